@@ -1,0 +1,90 @@
+#include "SettingsStore.h"
+
+#include "DataDirectory.h"
+#include "TextFile.h"
+
+#include <cctype>
+#include <climits>
+
+StringList g_webSites;
+StringList g_searchWords;
+StringList g_emailSettings;
+std::atomic<int> g_searchRate{10};
+std::atomic<int> g_emailEnabled{0};
+
+namespace {
+
+void LoadList(const char* fileName, StringList& list) {
+    list.RemoveAll();
+    TextFile::ReadLines(DataDirectory::FilePath(fileName), list);
+}
+
+bool SaveList(const char* fileName, const StringList& list) {
+    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list));
+}
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void LoadWebSites() { LoadList(SettingsFiles::kWebSites, g_webSites); }
+void LoadSearchWords() { LoadList(SettingsFiles::kSearchWords, g_searchWords); }
+void LoadEmailSettings() { LoadList(SettingsFiles::kEmailSettings, g_emailSettings); }
+
+void LoadSearchRate() {
+    g_searchRate = 0;
+    StringList lines;
+    TextFile::ReadLines(DataDirectory::FilePath(SettingsFiles::kSearchRate), lines);
+    for (const auto& line : lines)
+        g_searchRate = ParseRate(line);
+}
+
+bool SaveWebSites() { return SaveList(SettingsFiles::kWebSites, g_webSites); }
+bool SaveSearchWords() { return SaveList(SettingsFiles::kSearchWords, g_searchWords); }
+bool SaveEmailSettings() { return SaveList(SettingsFiles::kEmailSettings, g_emailSettings); }
+
+bool SaveSearchRate() {
+    return TextFile::WriteAtomically(DataDirectory::FilePath(SettingsFiles::kSearchRate),
+                                     std::to_string(g_searchRate.load()));
+}
+
+void ApplyEmailSwitchRule() {
+    if (g_emailSettings.GetCount() < 4)
+        return;
+    g_emailEnabled = EqualsIgnoringAsciiCase(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
+}
+
+int ParseRate(const std::string& line) {
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n && std::isspace(static_cast<unsigned char>(line[i])))
+        ++i;
+    bool negative = false;
+    if (i < n && (line[i] == '+' || line[i] == '-')) {
+        negative = line[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    while (i < n && line[i] >= '0' && line[i] <= '9') {
+        value = value * 10 + (line[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1; // stays clamped from here on
+        ++i;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}

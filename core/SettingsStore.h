@@ -1,0 +1,45 @@
+#pragma once
+// The settings store: the user's site list, word list, email settings, search rate and email
+// switch, as process-wide values, with the load and save operation of each of its four files.
+// Only the user-interface thread touches the lists; the worker reads the two integers.
+
+#include "StringList.h"
+
+#include <atomic>
+#include <string>
+
+extern StringList g_webSites;
+extern StringList g_searchWords;
+extern StringList g_emailSettings;
+extern std::atomic<int> g_searchRate;
+extern std::atomic<int> g_emailEnabled;
+
+namespace SettingsFiles {
+inline constexpr const char* kWebSites = "websites.dat";
+inline constexpr const char* kSearchWords = "words.dat";
+inline constexpr const char* kSearchRate = "settings.dat";
+inline constexpr const char* kEmailSettings = "email.dat";
+inline constexpr const char* kMatchPage = "pgmatch.html";
+} // namespace SettingsFiles
+
+// Positions in g_emailSettings.
+enum EmailSetting { EMAIL_SMTP_SERVER = 0, EMAIL_FROM = 1, EMAIL_TO = 2, EMAIL_SWITCH = 3 };
+
+// Loads never report anything: a missing or unreadable file leaves an empty list (rate 0).
+void LoadWebSites();
+void LoadSearchWords();
+void LoadSearchRate();
+void LoadEmailSettings();
+
+// Saves write the whole file anew, in one step, and say whether it worked.
+bool SaveWebSites();
+bool SaveSearchWords();
+bool SaveSearchRate();
+bool SaveEmailSettings();
+
+// With at least four email settings, switches email alerts on exactly when the fourth equals
+// "email on" with case ignored, and off otherwise; with fewer it leaves the switch alone.
+void ApplyEmailSwitchRule();
+
+// The rate as the standard atoi reads a line (white space, sign, digits), clamped to int.
+int ParseRate(const std::string& line);

@@ -1,0 +1,128 @@
+#include "WexDoc.h"
+
+#include "Utf8.h"
+
+#include <utility>
+
+namespace {
+int Wrapped(int value) { return value >= CWexDoc::kCounterWrap ? 0 : value + 1; }
+} // namespace
+
+CWexDoc::CWexDoc() { SetAudibleAlert(1); }
+
+void CWexDoc::ClearMatches() {
+    std::lock_guard lock(m_semMatches);
+    m_arrMatches.RemoveAll();
+}
+
+int CWexDoc::AddMatch(std::string text) {
+    if (text.size() > kMaxMatchLength)
+        text.resize(utf8::SafeCutPosition(text, kMaxMatchLength));
+    std::lock_guard lock(m_semMatches);
+    return m_arrMatches.Add(std::move(text));
+}
+
+std::string CWexDoc::GetMatch(int index) const {
+    std::lock_guard lock(m_semMatches);
+    return m_arrMatches.GetAt(index);
+}
+
+int CWexDoc::GetMatchCount() const {
+    std::lock_guard lock(m_semMatches);
+    return m_arrMatches.GetCount();
+}
+
+void CWexDoc::ClearErrors() {
+    std::lock_guard lock(m_semErrors);
+    m_arrErrors.RemoveAll();
+}
+
+int CWexDoc::AddError(std::string text) {
+    std::lock_guard lock(m_semErrors);
+    return m_arrErrors.Add(std::move(text));
+}
+
+void CWexDoc::AddErrorDropOldest(std::string text) {
+    std::lock_guard lock(m_semErrors);
+    m_arrErrors.RemoveAt(0);
+    m_arrErrors.Add(std::move(text));
+}
+
+void CWexDoc::RecordError(std::string text) {
+    std::lock_guard lock(m_semErrors);
+    while (m_arrErrors.GetCount() >= kMaxErrors)
+        m_arrErrors.RemoveAt(0);
+    m_arrErrors.Add(std::move(text));
+}
+
+std::string CWexDoc::GetError(int index) const {
+    std::lock_guard lock(m_semErrors);
+    return m_arrErrors.GetAt(index);
+}
+
+int CWexDoc::GetErrorCount() const {
+    std::lock_guard lock(m_semErrors);
+    return m_arrErrors.GetCount();
+}
+
+void CWexDoc::ClearSites() {
+    std::lock_guard lock(m_semSites);
+    m_arrSites.RemoveAll();
+}
+
+void CWexDoc::AddSite(std::string address) {
+    std::lock_guard lock(m_semSites);
+    m_arrSites.Add(std::move(address));
+}
+
+std::string CWexDoc::GetCurrentSite() {
+    std::lock_guard lock(m_semSites);
+    if (m_nSiteIndex.load() > m_arrSites.GetCount() - 1)
+        m_nSiteIndex.store(0);
+    return m_arrSites.GetAt(m_nSiteIndex.load());
+}
+
+int CWexDoc::GetSiteCount() const {
+    std::lock_guard lock(m_semSites);
+    return m_arrSites.GetCount();
+}
+
+int CWexDoc::GetDownloadAttempts() const {
+    std::lock_guard lock(m_semDownloadAttempts);
+    return m_nDownloadAttempts;
+}
+
+void CWexDoc::SetDownloadAttempts(int value) {
+    std::lock_guard lock(m_semDownloadAttempts);
+    m_nDownloadAttempts = value;
+}
+
+void CWexDoc::IncrementDownloadAttempts() {
+    std::lock_guard lock(m_semDownloadAttempts);
+    m_nDownloadAttempts = Wrapped(m_nDownloadAttempts);
+}
+
+int CWexDoc::GetDownloadErrors() const {
+    std::lock_guard lock(m_semDownloadErrors);
+    return m_nDownloadErrors;
+}
+
+void CWexDoc::SetDownloadErrors(int value) {
+    std::lock_guard lock(m_semDownloadErrors);
+    m_nDownloadErrors = value;
+}
+
+void CWexDoc::IncrementDownloadErrors() {
+    std::lock_guard lock(m_semDownloadErrors);
+    m_nDownloadErrors = Wrapped(m_nDownloadErrors);
+}
+
+int CWexDoc::GetAudibleAlert() const {
+    std::lock_guard lock(m_semAudibleAlert);
+    return m_bAudibleAlert;
+}
+
+void CWexDoc::SetAudibleAlert(int flag) {
+    std::lock_guard lock(m_semAudibleAlert);
+    m_bAudibleAlert = flag;
+}

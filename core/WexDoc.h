@@ -1,0 +1,84 @@
+#pragma once
+// The monitor document: every value of a monitoring run that the user-interface thread and the
+// worker thread share. Each guarded field has its own mutex, held for one operation only and
+// never together with another; texts leave as copies.
+
+#include "StringList.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+class CWexDoc {
+public:
+    // Longest match record kept, in bytes; a longer record is cut on a character boundary.
+    static constexpr std::size_t kMaxMatchLength = 1000;
+    // The error list keeps the latest this many messages.
+    static constexpr int kMaxErrors = 20;
+    // Counters run 0 .. kCounterWrap and then start again at 0.
+    static constexpr int kCounterWrap = 10000;
+
+    CWexDoc();
+    CWexDoc(const CWexDoc&) = delete;
+    CWexDoc& operator=(const CWexDoc&) = delete;
+
+    // The document's title, as the window caption shows it.
+    std::string GetTitle() const { return "Tarvolk"; }
+
+    // Match records.
+    void ClearMatches();
+    int AddMatch(std::string text);
+    std::string GetMatch(int index) const;
+    int GetMatchCount() const;
+
+    // Error messages, oldest first. Writers use RecordError, which tests the cap and adds under
+    // one hold of the lock, so two writers at once can never leave more than kMaxErrors.
+    void ClearErrors();
+    int AddError(std::string text);
+    void AddErrorDropOldest(std::string text);
+    void RecordError(std::string text);
+    std::string GetError(int index) const;
+    int GetErrorCount() const;
+
+    // The run's copy of the site list; GetCurrentSite wraps the index back to 0 past the end.
+    void ClearSites();
+    void AddSite(std::string address);
+    std::string GetCurrentSite();
+    int GetSiteCount() const;
+    int GetSiteIndex() const { return m_nSiteIndex.load(); }
+    void SetSiteIndex(int index) { m_nSiteIndex.store(index); }
+
+    // The run's copy of the word list: written only while no worker runs, so no lock.
+    void ClearWords() { m_arrWords.RemoveAll(); }
+    void AddWord(std::string word) { m_arrWords.Add(std::move(word)); }
+    std::string GetWord(int index) const { return m_arrWords.GetAt(index); }
+    int GetWordCount() const { return m_arrWords.GetCount(); }
+    const StringList& Words() const { return m_arrWords; }
+
+    int GetDownloadAttempts() const;
+    void SetDownloadAttempts(int value);
+    void IncrementDownloadAttempts();
+    int GetDownloadErrors() const;
+    void SetDownloadErrors(int value);
+    void IncrementDownloadErrors();
+
+    int GetAudibleAlert() const;
+    void SetAudibleAlert(int flag);
+
+private:
+    StringList m_arrMatches;
+    StringList m_arrErrors;
+    StringList m_arrSites;
+    StringList m_arrWords;
+    std::atomic<int> m_nSiteIndex{0};
+    int m_nDownloadErrors = 0;
+    int m_nDownloadAttempts = 0;
+    int m_bAudibleAlert = 0;
+
+    mutable std::mutex m_semSites;
+    mutable std::mutex m_semMatches;
+    mutable std::mutex m_semDownloadErrors;
+    mutable std::mutex m_semDownloadAttempts;
+    mutable std::mutex m_semAudibleAlert;
+    mutable std::mutex m_semErrors;
+};

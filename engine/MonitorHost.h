@@ -1,0 +1,32 @@
+#pragma once
+// What the monitoring worker may ask of the user interface: the status view and its two sibling
+// panes in the window program, a console in the command-line monitor. The worker never touches
+// anything else of the interface. The implementer owns the document and the signals it hands out.
+
+#include "AutoResetEvent.h"
+
+class CWexDoc;
+
+enum class HostView { Status, Errors };
+
+class MonitorHost {
+public:
+    virtual ~MonitorHost() = default;
+
+    virtual CWexDoc& GetDocument() = 0;
+    // The searching flag; 1 while the run is meant to go on.
+    virtual int IsSearching() = 0;
+    // Set by the email sender after each socket notification it handled.
+    virtual AutoResetEvent& GetAlertDoneEvent() = 0;
+
+    // Queued for the user-interface thread; returns at once.
+    virtual void Post(unsigned message, int wParam, int lParam) = 0;
+    // Returns once the user-interface thread has handled the message, or at once when the
+    // interface is closing down (so a closing window never waits on the worker and vice versa).
+    virtual void Send(unsigned message, int wParam, int lParam) = 0;
+
+    // Repaint a view from the document (callable from any thread).
+    virtual void RequestRedraw(HostView view) = 0;
+    // One audible alert; the host makes the sound on its own thread.
+    virtual void RequestBeep() = 0;
+};

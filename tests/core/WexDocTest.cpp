@@ -1,0 +1,132 @@
+#include "MonitorSignals.h"
+#include "WexDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(WexDoc, ErrorListKeepsTheLatestTwenty) {
+    CWexDoc doc;
+    for (int i = 1; i <= 25; ++i)
+        doc.RecordError("error " + std::to_string(i));
+    ASSERT_EQ(doc.GetErrorCount(), 20);
+    EXPECT_EQ(doc.GetError(0), "error 6");
+    EXPECT_EQ(doc.GetError(19), "error 25");
+}
+
+TEST(WexDoc, TwoStepWritersRuleMatchesRecordError) {
+    // The classic rule: ask the count, then AddError below 20 or AddErrorDropOldest at 20.
+    CWexDoc doc;
+    for (int i = 1; i <= 21; ++i) {
+        const std::string text = "e" + std::to_string(i);
+        if (doc.GetErrorCount() > 19)
+            doc.AddErrorDropOldest(text);
+        else
+            EXPECT_EQ(doc.AddError(text), i - 1);
+    }
+    ASSERT_EQ(doc.GetErrorCount(), 20);
+    EXPECT_EQ(doc.GetError(0), "e2");
+    EXPECT_EQ(doc.GetError(19), "e21");
+}
+
+TEST(WexDoc, CountersWrapAfterTenThousand) {
+    CWexDoc doc;
+    doc.SetDownloadAttempts(9999);
+    doc.SetDownloadErrors(9999);
+    doc.IncrementDownloadAttempts();
+    doc.IncrementDownloadErrors();
+    EXPECT_EQ(doc.GetDownloadAttempts(), 10000);
+    EXPECT_EQ(doc.GetDownloadErrors(), 10000);
+    doc.IncrementDownloadAttempts();
+    doc.IncrementDownloadErrors();
+    EXPECT_EQ(doc.GetDownloadAttempts(), 0);
+    EXPECT_EQ(doc.GetDownloadErrors(), 0);
+}
+
+struct CutCase {
+    const char* name;
+    std::string text;
+    std::size_t expectedLength;
+};
+
+class MatchLength : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(MatchLength, CutsAtThousandBytesOnACharacterBoundary) {
+    CWexDoc doc;
+    doc.AddMatch(GetParam().text);
+    const std::string stored = doc.GetMatch(0);
+    EXPECT_EQ(stored.size(), GetParam().expectedLength);
+    EXPECT_EQ(stored, GetParam().text.substr(0, GetParam().expectedLength));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchLength,
+    ::testing::Values(CutCase{"Exactly1000", std::string(1000, 'a'), 1000},
+                      CutCase{"Ascii1001", std::string(1001, 'a'), 1000},
+                      // "é" (2 bytes) at 999..1000 must not be split
+                      CutCase{"TwoByteStraddles", std::string(999, 'a') + "\xC3\xA9" + "zz", 999},
+                      // "€" (3 bytes) at 998..1000
+                      CutCase{"ThreeByteStraddles", std::string(998, 'a') + "\xE2\x82\xAC" + "z",
+                              998},
+                      // a character that ends exactly at 1000 stays
+                      CutCase{"EndsOnLimit", std::string(998, 'a') + "\xC3\xA9" + "z", 1000},
+                      // stray continuation bytes are not a character to protect
+                      CutCase{"InvalidBytes", std::string(998, 'a') + "\x80\x80\x80\x80", 1000}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(WexDoc, IndexOutsideAListGivesEmptyText) {
+    CWexDoc doc;
+    EXPECT_EQ(doc.GetMatch(0), "");
+    EXPECT_EQ(doc.GetError(-1), "");
+    EXPECT_EQ(doc.GetWord(3), "");
+    EXPECT_EQ(doc.GetCurrentSite(), "");
+}
+
+TEST(WexDoc, CurrentSiteWrapsPastTheEnd) {
+    CWexDoc doc;
+    for (const char* site : {"http://1", "http://2", "http://3"})
+        doc.AddSite(site);
+    doc.SetSiteIndex(2);
+    EXPECT_EQ(doc.GetCurrentSite(), "http://3");
+    EXPECT_EQ(doc.GetSiteIndex(), 2);
+    doc.SetSiteIndex(3);
+    EXPECT_EQ(doc.GetCurrentSite(), "http://1");
+    EXPECT_EQ(doc.GetSiteIndex(), 0);
+}
+
+TEST(WexDoc, AudibleAlertStartsOn) {
+    CWexDoc doc;
+    EXPECT_EQ(doc.GetAudibleAlert(), 1);
+    doc.SetAudibleAlert(0);
+    EXPECT_EQ(doc.GetAudibleAlert(), 0);
+}
+
+// Run under ThreadSanitizer to check the locking, not only the cap.
+TEST(WexDoc, ConcurrentWritersNeverPassTheCap) {
+    CWexDoc doc;
+    MonitorSignals signals;
+    signals.SetSearching(1);
+    auto writer = [&](const char* who) {
+        for (int i = 0; i < 2000; ++i) {
+            doc.RecordError(std::string(who) + std::to_string(i));
+            doc.AddMatch(who);
+            doc.IncrementDownloadErrors();
+            EXPECT_LE(doc.GetErrorCount(), 20);
+        }
+    };
+    std::thread worker(writer, "worker ");
+    std::thread mailer(writer, "mail ");
+    for (int i = 0; i < 2000; ++i) {
+        (void)doc.GetError(i % 20);
+        (void)signals.IsSearching();
+    }
+    worker.join();
+    mailer.join();
+    EXPECT_EQ(doc.GetErrorCount(), 20);
+    EXPECT_EQ(doc.GetMatchCount(), 4000);
+    EXPECT_EQ(doc.GetDownloadErrors(), 4000);
+}
+
+} // namespace
