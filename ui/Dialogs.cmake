@@ -1,0 +1,1 @@
+# The dialogs: append their sources to TARVOLK_UI_SOURCES.

@@ -1,0 +1,1 @@
+# The frame and the views: append their sources to TARVOLK_UI_SOURCES.
