@@ -14,6 +14,8 @@ struct EnvCase {
     const char* expected;
 };
 
+void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+
 class DataDirectoryRules : public ::testing::TestWithParam<EnvCase> {
 protected:
     static void Put(const char* name, const char* value) {

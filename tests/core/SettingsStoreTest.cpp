@@ -16,6 +16,8 @@ struct ListCase {
     StringList expected;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
 class ListFileRules : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListFileRules, LoadGivesEntries) {
@@ -57,6 +59,8 @@ struct RateCase {
     std::string bytes;
     int expected;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 
 class RateFileRules : public ::testing::TestWithParam<RateCase> {};
 
@@ -183,6 +187,8 @@ struct SwitchCase {
     int before;
     int expected;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class EmailSwitchRule : public ::testing::TestWithParam<SwitchCase> {};
 

@@ -51,6 +51,8 @@ struct CutCase {
     std::size_t expectedLength;
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
 class MatchLength : public ::testing::TestWithParam<CutCase> {};
 
 TEST_P(MatchLength, CutsAtThousandBytesOnACharacterBoundary) {
