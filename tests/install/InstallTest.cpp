@@ -178,7 +178,7 @@ TEST_F(Layout, EveryInstalledFileIsInsideThePrefix) {
     const std::string root = g_prefix->Root().string() + "/";
     std::istringstream in(manifest);
     for (std::string file; std::getline(in, file);)
-        EXPECT_EQ(file.rfind(root, 0), 0u) << file;
+        EXPECT_TRUE(file.starts_with(root)) << file << " is outside " << root;
 }
 
 TEST_F(Layout, ManualPagesAreInstalledAndClean) {
