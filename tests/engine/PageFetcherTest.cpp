@@ -135,12 +135,11 @@ protected:
         http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
             // Headers, then not a byte of the body for a few seconds.
             const auto until = Clock::now() + std::chrono::seconds(5);
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [until](size_t, httplib::DataSink&) {
-                                                 s_server->Stall(std::chrono::milliseconds(20));
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            res.set_chunked_content_provider(
+                "application/octet-stream", [until](size_t, httplib::DataSink&) {
+                    s_server->Stall(std::chrono::milliseconds(20));
+                    return !s_server->StallsReleased() && Clock::now() < until;
+                });
         });
         http.Get("/slow-headers", [](const httplib::Request&, httplib::Response& res) {
             s_server->Stall(std::chrono::seconds(5));
