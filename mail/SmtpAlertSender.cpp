@@ -201,8 +201,9 @@ void SmtpAlertSender::OnConnectFailed() {
         ConnectNext();
         return;
     }
-    // A refused or timed-out connection ends the alert without an error entry.
-    FinishAlert(std::string(), true);
+    // A refused or timed-out connection is as unreachable to the user as an unknown host: say so,
+    // or alerts would silently stop going out.
+    FinishAlert(kHostUnreachable, true);
 }
 
 void SmtpAlertSender::OnSocketNotify(int nCode, const char* pData) {

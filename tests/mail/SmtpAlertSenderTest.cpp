@@ -284,7 +284,7 @@ TEST_F(SenderTest, UnreachableServerIsRecorded) {
     }
 }
 
-TEST_F(SenderTest, RefusedConnectionReleasesTheWorker) {
+TEST_F(SenderTest, RefusedConnectionIsRecordedAndReleasesTheWorker) {
     quint16 port;
     {
         QTcpServer probe;
@@ -293,7 +293,7 @@ TEST_F(SenderTest, RefusedConnectionReleasesTheWorker) {
     }
     UseServer("127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk")));
-    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kHostUnreachable});
     EXPECT_TRUE(AlertDoneWasSet());
 }
 
