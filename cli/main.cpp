@@ -10,13 +10,13 @@
 #include "SearchStart.h"
 #include "SettingsStore.h"
 #include "SignalPipe.h"
+#include "Terminal.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -47,8 +47,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // A reader that goes away (tarvolk-cli | head) must not end the program mid-run.
-    std::signal(SIGPIPE, SIG_IGN);
+    Terminal::IgnoreBrokenPipe();
     CurlGlobal curl;
     QCoreApplication app(argc, argv);
 
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
     if (commandLine.rate)
         g_searchRate = *commandLine.rate; // this run only: never saved
 
-    ConsoleHost host(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    ConsoleHost host(stdout, stderr, Terminal::IsTerminal(stderr));
     host.SetStopAfterOneRound(commandLine.once);
     host.Signals().SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(host.GetDocument());
