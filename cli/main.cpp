@@ -10,9 +10,11 @@
 #include "SearchStart.h"
 #include "SettingsStore.h"
 #include "SignalPipe.h"
+#include "SmtpAlertSender.h"
 #include "Terminal.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr int kExitEmptyList = 1;
 constexpr int kExitBadUsage = 2;
+// After the run has halted, the email alerts still under way get this long to finish.
+constexpr int kAlertDrainMs = 65000;
 
 void PrintTo(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -83,6 +87,11 @@ int main(int argc, char** argv) {
     if (const std::string leftOut = SearchStart::LeftOutMessage(lists); !leftOut.empty())
         host.PrintStatus(leftOut);
 
+    // Email alerts go out on this (the main) thread; a failure is printed as an error line.
+    SmtpAlertSender sender(host.GetDocument(), host.Signals(),
+                           [&host] { host.RequestRedraw(HostView::Errors); });
+    host.SetAlertHandler([&sender](int recordIndex) { sender.OnSendAlert(recordIndex); });
+
     MonitorWorker worker;
     // The first SIGINT is the stop command; a second one, or SIGTERM, closes at once as the
     // window does: a download in progress is aborted and the worker is joined.
@@ -91,6 +100,7 @@ int main(int argc, char** argv) {
         host.BeginClosing();
         host.Signals().SetSearching(0);
         worker.AbortDownload();
+        sender.Shutdown();
         app.quit();
     };
     SignalPipe signalPipe([&](int signalNumber) {
@@ -99,13 +109,25 @@ int main(int argc, char** argv) {
         else
             closeNow();
     });
-    host.SetHaltedHandler([&app] { app.quit(); });
+    // Once the run has halted, mail that is still on its way is let finish (bounded).
+    QTimer drainLimit;
+    drainLimit.setSingleShot(true);
+    QObject::connect(&drainLimit, &QTimer::timeout, &app, &QCoreApplication::quit);
+    host.SetHaltedHandler([&] {
+        if (!sender.IsBusy()) {
+            app.quit();
+            return;
+        }
+        QObject::connect(&sender, &SmtpAlertSender::finished, &app, &QCoreApplication::quit);
+        drainLimit.start(kAlertDrainMs);
+    });
 
     worker.Start(host);
     app.exec();
 
     host.BeginClosing();
     host.Signals().SetSearching(0);
+    sender.Shutdown();
     worker.Join();
     return 0;
 }

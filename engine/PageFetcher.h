@@ -13,7 +13,8 @@ class FetchAbort;
 
 class CPageFetcher {
 public:
-    // The most one page may hold; a longer body is a read failure after what fitted.
+    // The most one page may hold, counted as the body arrives (after decompression); a longer
+    // body is a read failure after the lines that fitted.
     static constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
 
     struct Limits {

@@ -2,6 +2,7 @@
 // and its standard output, standard error and exit status compared with what they must be.
 #include "CliProcess.h"
 #include "LocalServer.h"
+#include "SmtpSink.h"
 #include "TempDataDir.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,54 @@ TEST_F(CliTest, SigintStopsAfterTheCycleAndASecondOneAtOnce) {
     EXPECT_EQ(cli.Wait(2s), 0);
     EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_NE(cli.Err().find(" Search Halted "), std::string::npos);
+}
+
+TEST_F(CliTest, EmailOnMailsEachNewRecordAndOffMailsNothing) {
+    SmtpSink sink;
+    const std::string news = Url("/news.html");
+    Lists(news + "\r\n", "Stock Market\r\nstock\r\n");
+    data.Write("email.dat", "127.0.0.1:" + std::to_string(sink.Port()) +
+                                "\r\nwatcher@example.org\r\nme@example.org\r\nEmail On\r\n");
+    {
+        CliProcess cli(Args({"--once", "--rate", "0"}));
+        EXPECT_EQ(cli.Wait(20s), 0);
+        EXPECT_EQ(cli.Out(), Record("Stock Market", news, "prices on the STOCK MARKET fell") +
+                                 Record("stock", news, "<b>STOCK</b> up"));
+        // One status line per alert, before it goes out, and no error.
+        std::size_t sending = 0;
+        for (std::size_t at = 0; (at = cli.Err().find(" Sending email alert...\n", at)) !=
+                                 std::string::npos;
+             ++at)
+            ++sending;
+        EXPECT_EQ(sending, 2u);
+        EXPECT_EQ(cli.Err().find("error: "), std::string::npos) << cli.Err();
+    }
+    ASSERT_TRUE(sink.WaitForMessages(2, 5s));
+    const auto messages = sink.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("Subject: Stock Market found - Email Alert\r\n"), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[1].find("Subject: stock found - Email Alert\r\n"), std::string::npos);
+    EXPECT_NE(messages[0].find("To: me@example.org"), std::string::npos);
+
+    data.Write("email.dat", "127.0.0.1:" + std::to_string(sink.Port()) +
+                                "\r\nwatcher@example.org\r\nme@example.org\r\nemail off\r\n");
+    CliProcess off(Args({"--once", "--rate", "0"}));
+    EXPECT_EQ(off.Wait(20s), 0);
+    EXPECT_EQ(off.Err().find(" Sending email alert..."), std::string::npos);
+    EXPECT_EQ(sink.Messages().size(), 2u);
+}
+
+TEST_F(CliTest, UnreachableMailServerIsAnErrorLine) {
+    const int closed = ClosedPort();
+    Lists(Url("/news.html") + "\r\n", "stock\r\n");
+    data.Write("email.dat", "127.0.0.1:" + std::to_string(closed) +
+                                "\r\nwatcher@example.org\r\nme@example.org\r\nemail on\r\n");
+    CliProcess cli(Args({"--once", "--rate", "0"}));
+    EXPECT_EQ(cli.Wait(20s), 0);
+    EXPECT_NE(cli.Err().find("error: SMTP Host is unreacheable, can't send email alert.\n"),
+              std::string::npos)
+        << cli.Err();
 }
 
 } // namespace
