@@ -34,6 +34,9 @@ const char* const kImagePaths[] = {
 
 CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex"));
+    // Screen-sized at the top left before it is maximised, also where no window manager is.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowIcon(ResourcePicture::Icon(QStringLiteral(":/icon/tarvolk.svg")));
 
     CreateActions();
