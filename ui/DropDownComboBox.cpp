@@ -1,0 +1,18 @@
+#include "DropDownComboBox.h"
+
+#include <QLineEdit>
+
+CDropDownComboBox::CDropDownComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    // The edit field holds exactly what the user typed or picked: no inline completion from
+    // the list, and Enter never inserts the text as an item behind the owner's back.
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+    setDuplicatesEnabled(true);
+    setMaxVisibleItems(10);
+}
+
+void CDropDownComboBox::showPopup() {
+    emit dropDown();
+    QComboBox::showPopup();
+}

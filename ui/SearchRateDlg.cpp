@@ -1,0 +1,61 @@
+#include "SearchRateDlg.h"
+
+#include "SettingsStore.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cstdint>
+
+CSearchRateDlg::CSearchRateDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Edit Search Rate"));
+
+    auto* btnOk = new QPushButton(QStringLiteral("OK"), this);
+    btnOk->setObjectName(QStringLiteral("ok"));
+    btnOk->setDefault(true);
+    auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("cancel"));
+    btnCancel->setAutoDefault(false);
+    auto* lblBefore = new QLabel(QStringLiteral("Download one site every"), this);
+    auto* lblUnits = new QLabel(QStringLiteral("seconds"), this);
+
+    m_spinRate = new QSpinBox(this);
+    m_spinRate->setObjectName(QStringLiteral("rate"));
+    m_spinRate->setRange(kMinRate, kMaxRate);
+    m_spinRate->setGroupSeparatorShown(true);
+    m_spinRate->setAlignment(Qt::AlignCenter);
+    m_spinRate->setWrapping(false);
+    // Text that is no number in range falls back to the last valid one, which is also the
+    // value the rate already holds.
+    m_spinRate->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    m_spinRate->setKeyboardTracking(true);
+    lblBefore->setBuddy(m_spinRate);
+
+    // The rate's low 16 bits as a signed position, brought into the range; the spin box is
+    // connected afterwards, so opening the dialog leaves the rate as it was loaded (0 when
+    // there is no settings file, which the start command turns into 10).
+    const int position = static_cast<std::int16_t>(g_searchRate.load() & 0xFFFF);
+    m_spinRate->setValue(std::clamp(position, kMinRate, kMaxRate));
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(btnOk, 0, 3);
+    layout->addWidget(btnCancel, 1, 3);
+    layout->setRowMinimumHeight(2, 12);
+    layout->addWidget(lblBefore, 3, 0);
+    layout->addWidget(m_spinRate, 3, 1);
+    layout->addWidget(lblUnits, 3, 2);
+    layout->setColumnStretch(2, 1);
+
+    m_spinRate->setFocus();
+
+    connect(m_spinRate, &QSpinBox::valueChanged, this, &CSearchRateDlg::OnChangeRate);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CSearchRateDlg::OnChangeRate(int seconds) {
+    g_searchRate = seconds;
+}

@@ -1,0 +1,9 @@
+#include "SearchWordsDlg.h"
+
+#include "SearchStart.h"
+#include "SettingsStore.h"
+
+CSearchWordsDlg::CSearchWordsDlg(QWidget* parent)
+    : CListEditDlg(parent, QStringLiteral("Edit Search Words"),
+                   QStringLiteral("Enter Word or Phrase (case ignored)"), g_searchWords,
+                   SearchStart::kMaxWords) {}

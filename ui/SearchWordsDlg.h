@@ -1,0 +1,11 @@
+#pragma once
+// "Edit Search Words": adds and deletes words and phrases of g_searchWords in place, at most
+// 100 of them, stored as typed.
+
+#include "ListEditDlg.h"
+
+class CSearchWordsDlg : public CListEditDlg {
+    Q_OBJECT
+public:
+    explicit CSearchWordsDlg(QWidget* parent);
+};
