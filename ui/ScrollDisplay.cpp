@@ -1,22 +1,19 @@
 #include "ScrollDisplay.h"
 
 #include "DataDirectory.h"
+#include "EmailAlertDlg.h"
 #include "ErrorsScrollDisplay.h"
 #include "HtmlDisplay.h"
 #include "MainFrame.h"
 #include "Messages.h"
 #include "ProgressText.h"
+#include "SearchRateDlg.h"
 #include "SearchStart.h"
+#include "SearchWordsDlg.h"
 #include "SettingsStore.h"
+#include "WebSitesDlg.h"
 #include "WexDoc.h"
 
-#if __has_include("WebSitesDlg.h")
-#define TARVOLK_HAS_DIALOGS 1
-#include "EmailAlertDlg.h"
-#include "SearchRateDlg.h"
-#include "SearchWordsDlg.h"
-#include "WebSitesDlg.h"
-#endif
 #if __has_include("SmtpAlertSender.h")
 #define TARVOLK_HAS_MAIL 1
 #include "SmtpAlertSender.h"
@@ -234,29 +231,21 @@ void CScrollDisplay::OnSearchStart() {
 }
 
 bool CScrollDisplay::AskForWebSites() {
-#ifdef TARVOLK_HAS_DIALOGS
     CWebSitesDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted || g_webSites.IsEmpty())
         return false;
     if (!SaveWebSites())
         ReportSaveFailure(tr("the web sites"), SettingsFiles::kWebSites);
     return true;
-#else
-    return false;
-#endif
 }
 
 bool CScrollDisplay::AskForSearchWords() {
-#ifdef TARVOLK_HAS_DIALOGS
     CSearchWordsDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted || g_searchWords.IsEmpty())
         return false;
     if (!SaveSearchWords())
         ReportSaveFailure(tr("the search words"), SettingsFiles::kSearchWords);
     return true;
-#else
-    return false;
-#endif
 }
 
 void CScrollDisplay::OnSearchStop() {
@@ -310,43 +299,35 @@ void CScrollDisplay::OnEditWebSites() {
     if (m_bEditWebSitesEnabled != 1)
         return;
     LoadWebSites();
-#ifdef TARVOLK_HAS_DIALOGS
     CWebSitesDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted && !SaveWebSites())
         ReportSaveFailure(tr("the web sites"), SettingsFiles::kWebSites);
-#endif
 }
 
 void CScrollDisplay::OnEditWords() {
     if (m_bEditWordsEnabled != 1)
         return;
     LoadSearchWords();
-#ifdef TARVOLK_HAS_DIALOGS
     CSearchWordsDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted && !SaveSearchWords())
         ReportSaveFailure(tr("the search words"), SettingsFiles::kSearchWords);
-#endif
 }
 
 void CScrollDisplay::OnEditRate() {
     if (m_bEditRateEnabled != 1)
         return;
     LoadSearchRate();
-#ifdef TARVOLK_HAS_DIALOGS
     // Owned by the main window, as the rate dialog has always been.
     CSearchRateDlg dlg(window());
     if (dlg.exec() == QDialog::Accepted && !SaveSearchRate())
         ReportSaveFailure(tr("the search rate"), SettingsFiles::kSearchRate);
-#endif
 }
 
 void CScrollDisplay::OnEmailSetup() {
     if (m_bEmailSetupEnabled != 1)
         return;
     LoadEmailSettings();
-#ifdef TARVOLK_HAS_DIALOGS
     CEmailAlertDlg dlg(this);
     if (dlg.exec() == QDialog::Accepted && !SaveEmailSettings())
         ReportSaveFailure(tr("the email settings"), SettingsFiles::kEmailSettings);
-#endif
 }
