@@ -10,6 +10,8 @@
 CSplashDlg::CSplashDlg(QWidget* parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture(new QLabel(this)) {
     setObjectName(QStringLiteral("splash"));
+    // Closing the main window ends the program even while the picture is still up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     m_picture->setFixedSize(kPictureWidth, kPictureHeight);
