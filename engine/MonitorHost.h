@@ -16,7 +16,7 @@ public:
     virtual CWexDoc& GetDocument() = 0;
     // The searching flag; 1 while the run is meant to go on.
     virtual int IsSearching() = 0;
-    // Set by the email sender after each socket notification it handled.
+    // Set by the email sender when the alert it was asked for has ended (sent or failed).
     virtual AutoResetEvent& GetAlertDoneEvent() = 0;
 
     // Queued for the user-interface thread; returns at once.

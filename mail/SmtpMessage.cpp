@@ -1,0 +1,186 @@
+#include "SmtpMessage.h"
+
+#include "Utf8.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <cctype>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kSubjectTail = " - Email Alert";
+// Longest line of quoted-printable text and of a header holding encoded words.
+constexpr std::size_t kMaxLine = 76;
+// Bytes of subject text per encoded word: 48 base64 characters, a 60-character word.
+constexpr std::size_t kBytesPerWord = 36;
+
+bool HasNonAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::string HexEscape(unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {'=', kHex[c >> 4], kHex[c & 0x0F]};
+}
+
+void EncodeQpLine(std::string_view line, std::string& out) {
+    std::vector<std::string> tokens;
+    tokens.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const bool bLast = i + 1 == line.size();
+        const bool bPlain =
+            (c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !bLast);
+        tokens.push_back(bPlain ? std::string(1, static_cast<char>(c)) : HexEscape(c));
+    }
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < tokens.size(); ++k) {
+        // A soft break needs room for its "=", except after the line's last token.
+        const std::size_t limit = k + 1 == tokens.size() ? kMaxLine : kMaxLine - 1;
+        if (length + tokens[k].size() > limit) {
+            out += "=\r\n";
+            length = 0;
+        }
+        out += tokens[k];
+        length += tokens[k].size();
+    }
+    out += kCrLf;
+}
+
+bool IsDomainChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
+}
+
+} // namespace
+
+std::string SmtpMessage::SubjectText(const std::string& record) {
+    const std::size_t found = record.find("found");
+    if (found == std::string::npos)
+        return record;
+    return record.substr(0, found + 5);
+}
+
+std::string SmtpMessage::SubjectHeader(const std::string& record) {
+    const std::string text = OneLine(SubjectText(record));
+    if (!HasNonAscii(text))
+        return "Subject: " + text + std::string(kSubjectTail);
+
+    std::string header = "Subject:";
+    std::size_t lineLength = header.size();
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        std::size_t cut = utf8::SafeCutPosition(rest, kBytesPerWord);
+        if (cut == 0)
+            cut = std::min(rest.size(), kBytesPerWord);
+        const QByteArray chunk(rest.data(), static_cast<qsizetype>(cut));
+        const std::string word = "=?UTF-8?B?" + chunk.toBase64().toStdString() + "?=";
+        if (lineLength + 1 + word.size() > kMaxLine) {
+            header += kCrLf;
+            lineLength = 0;
+        }
+        header += ' ';
+        header += word;
+        lineLength += 1 + word.size();
+        rest.remove_prefix(cut);
+    }
+    if (lineLength + kSubjectTail.size() > kMaxLine)
+        header += kCrLf; // the tail's leading space folds the header
+    header += kSubjectTail;
+    return header;
+}
+
+std::string SmtpMessage::EncodeQuotedPrintable(std::string_view text) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n')
+            continue;
+        EncodeQpLine(text.substr(start, i - start), out);
+        if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    return out;
+}
+
+std::string SmtpMessage::Build(const Fields& fields) {
+    std::string message;
+    auto header = [&message](std::string_view name, std::string_view value) {
+        message += name;
+        message += ": ";
+        message += OneLine(value);
+        message += kCrLf;
+    };
+    header("Date", fields.date);
+    header("From", fields.from);
+    header("To", fields.to);
+    header("Message-ID", fields.messageId);
+    message += SubjectHeader(fields.record);
+    message += kCrLf;
+    header("MIME-Version", "1.0");
+    header("Content-Type", "text/plain; charset=UTF-8");
+    header("Content-Transfer-Encoding", "quoted-printable");
+    message += kCrLf;
+    message += EncodeQuotedPrintable(fields.record);
+    return message;
+}
+
+std::string SmtpMessage::DataBlock(const Fields& fields) {
+    return DotStuff(Build(fields)) + ".\r\n";
+}
+
+std::string SmtpMessage::DotStuff(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    bool bLineStart = true;
+    for (const char c : text) {
+        if (bLineStart && c == '.')
+            out += '.';
+        out += c;
+        bLineStart = c == '\n';
+    }
+    return out;
+}
+
+std::string SmtpMessage::OneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return out;
+}
+
+std::string SmtpMessage::StripLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\r' && c != '\n')
+            out += c;
+    }
+    return out;
+}
+
+std::string SmtpMessage::CurrentDate() {
+    return QDateTime::currentDateTime().toString(Qt::RFC2822Date).toStdString();
+}
+
+std::string SmtpMessage::NewMessageId(std::string_view domain) {
+    std::string host(domain);
+    bool bUsable = !host.empty() && host.front() != '.' && host.back() != '.';
+    for (const char c : host)
+        bUsable = bUsable && IsDomainChar(c);
+    if (!bUsable)
+        host = "localhost";
+    const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    return "<" + stamp.toStdString() + "." + random.toStdString() + ".tarvolk@" + host + ">";
+}

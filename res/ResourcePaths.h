@@ -1,0 +1,34 @@
+#pragma once
+// Where the window program finds its pictures and its help page. The pictures are compiled
+// into the program as Qt resources by tarvolk_res; linking that library is all it takes, the
+// resources register themselves before main runs. The help page is a folder of plain files
+// installed beside the program.
+
+#include <QString>
+
+namespace ResourcePaths {
+
+// The toolbar strip, indexed by image number: 0 start, 1 web pages, 2 words, 3 search rate,
+// 4 email setup, 5 alert on (struck-through bell, shown while the alert is off), 6 stop,
+// 7 alert off (ringing bell, shown while the alert is on). Each is 64 by 64.
+inline constexpr int kToolbarImageCount = 8;
+inline constexpr const char* kToolbarImages[kToolbarImageCount] = {
+    ":/toolbar/search_start.svg", ":/toolbar/edit_websites.svg", ":/toolbar/edit_words.svg",
+    ":/toolbar/edit_rate.svg",    ":/toolbar/email_setup.svg",   ":/toolbar/alert_on.svg",
+    ":/toolbar/search_stop.svg",  ":/toolbar/alert_off.svg",
+};
+
+inline constexpr const char* kSearchResultsBanner = ":/banners/search_results.svg"; // 210 x 35
+inline constexpr const char* kErrorsBanner = ":/banners/errors.svg";                // 210 x 35
+inline constexpr const char* kSplash = ":/splash.svg";                              // 520 x 317
+inline constexpr const char* kAppIcon = ":/icon/tarvolk.svg";                       // square
+
+// The resource path of toolbar image `index`, or an empty string when it is not 0 to 7.
+QString ToolbarImage(int index);
+
+// The help page's index.html: first <program folder>/../share/tarvolk/help/ (the build tree
+// and a relocated install), then the folder the build was configured to install it in. Empty
+// when neither holds it. Needs a QCoreApplication.
+QString HelpPage();
+
+} // namespace ResourcePaths

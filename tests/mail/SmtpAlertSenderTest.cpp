@@ -1,0 +1,419 @@
+#include "SmtpAlertSender.h"
+
+#include "MailText.h"
+#include "MonitorSignals.h"
+#include "ScriptedSmtpServer.h"
+#include "SettingsStore.h"
+#include "TestLoop.h"
+#include "WexDoc.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kFrom = "alerts@example.org";
+const std::string kTo = "me@example.net";
+const std::string kHelo = "HELO example.org\r\n";
+const std::string kMail = "MAIL FROM: <alerts@example.org>\r\n";
+const std::string kRcpt = "RCPT TO: <me@example.net>\r\n";
+const std::string kData = "DATA \r\n";
+const std::string kQuit = "QUIT\r\n";
+const std::vector<std::string> kAllCommands{kHelo, kMail, kRcpt, kData, kQuit};
+
+std::string MatchRecord(const std::string& word) {
+    return word + " found at http://example.org/news in the following html text: <p>the news " +
+           "about " + word + "</p>";
+}
+
+// The message as the server stores it: dot-stuffing undone, the final "." gone.
+std::string Unstuffed(const std::string& data) {
+    std::string text = data.substr(0, data.size() - 3);
+    std::string out;
+    bool lineStart = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lineStart && text[i] == '.') {
+            lineStart = false;
+            continue;
+        }
+        out += text[i];
+        lineStart = text[i] == '\n';
+    }
+    return out;
+}
+
+std::vector<std::string> HeaderLines(const std::string& message) {
+    return SplitCrLf(message.substr(0, message.find("\r\n\r\n")));
+}
+
+std::string HeaderField(const std::string& message, const std::string& name) {
+    for (const std::string& line : HeaderLines(message)) {
+        if (line.rfind(name + ": ", 0) == 0)
+            return line;
+    }
+    return {};
+}
+
+std::string Body(const std::string& message) {
+    return message.substr(message.find("\r\n\r\n") + 4);
+}
+
+class SenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sender.SetReplyTimeout(2s);
+        QObject::connect(&sender, &SmtpAlertSender::finished, [this] { ++finishedSignals; });
+    }
+    void TearDown() override { g_emailSettings.RemoveAll(); }
+
+    void UseServer(const std::string& server) {
+        g_emailSettings = StringList{server, kFrom, kTo, "email on"};
+    }
+    int AddMatch(const std::string& word) { return doc.AddMatch(MatchRecord(word)); }
+    bool SendAndWait(int index, std::chrono::milliseconds timeout = 5000ms) {
+        sender.OnSendAlert(index);
+        return WaitUntil([this] { return !sender.IsBusy(); }, timeout);
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> errors;
+        for (int i = 0; i < doc.GetErrorCount(); ++i)
+            errors.push_back(doc.GetError(i));
+        return errors;
+    }
+    bool AlertDoneWasSet() { return monitorSignals.AlertDoneEvent().Wait(0ms); }
+
+    CWexDoc doc;
+    MonitorSignals monitorSignals;
+    int errorsChanged = 0;
+    int finishedSignals = 0;
+    SmtpAlertSender sender{doc, monitorSignals, [this] { ++errorsChanged; }};
+};
+
+struct ScriptCase {
+    const char* name;
+    std::function<void(SmtpScript&)> script;
+    std::vector<std::string> commands;
+    const char* error; // nullptr: the alert went through
+    bool delivered;
+    std::chrono::milliseconds replyTimeout = 2s;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SenderScript : public SenderTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(SenderScript, RunsTheExchange) {
+    const ScriptCase& c = GetParam();
+    SmtpScript script;
+    c.script(script);
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    sender.SetReplyTimeout(c.replyTimeout);
+    const int index = AddMatch("Tarvolk");
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(SendAndWait(index));
+    EXPECT_LT(clock.elapsed(), 3000);
+
+    ASSERT_EQ(server.Sessions().size(), 1u);
+    const SmtpSession& session = server.Sessions().front();
+    EXPECT_EQ(session.commands, c.commands);
+    EXPECT_EQ(session.dataDone, c.delivered);
+    EXPECT_TRUE(OnlyCrLfLineEnds(session.wire));
+    if (c.error == nullptr) {
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(errorsChanged, 0);
+    } else {
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+        EXPECT_EQ(errorsChanged, 1);
+    }
+    EXPECT_TRUE(AlertDoneWasSet());
+    EXPECT_TRUE(WaitUntil([this] { return finishedSignals == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SenderScript,
+    ::testing::Values(
+        ScriptCase{"NormalExchange", [](SmtpScript&) {}, kAllCommands, nullptr, true},
+        ScriptCase{"Accepts251",
+                   [](SmtpScript& s) {
+                       s.replies["MAIL"] = {"251 sender ok\r\n"};
+                       s.replies["RCPT"] = {"251 user not local; will forward\r\n"};
+                   },
+                   kAllCommands, nullptr, true},
+        ScriptCase{"RejectsAtHelo",
+                   [](SmtpScript& s) { s.replies["HELO"] = {"421 busy\r\n"}; },
+                   {kHelo, kQuit},
+                   SmtpAlertSender::kAddressRejected,
+                   false},
+        ScriptCase{"RejectsAtMail",
+                   [](SmtpScript& s) { s.replies["MAIL"] = {"550 no such sender\r\n"}; },
+                   {kHelo, kMail, kQuit},
+                   SmtpAlertSender::kAddressRejected,
+                   false},
+        ScriptCase{"RejectsAtRcpt",
+                   [](SmtpScript& s) { s.replies["RCPT"] = {"550 no such user\r\n"}; },
+                   {kHelo, kMail, kRcpt, kQuit},
+                   SmtpAlertSender::kAddressRejected,
+                   false},
+        ScriptCase{"MultiLineReplies",
+                   [](SmtpScript& s) {
+                       s.greeting = {"220-test.invalid first line\r\n220 second line\r\n"};
+                       s.replies["HELO"] = {"250-hello\r\n250-SIZE 10000\r\n250 HELP\r\n"};
+                       s.replies["RCPT"] = {"250-one\r\n250 two\r\n"};
+                   },
+                   kAllCommands, nullptr, true},
+        ScriptCase{"RepliesSplitOverPackets",
+                   [](SmtpScript& s) {
+                       s.greeting = {"22", "0 ready\r\n"};
+                       s.replies["HELO"] = {"250-hel", "lo\r\n25", "0 ok\r\n"};
+                       s.replies["MAIL"] = {"250 o", "k\r\n"};
+                   },
+                   kAllCommands, nullptr, true},
+        ScriptCase{"ClosesBeforeRcptReply",
+                   [](SmtpScript& s) { s.closeOn = "RCPT"; },
+                   {kHelo, kMail, kRcpt},
+                   SmtpAlertSender::kAddressRejected,
+                   false},
+        ScriptCase{"ClosesAtData",
+                   [](SmtpScript& s) { s.closeOn = "DATA"; },
+                   {kHelo, kMail, kRcpt, kData},
+                   SmtpAlertSender::kDataRefused,
+                   false},
+        ScriptCase{"RefusesData", [](SmtpScript& s) { s.replies["DATA"] = {"554 no\r\n"}; },
+                   kAllCommands, SmtpAlertSender::kDataRefused, false},
+        ScriptCase{"RefusesMessage",
+                   [](SmtpScript& s) { s.replies["."] = {"552 too much mail\r\n"}; }, kAllCommands,
+                   SmtpAlertSender::kMessageRefused, true},
+        ScriptCase{"NeverAnswers",
+                   [](SmtpScript& s) { s.silent = true; },
+                   {kHelo, kQuit},
+                   SmtpAlertSender::kAddressRejected,
+                   false,
+                   150ms}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(SenderTest, MessageCarriesHeaderAndRecord) {
+    ScriptedSmtpServer server;
+    UseServer(server.Address());
+    AddMatch("other");
+    const int index = AddMatch("Tarvolk");
+    ASSERT_TRUE(SendAndWait(index));
+    ASSERT_EQ(server.Sessions().size(), 1u);
+    EXPECT_EQ(monitorSignals.GetAlertMatchIndex(), index);
+    const std::string message = Unstuffed(server.Sessions()[0].data);
+    EXPECT_EQ(HeaderField(message, "Subject"), "Subject: Tarvolk found - Email Alert");
+    EXPECT_EQ(HeaderField(message, "From"), "From: " + kFrom);
+    EXPECT_EQ(HeaderField(message, "To"), "To: " + kTo);
+    EXPECT_FALSE(HeaderField(message, "Date").empty());
+    EXPECT_TRUE(HeaderField(message, "Message-ID").ends_with("@example.org>"));
+    EXPECT_EQ(HeaderField(message, "Content-Type"), "Content-Type: text/plain; charset=UTF-8");
+    EXPECT_EQ(HeaderField(message, "Content-Transfer-Encoding"),
+              "Content-Transfer-Encoding: quoted-printable");
+    EXPECT_EQ(DecodeQuotedPrintable(Body(message)), MatchRecord("Tarvolk"));
+}
+
+TEST_F(SenderTest, WordWithDotOrPercentStandsUnchanged) {
+    ScriptedSmtpServer server;
+    UseServer(server.Address());
+    ASSERT_TRUE(SendAndWait(AddMatch(".net")));
+    ASSERT_TRUE(SendAndWait(AddMatch("100%")));
+    ASSERT_EQ(server.Sessions().size(), 2u);
+    const std::string& dotData = server.Sessions()[0].data;
+    EXPECT_NE(dotData.find("\r\n\r\n..net found at"), std::string::npos); // stuffed on the wire
+    const std::string dotMessage = Unstuffed(dotData);
+    EXPECT_EQ(HeaderField(dotMessage, "Subject"), "Subject: .net found - Email Alert");
+    EXPECT_EQ(DecodeQuotedPrintable(Body(dotMessage)), MatchRecord(".net"));
+    const std::string percentMessage = Unstuffed(server.Sessions()[1].data);
+    EXPECT_EQ(HeaderField(percentMessage, "Subject"), "Subject: 100% found - Email Alert");
+    EXPECT_EQ(Body(percentMessage).rfind("100% found at", 0), 0u);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(SenderTest, OutsideTextNeverBreaksALine) {
+    ScriptedSmtpServer server;
+    g_emailSettings = StringList{server.Address(), kFrom + "\r\nRSET", kTo + "\r", "email on"};
+    const std::string word = "caf\xC3\xA9\r\nBcc: someone@example.org";
+    ASSERT_TRUE(SendAndWait(doc.AddMatch(MatchRecord(word))));
+    ASSERT_EQ(server.Sessions().size(), 1u);
+    const SmtpSession& session = server.Sessions()[0];
+    EXPECT_TRUE(OnlyCrLfLineEnds(session.wire));
+    EXPECT_EQ(session.commands, (std::vector<std::string>{"HELO example.orgRSET\r\n",
+                                                          "MAIL FROM: <alerts@example.orgRSET>\r\n",
+                                                          kRcpt, kData, kQuit}));
+    const std::string message = Unstuffed(session.data);
+    for (const std::string& line : HeaderLines(message))
+        EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
+    std::string subject;
+    for (const std::string& line : HeaderLines(message)) {
+        if (line.rfind("Subject: ", 0) == 0 || (!subject.empty() && line.front() == ' '))
+            subject += (subject.empty() ? "" : "\r\n") + line;
+        else if (!subject.empty())
+            break;
+    }
+    EXPECT_EQ(DecodeHeaderValue(subject),
+              "Subject: caf\xC3\xA9  Bcc: someone@example.org found - Email Alert");
+    for (const std::string& line : SplitCrLf(message))
+        EXPECT_LE(line.size(), 76u) << line;
+}
+
+TEST_F(SenderTest, UnreachableServerIsRecorded) {
+    for (const std::string entry :
+         {"smtp.invalid", "smtp.invalid:2525", "127.0.0.1:99999", "127.0.0.1:", "[::1", ""}) {
+        doc.ClearErrors();
+        UseServer(entry);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk"))) << entry;
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kHostUnreachable}) << entry;
+        // Nothing was handled on a socket, so the worker's wait runs its course.
+        EXPECT_FALSE(AlertDoneWasSet()) << entry;
+    }
+}
+
+TEST_F(SenderTest, RefusedConnectionIsRecordedAndReleasesTheWorker) {
+    quint16 port;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    UseServer("127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk")));
+    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kHostUnreachable});
+    EXPECT_TRUE(AlertDoneWasSet());
+}
+
+TEST_F(SenderTest, HostNameIsLookedUpInTheBackground) {
+    ScriptedSmtpServer server;
+    UseServer("localhost:" + std::to_string(server.Port()));
+    sender.OnSendAlert(AddMatch("Tarvolk"));
+    EXPECT_TRUE(sender.IsBusy()); // returned before the name was looked up
+    ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
+    ASSERT_EQ(server.Sessions().size(), 1u);
+    EXPECT_TRUE(server.Sessions()[0].dataDone);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(SenderTest, BracketedIpv6LiteralWithPort) {
+    ScriptedSmtpServer server({}, QHostAddress(QHostAddress::LocalHostIPv6));
+    if (!server.IsListening())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    UseServer(server.Address());
+    ASSERT_EQ(server.Address().front(), '[');
+    ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk")));
+    ASSERT_EQ(server.Sessions().size(), 1u);
+    EXPECT_TRUE(server.Sessions()[0].dataDone);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(SenderTest, FewerThanThreeSettingsSendNothing) {
+    ScriptedSmtpServer server;
+    g_emailSettings = StringList{server.Address(), kFrom};
+    ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk")));
+    RunEventsFor(20ms);
+    EXPECT_TRUE(server.Sessions().empty());
+    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kSettingsMissing});
+    EXPECT_TRUE(AlertDoneWasSet());
+}
+
+TEST_F(SenderTest, AlertDuringAnExchangeRunsAfterIt) {
+    SmtpScript script;
+    script.greetingDelayMs = 150;
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    const int first = AddMatch("first");
+    const int second = AddMatch("second");
+    sender.OnSendAlert(first);
+    sender.OnSendAlert(second);
+    EXPECT_TRUE(sender.IsBusy());
+    EXPECT_EQ(sender.QueuedAlerts(), 1);
+    ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
+    ASSERT_EQ(server.Sessions().size(), 2u);
+    EXPECT_EQ(HeaderField(Unstuffed(server.Sessions()[0].data), "Subject"),
+              "Subject: first found - Email Alert");
+    EXPECT_EQ(HeaderField(Unstuffed(server.Sessions()[1].data), "Subject"),
+              "Subject: second found - Email Alert");
+    EXPECT_EQ(server.Sessions()[1].commands, kAllCommands);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(WaitUntil([this] { return finishedSignals == 1; }));
+}
+
+TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
+    SmtpScript script;
+    script.silent = true;
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    const int index = AddMatch("Tarvolk");
+    for (std::size_t i = 0; i < SmtpAlertSender::kMaxQueuedAlerts + 2; ++i)
+        sender.OnSendAlert(index);
+    EXPECT_EQ(sender.QueuedAlerts(), static_cast<int>(SmtpAlertSender::kMaxQueuedAlerts));
+    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kTooManyAlerts});
+    ASSERT_TRUE(WaitUntil([&] { return server.Sessions().size() == 1; }));
+    (void)AlertDoneWasSet();
+
+    sender.Shutdown();
+    EXPECT_FALSE(sender.IsBusy());
+    EXPECT_TRUE(AlertDoneWasSet());
+    sender.OnSendAlert(index); // refused, but the worker is let go
+    EXPECT_TRUE(AlertDoneWasSet());
+    RunEventsFor(50ms);
+    EXPECT_EQ(server.Sessions().size(), 1u);
+    EXPECT_FALSE(sender.IsBusy());
+}
+
+struct ServerCase {
+    std::string entry;
+    std::string host;
+    int port;
+    bool valid;
+};
+
+TEST(SmtpAlertSenderParse, ServerEntries) {
+    const std::vector<ServerCase> cases{
+        {"mail.example.org", "mail.example.org", 25, true},
+        {"mail.example.org:2525", "mail.example.org", 2525, true},
+        {"127.0.0.1:587", "127.0.0.1", 587, true},
+        {"[::1]:2525", "::1", 2525, true},
+        {"[::1]", "::1", 25, true},
+        {"::1", "::1", 25, true},
+        {"mail.example.org:", "", 0, false},
+        {"mail.example.org:0", "", 0, false},
+        {"mail.example.org:65536", "", 0, false},
+        {"mail.example.org:25x", "", 0, false},
+        {"[::1]2525", "", 0, false},
+        {":25", "", 0, false},
+        {"", "", 0, false},
+    };
+    for (const ServerCase& c : cases) {
+        const SmtpAlertSender::ServerAddress server = SmtpAlertSender::ParseServer(c.entry);
+        EXPECT_EQ(server.valid, c.valid) << c.entry;
+        if (c.valid) {
+            EXPECT_EQ(server.host, c.host) << c.entry;
+            EXPECT_EQ(server.port, c.port) << c.entry;
+        }
+    }
+}
+
+TEST(SmtpAlertSenderParse, LastReplyLine) {
+    EXPECT_FALSE(SmtpAlertSender::IsLastReplyLine("250-SIZE\r\n"));
+    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("250 ok\r\n"));
+    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("250\r\n"));
+    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("garbage-line\r\n"));
+    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine(""));
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "SmtpMessage.h"
+#include "MailText.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct QpCase {
+    const char* name;
+    std::string text;
+    std::string encoded;
+};
+
+void PrintTo(const QpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuotedPrintable : public ::testing::TestWithParam<QpCase> {};
+
+TEST_P(QuotedPrintable, EncodesAndDecodesBack) {
+    const QpCase& c = GetParam();
+    const std::string encoded = SmtpMessage::EncodeQuotedPrintable(c.text);
+    if (!c.encoded.empty()) {
+        EXPECT_EQ(encoded, c.encoded);
+    }
+    EXPECT_TRUE(OnlyCrLfLineEnds(encoded));
+    for (const std::string& line : SplitCrLf(encoded))
+        EXPECT_LE(line.size(), 76u) << line;
+    std::string expected = c.text;
+    // Line breaks of any kind come back as CR LF.
+    std::string normalised;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i] == '\r' && i + 1 < expected.size() && expected[i + 1] == '\n')
+            continue;
+        if (expected[i] == '\r' || expected[i] == '\n')
+            normalised += "\r\n";
+        else
+            normalised += expected[i];
+    }
+    EXPECT_EQ(DecodeQuotedPrintable(encoded), normalised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuotedPrintable,
+    ::testing::Values(QpCase{"PlainAscii", "word found at http://example.org/?a=1&b=100%",
+                             "word found at http://example.org/?a=3D1&b=3D100%\r\n"},
+                      QpCase{"Utf8Bytes",
+                             "stra\xC3\x9F"
+                             "e",
+                             "stra=C3=9Fe\r\n"},
+                      QpCase{"TrailingSpaceEncoded", "end ", "end=20\r\n"},
+                      QpCase{"LineBreaksOfEveryKind", "a\r\nb\rc\nd", "a\r\nb\r\nc\r\nd\r\n"},
+                      QpCase{"SoftBreakAt76", std::string(80, 'x'),
+                             std::string(75, 'x') + "=\r\n" + std::string(5, 'x') + "\r\n"},
+                      QpCase{"ExactlySeventySix", std::string(76, 'y'),
+                             std::string(76, 'y') + "\r\n"},
+                      QpCase{"EscapeNeverSplit", std::string(74, 'z') + "\xE2\x82\xAC",
+                             std::string(74, 'z') + "=\r\n=E2=82=AC\r\n"},
+                      QpCase{"LongRecord", std::string(997, 'q') + " \t=\x80", ""}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(SmtpMessage, SubjectTextEndsAtFirstFound) {
+    EXPECT_EQ(SmtpMessage::SubjectText("Tarvolk found at http://example.org/ in the following "
+                                       "html text: tarvolk found"),
+              "Tarvolk found");
+    EXPECT_EQ(SmtpMessage::SubjectText("founder found at x"), "found");
+    EXPECT_EQ(SmtpMessage::SubjectText("Found nothing"), "Found nothing");
+}
+
+TEST(SmtpMessage, AsciiSubjectStaysAsItIs) {
+    EXPECT_EQ(SmtpMessage::SubjectHeader("100% found at http://example.org/ in ..."),
+              "Subject: 100% found - Email Alert");
+    EXPECT_EQ(SmtpMessage::SubjectHeader("a\r\nb found at x"), "Subject: a  b found - Email Alert");
+}
+
+TEST(SmtpMessage, NonAsciiSubjectIsEncodedAndFolded) {
+    const std::string word = "Stra\xC3\x9F"
+                             "e \xE2\x82\xAC " +
+                             std::string(60, 'w') + " \xC3\xA9";
+    const std::string header = SmtpMessage::SubjectHeader(word + " found at http://example.org/");
+    EXPECT_EQ(header.rfind("Subject: =?UTF-8?B?", 0), 0u) << header;
+    EXPECT_TRUE(OnlyCrLfLineEnds(header));
+    const auto lines = SplitCrLf(header);
+    EXPECT_GT(lines.size(), 1u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), 76u) << lines[i];
+        if (i > 0) {
+            EXPECT_EQ(lines[i].front(), ' ');
+        }
+    }
+    EXPECT_EQ(DecodeHeaderValue(header), "Subject: " + word + " found - Email Alert");
+    // No encoded word holds half a character.
+    for (std::size_t at = 0; (at = header.find("=?UTF-8?B?", at)) != std::string::npos; ++at) {
+        const std::size_t end = header.find("?=", at + 10);
+        const QByteArray bytes = QByteArray::fromBase64(
+            QByteArray::fromStdString(header.substr(at + 10, end - at - 10)));
+        EXPECT_TRUE(QString::fromUtf8(bytes).toUtf8() == bytes);
+    }
+}
+
+TEST(SmtpMessage, BuildHasTheHeaderFieldsAndTheEncodedRecord) {
+    SmtpMessage::Fields fields;
+    fields.from = "alerts@example.org";
+    fields.to = "me@example.net";
+    fields.record = "caf\xC3\xA9 found at http://example.org/ in the following html text: ok";
+    fields.date = "18 Dec 2025 09:18:00 +0000";
+    fields.messageId = "<1.2@example.org>";
+    const std::string message = SmtpMessage::Build(fields);
+    const std::string head = message.substr(0, message.find("\r\n\r\n") + 2);
+    const std::string body = message.substr(message.find("\r\n\r\n") + 4);
+    EXPECT_NE(head.find("Date: 18 Dec 2025 09:18:00 +0000\r\n"), std::string::npos);
+    EXPECT_NE(head.find("From: alerts@example.org\r\n"), std::string::npos);
+    EXPECT_NE(head.find("To: me@example.net\r\n"), std::string::npos);
+    EXPECT_NE(head.find("Message-ID: <1.2@example.org>\r\n"), std::string::npos);
+    EXPECT_NE(head.find("MIME-Version: 1.0\r\n"), std::string::npos);
+    EXPECT_NE(head.find("Content-Type: text/plain; charset=UTF-8\r\n"), std::string::npos);
+    EXPECT_NE(head.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
+    EXPECT_EQ(body, "caf=C3=A9 found at http://example.org/ in the following html text: ok\r\n");
+}
+
+TEST(SmtpMessage, DataBlockIsDotStuffedAndTerminated) {
+    EXPECT_EQ(SmtpMessage::DotStuff(".a\r\nb\r\n..c\r\n."), "..a\r\nb\r\n...c\r\n..");
+    SmtpMessage::Fields fields;
+    fields.record = ".net found at x";
+    const std::string block = SmtpMessage::DataBlock(fields);
+    EXPECT_NE(block.find("\r\n\r\n..net found at x\r\n.\r\n"), std::string::npos);
+    EXPECT_TRUE(block.ends_with("\r\n.\r\n"));
+}
+
+TEST(SmtpMessage, MessageIdUsesAUsableDomain) {
+    const std::string id = SmtpMessage::NewMessageId("example.org");
+    EXPECT_EQ(id.front(), '<');
+    EXPECT_TRUE(id.ends_with("@example.org>"));
+    EXPECT_NE(id, SmtpMessage::NewMessageId("example.org"));
+    EXPECT_TRUE(SmtpMessage::NewMessageId("bad domain>\r\n").ends_with("@localhost>"));
+    EXPECT_FALSE(SmtpMessage::CurrentDate().empty());
+}
+
+} // namespace
