@@ -11,13 +11,9 @@
 #include "SearchStart.h"
 #include "SearchWordsDlg.h"
 #include "SettingsStore.h"
+#include "SmtpAlertSender.h"
 #include "WebSitesDlg.h"
 #include "WexDoc.h"
-
-#if __has_include("SmtpAlertSender.h")
-#define TARVOLK_HAS_MAIL 1
-#include "SmtpAlertSender.h"
-#endif
 
 #include <QApplication>
 #include <QMessageBox>
@@ -34,12 +30,10 @@ CScrollDisplay::CScrollDisplay(CWexDoc& doc, CMainFrame& frame, QWidget* parent)
     EnableEditRate(1);
     EnableEditWords(1);
     EnableEmailSetup(1);
-#ifdef TARVOLK_HAS_MAIL
     m_alertSender = std::make_unique<SmtpAlertSender>(m_doc, m_signals, [this] {
-        if (m_errors)
+        if (m_errors && !m_bClosing)
             m_errors->Refresh();
     });
-#endif
     Refresh();
 }
 
@@ -155,6 +149,7 @@ void CScrollDisplay::Shutdown() {
     m_sendHandled.notify_all();
     SetSearching(0);
     // A worker waiting for an email alert to finish need not wait any longer.
+    m_alertSender->Shutdown();
     m_signals.AlertDoneEvent().Set();
     m_worker.AbortDownload();
     m_worker.Join();
@@ -280,12 +275,7 @@ void CScrollDisplay::OnSearchProgress(int code, int lParam) {
 }
 
 void CScrollDisplay::OnSendAlert(int index) {
-#ifdef TARVOLK_HAS_MAIL
-    if (m_alertSender)
-        m_alertSender->OnSendAlert(index);
-#else
-    (void)index;
-#endif
+    m_alertSender->OnSendAlert(index);
 }
 
 // ---- edit commands ----

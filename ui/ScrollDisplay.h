@@ -100,9 +100,7 @@ private:
     int m_bEmailSetupEnabled = 0;
 
     MonitorSignals m_signals;
-#if __has_include("SmtpAlertSender.h")
     std::unique_ptr<SmtpAlertSender> m_alertSender;
-#endif
 
     // Sent calls wait on this until handled or until closing has begun.
     std::mutex m_sendMutex;
