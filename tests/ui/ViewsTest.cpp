@@ -380,8 +380,10 @@ void ViewsTest::runShowsRecordsErrorsAndPage() {
     QVERIFY(Enabled(ID_SEARCH_STOP));
     QCOMPARE(Status().IsSearching(), 1);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_doc->GetMatchCount(), 1, 8000);
-    QVERIFY(Q(m_doc->GetMatch(0)).startsWith(QStringLiteral("needle found at ") + page));
+    // The worker empties the records of the run before and then finds the word once.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Q(m_doc->GetMatch(0)).startsWith(QStringLiteral("needle found at ") + page), 8000);
+    QCOMPARE(m_doc->GetMatchCount(), 1);
     QCOMPARE(m_doc->GetErrorCount(), 1);
     QCOMPARE(Q(m_doc->GetError(0)), QStringLiteral("Unable to open requested URL - ") + closed);
     QTRY_COMPARE(Status().ContentSize().height(), Status().LineTop(1));
