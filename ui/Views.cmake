@@ -7,17 +7,12 @@ list(APPEND TARVOLK_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/HtmlDisplay.h
     ${CMAKE_CURRENT_LIST_DIR}/LineListView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LineListView.h
+    ${CMAKE_CURRENT_LIST_DIR}/MainFrame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MainFrame.h
     ${CMAKE_CURRENT_LIST_DIR}/ProgressStatusBar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgressStatusBar.h
     ${CMAKE_CURRENT_LIST_DIR}/ResourcePicture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResourcePicture.h
+    ${CMAKE_CURRENT_LIST_DIR}/ScrollDisplay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScrollDisplay.h
 )
-# The status view drives the monitoring worker; until the worker is built it cannot be linked.
-if(EXISTS ${PROJECT_SOURCE_DIR}/engine/MonitorWorker.cpp)
-    list(APPEND TARVOLK_UI_SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/MainFrame.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/MainFrame.h
-        ${CMAKE_CURRENT_LIST_DIR}/ScrollDisplay.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/ScrollDisplay.h
-    )
-endif()

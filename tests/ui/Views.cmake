@@ -7,11 +7,6 @@ set(tarvolk_gui_test_environment
     "no_proxy=127.0.0.1,localhost"
     "NO_PROXY=127.0.0.1,localhost")
 
-# Until the monitoring worker is built, nothing that needs it can be linked.
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/engine/MonitorWorker.cpp)
-    return()
-endif()
-
 add_executable(ui_views_tests
     ${CMAKE_CURRENT_LIST_DIR}/ViewsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LocalPageServer.h
@@ -19,7 +14,8 @@ add_executable(ui_views_tests
     ${CMAKE_CURRENT_LIST_DIR}/TestDataDir.h
 )
 set_target_properties(ui_views_tests PROPERTIES AUTOMOC ON)
-target_link_libraries(ui_views_tests PRIVATE tarvolk_ui Qt6::Network Qt6::Test tarvolk_options)
+target_link_libraries(ui_views_tests
+    PRIVATE tarvolk_ui tarvolk_res Qt6::Network Qt6::Test tarvolk_options)
 add_test(NAME ui_views_tests COMMAND ui_views_tests)
 
 add_executable(app_start_tests
@@ -32,9 +28,6 @@ target_link_libraries(app_start_tests PRIVATE tarvolk_app Qt6::Test tarvolk_opti
 add_test(NAME app_start_tests COMMAND app_start_tests)
 
 foreach(test_target IN ITEMS ui_views_tests app_start_tests)
-    if(TARGET tarvolk_res)
-        target_link_libraries(${test_target} PRIVATE tarvolk_res)
-    endif()
     set_tests_properties(${test_target} PROPERTIES
         ENVIRONMENT "${tarvolk_gui_test_environment}" TIMEOUT 120)
 endforeach()

@@ -2,6 +2,7 @@
 // worker against servers of the test's own on 127.0.0.1.
 
 #include "Commands.h"
+#include "CurlGlobal.h"
 #include "ErrorsScrollDisplay.h"
 #include "HtmlDisplay.h"
 #include "LocalPageServer.h"
@@ -608,6 +609,7 @@ void ViewsTest::failedSaveIsReported() {
 }
 
 int main(int argc, char* argv[]) {
+    const CurlGlobal curl;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,0 +1,90 @@
+#include "CommandLine.h"
+
+#include <string_view>
+
+namespace {
+
+CommandLine Bad(std::string problem) {
+    CommandLine line;
+    line.action = CommandLine::Action::BadUsage;
+    line.problem = std::move(problem);
+    return line;
+}
+
+// A whole decimal number from 0 to kMaxRate, nothing else.
+std::optional<int> ParseRate(std::string_view text) {
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+CommandLine CommandLine::Parse(int argc, const char* const* argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        // Options that take a value accept it as the next argument or after '='.
+        const auto value = [&](std::string_view name) -> std::optional<std::string> {
+            if (arg == name) {
+                if (i + 1 >= argc)
+                    return std::nullopt;
+                return std::string(argv[++i]);
+            }
+            return std::string(arg.substr(name.size() + 1));
+        };
+        const auto is = [&](std::string_view name) {
+            return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                                   arg[name.size()] == '=');
+        };
+        if (arg == "--help") {
+            line.action = Action::Help;
+            return line;
+        } else if (arg == "--version") {
+            line.action = Action::Version;
+            return line;
+        } else if (arg == "--once") {
+            line.once = true;
+        } else if (is("--data-dir")) {
+            const auto dir = value("--data-dir");
+            if (!dir || dir->empty())
+                return Bad("--data-dir needs a folder");
+            line.dataDir = *dir;
+        } else if (is("--rate")) {
+            const auto text = value("--rate");
+            if (!text)
+                return Bad("--rate needs a number of seconds");
+            const auto rate = ParseRate(*text);
+            if (!rate)
+                return Bad("--rate takes a whole number of seconds from 0 to " +
+                           std::to_string(kMaxRate) + ", not '" + *text + "'");
+            line.rate = rate;
+        } else {
+            return Bad("unknown argument '" + std::string(arg) + "'");
+        }
+    }
+    return line;
+}
+
+std::string CommandLine::Usage() {
+    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]\n"
+           "\n"
+           "Watches the web pages of websites.dat for the words and phrases of words.dat, as the\n"
+           "window program does, and writes each new match record to standard output. Status\n"
+           "lines and errors go to standard error.\n"
+           "\n"
+           "  --data-dir DIR    read the settings files from DIR (ahead of TARVOLK_DATA_DIR)\n"
+           "  --once            stop once every web site has been checked one time\n"
+           "  --rate SECONDS    seconds between two downloads, for this run only (0 to 9999;\n"
+           "                    0 gives no pause); nothing is saved\n"
+           "  --help            show this help and exit\n"
+           "  --version         show the version and exit\n"
+           "\n"
+           "Ctrl+C stops after the current download; a second Ctrl+C or SIGTERM stops at once.\n";
+}

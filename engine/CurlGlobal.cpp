@@ -1,0 +1,10 @@
+#include "CurlGlobal.h"
+
+#include <curl/curl.h>
+
+CurlGlobal::CurlGlobal() : m_bReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+
+CurlGlobal::~CurlGlobal() {
+    if (m_bReady)
+        curl_global_cleanup();
+}

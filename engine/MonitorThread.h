@@ -1,0 +1,26 @@
+#pragma once
+// The body of the monitoring worker thread: walks the document's site list over and over, one
+// page per cycle, downloads it, searches it, keeps the counters and the error list, asks for an
+// email alert per new record and counts down the search rate between pages. It reaches the
+// user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
+
+#include <chrono>
+
+class FetchAbort;
+class MonitorHost;
+
+// The error-list messages of failed downloads.
+inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
+inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
+
+struct MonitorTiming {
+    // One second of the pause after a download and of the countdown.
+    std::chrono::milliseconds second{1000};
+    // The longest wait for the email sender after each alert request.
+    std::chrono::milliseconds alertWait{10000};
+};
+
+// Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has
+// been given (the program is closing: pauses and waits then end at once), then posts
+// PROGRESS_HALTED and returns 0. Throws nothing.
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing = {});

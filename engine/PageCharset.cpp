@@ -1,0 +1,115 @@
+#include "PageCharset.h"
+
+#include <cctype>
+
+namespace PageCharset {
+
+namespace {
+
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string LowerCopy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = LowerAscii(c);
+    return out;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// A charset name goes to iconv as its source encoding, so only the characters of registered
+// names pass (no '/' that would add conversion options, nothing unprintable).
+std::string CleanLabel(std::string_view label) {
+    constexpr std::size_t kMaxLabel = 40;
+    if (label.empty() || label.size() > kMaxLabel)
+        return {};
+    for (char c : label) {
+        const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+                        c == '.' || c == ':';
+        if (!ok)
+            return {};
+    }
+    return std::string(label);
+}
+
+// Reads the value after "charset=" at `pos` of `text`: optionally quoted, ending at a quote,
+// white space, ';', '/' or '>'.
+std::string ValueAt(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && IsSpace(text[pos]))
+        ++pos;
+    if (pos < text.size() && (text[pos] == '"' || text[pos] == '\''))
+        ++pos;
+    std::size_t end = pos;
+    while (end < text.size() && !IsSpace(text[end]) && text[end] != '"' && text[end] != '\'' &&
+           text[end] != ';' && text[end] != '>' && text[end] != '/' && text[end] != ',')
+        ++end;
+    return CleanLabel(text.substr(pos, end - pos));
+}
+
+// Position just after "charset" followed by optional blanks and '=', from `from`; npos if none.
+std::size_t FindCharsetParam(std::string_view lower, std::size_t from, std::size_t limit) {
+    for (std::size_t at = lower.find("charset", from); at != std::string_view::npos && at < limit;
+         at = lower.find("charset", at + 1)) {
+        std::size_t p = at + 7;
+        while (p < lower.size() && IsSpace(lower[p]))
+            ++p;
+        if (p < lower.size() && lower[p] == '=')
+            return p + 1;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::string FromContentType(std::string_view contentType) {
+    const std::string lower = LowerCopy(contentType);
+    const std::size_t semicolon = lower.find(';');
+    if (semicolon == std::string::npos)
+        return {};
+    const std::size_t value = FindCharsetParam(lower, semicolon, lower.size());
+    if (value == std::string::npos)
+        return {};
+    return ValueAt(contentType, value);
+}
+
+std::string FromMeta(std::string_view head) {
+    const std::string lower = LowerCopy(head);
+    for (std::size_t tag = lower.find("<meta"); tag != std::string::npos;
+         tag = lower.find("<meta", tag + 5)) {
+        const std::size_t close = lower.find('>', tag);
+        const std::size_t limit = close == std::string::npos ? lower.size() : close;
+        const std::size_t value = FindCharsetParam(lower, tag, limit);
+        if (value == std::string::npos)
+            continue;
+        if (std::string label = ValueAt(head, value); !label.empty())
+            return label;
+    }
+    return {};
+}
+
+bool HeadIsComplete(std::string_view head) {
+    const std::string lower = LowerCopy(head);
+    if (lower.find("</head") != std::string::npos || lower.find("<body") != std::string::npos)
+        return true;
+    // A declaration counts only once its tag is closed, so that it cannot still be growing.
+    for (std::size_t tag = lower.find("<meta"); tag != std::string::npos;
+         tag = lower.find("<meta", tag + 5)) {
+        const std::size_t close = lower.find('>', tag);
+        if (close == std::string::npos)
+            return false;
+        if (FindCharsetParam(lower, tag, close) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool IsUtf8(std::string_view label) {
+    const std::string lower = LowerCopy(label);
+    return lower == "utf-8" || lower == "utf8";
+}
+
+} // namespace PageCharset

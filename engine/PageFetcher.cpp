@@ -1,0 +1,390 @@
+#include "PageFetcher.h"
+
+#include "CharsetConverter.h"
+#include "FetchAbort.h"
+#include "PageCharset.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+// How long one wait for network activity may last before the loop looks at the abort again;
+// an abort wakes the wait at once, so this only bounds a missed wake-up.
+constexpr int kPollMilliseconds = 1000;
+
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MultiFree {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct EasyFree {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+std::string_view Trim(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The status code of a status line such as "HTTP/1.1 302 Found"; 0 when it has none.
+int StatusOf(std::string_view statusLine) {
+    const std::size_t space = statusLine.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    int code = 0;
+    std::size_t i = space + 1;
+    for (int digits = 0; digits < 3; ++digits, ++i) {
+        if (i >= statusLine.size() || statusLine[i] < '0' || statusLine[i] > '9')
+            return 0;
+        code = code * 10 + (statusLine[i] - '0');
+    }
+    return code;
+}
+
+} // namespace
+
+// The libcurl side of one download: an easy handle driven by its own multi handle from the
+// thread that reads, so that reading waits for data and an abort can wake the wait.
+class CPageFetcher::Transfer {
+public:
+    Transfer(FetchAbort* abort, const Limits& limits) : m_abort(abort), m_limits(limits) {}
+
+    ~Transfer() {
+        if (m_abort && m_multi)
+            m_abort->Detach(m_multi.get());
+        if (m_multi && m_easy && m_bAdded)
+            curl_multi_remove_handle(m_multi.get(), m_easy.get());
+        m_easy.reset();
+        m_multi.reset();
+    }
+
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Sets up the request; false when the address or the handles are unusable.
+    bool Start(const std::string& address) {
+        if (m_abort && m_abort->IsAborted())
+            return false;
+        m_url.reset(curl_url());
+        // No CURLU_GUESS_SCHEME: an address without a scheme must fail, never become http.
+        if (!m_url || curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+            return false;
+        curl_slist* headers = nullptr;
+        for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+            curl_slist* longer = curl_slist_append(headers, header);
+            if (!longer) {
+                curl_slist_free_all(headers);
+                return false;
+            }
+            headers = longer;
+        }
+        m_headers.reset(headers);
+
+        m_easy.reset(curl_easy_init());
+        m_multi.reset(curl_multi_init());
+        if (!m_easy || !m_multi)
+            return false;
+        CURL* easy = m_easy.get();
+        bool ok = true;
+        const auto set = [&](CURLoption option, auto value) {
+            if (curl_easy_setopt(easy, option, value) != CURLE_OK)
+                ok = false;
+        };
+        set(CURLOPT_CURLU, m_url.get());
+        set(CURLOPT_PROTOCOLS_STR, "http,https,file");
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_MAXREDIRS, 10L);
+        set(CURLOPT_HTTPHEADER, m_headers.get());
+        set(CURLOPT_USERAGENT, "Tarvolk");
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeoutSeconds);
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTimeSeconds);
+        set(CURLOPT_ACCEPT_ENCODING, "");
+        // A proxy's CONNECT answer is not the page's response.
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        set(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        set(CURLOPT_HEADERDATA, this);
+        set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        set(CURLOPT_WRITEDATA, this);
+        if (!ok)
+            return false;
+        if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK)
+            return false;
+        m_bAdded = true;
+        if (m_abort)
+            m_abort->Attach(m_multi.get());
+        return true;
+    }
+
+    // Runs the transfer until the response has begun; false when it ended without one.
+    bool Open() {
+        Drive([this] { return m_bOpened; });
+        if (m_bOpened)
+            return true;
+        // A local file that is empty gives neither headers nor data, only a clean end.
+        return m_bDone && m_result == CURLE_OK;
+    }
+
+    ReadResult ReadLine(std::string& line) {
+        for (;;) {
+            if (TakeLine(line))
+                return ReadResult::Line;
+            if (m_bDone) {
+                if (!m_bFinished) {
+                    FinishText();
+                    continue;
+                }
+                if (m_result != CURLE_OK)
+                    return ReadResult::Failed;
+                if (m_lineStart < m_text.size()) {
+                    line.assign(m_text, m_lineStart, std::string::npos);
+                    RemoveCarriageReturns(line);
+                    m_lineStart = m_scanPos = m_text.size();
+                    return ReadResult::Line;
+                }
+                return ReadResult::End;
+            }
+            Drive([this] { return HasNewline(); });
+        }
+    }
+
+    long ResponseCode() const {
+        long code = 0;
+        if (m_easy)
+            curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    std::string Charset() const {
+        return m_converter && m_converter->IsConverting() ? m_charset : std::string();
+    }
+
+private:
+    template <class Ready> void Drive(Ready ready) {
+        while (!m_bDone && !ready()) {
+            if (m_abort && m_abort->IsAborted()) {
+                Stop(CURLE_ABORTED_BY_CALLBACK);
+                return;
+            }
+            int running = 0;
+            if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
+                Stop(CURLE_RECV_ERROR);
+                return;
+            }
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(m_multi.get(), &left)) {
+                if (msg->msg == CURLMSG_DONE)
+                    Stop(msg->data.result);
+            }
+            if (m_bDone || ready())
+                return;
+            if (curl_multi_poll(m_multi.get(), nullptr, 0, kPollMilliseconds, nullptr) !=
+                CURLM_OK) {
+                Stop(CURLE_RECV_ERROR);
+                return;
+            }
+        }
+    }
+
+    void Stop(CURLcode result) {
+        if (m_bDone)
+            return;
+        m_bDone = true;
+        m_result = result;
+    }
+
+    static size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        const std::string_view header(buffer, size * count);
+        self->Header(header);
+        return size * count;
+    }
+
+    // Response headers come in blocks, one per response: interim (1xx) answers and redirects
+    // that libcurl follows come before the page's own. The page is open once its block ends.
+    void Header(std::string_view header) {
+        if (StartsWithNoCase(header, "http/")) {
+            m_blockStatus = StatusOf(header);
+            m_bBlockHasLocation = false;
+        } else if (Trim(header).empty()) {
+            const bool interim = m_blockStatus >= 100 && m_blockStatus < 200;
+            const bool followed =
+                m_blockStatus >= 300 && m_blockStatus < 400 && m_bBlockHasLocation;
+            if (!interim && !followed)
+                m_bOpened = true;
+        } else if (StartsWithNoCase(header, "location:")) {
+            m_bBlockHasLocation = !Trim(header.substr(9)).empty();
+        }
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        return self->Body(std::string_view(data, size * count));
+    }
+
+    size_t Body(std::string_view data) {
+        m_bOpened = true;
+        const std::size_t room = m_limits.maxPageBytes - m_received;
+        if (data.size() > room) {
+            Feed(data.substr(0, room));
+            m_received = m_limits.maxPageBytes;
+            return 0; // makes libcurl end the transfer with a write error
+        }
+        Feed(data);
+        m_received += data.size();
+        return data.size();
+    }
+
+    // The body is held back until its charset is known: at once from the header, else from a
+    // <meta> in the first few KB, which ends the wait as soon as it (or the end of the head)
+    // has arrived.
+    void Feed(std::string_view data) {
+        if (!m_converter) {
+            if (m_sniff.empty())
+                m_headerCharset = HeaderCharset();
+            m_sniff.append(data);
+            if (!m_headerCharset.empty() || m_sniff.size() >= PageCharset::kSniffBytes ||
+                PageCharset::HeadIsComplete(m_sniff))
+                DecideCharset();
+            return;
+        }
+        Compact();
+        m_converter->Convert(data, m_text);
+    }
+
+    std::string HeaderCharset() const {
+        const char* contentType = nullptr;
+        if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+            contentType)
+            return PageCharset::FromContentType(contentType);
+        return {};
+    }
+
+    void DecideCharset() {
+        m_charset = m_headerCharset.empty() ? PageCharset::FromMeta(m_sniff) : m_headerCharset;
+        m_converter = std::make_unique<CharsetConverter>(m_charset);
+        std::string held = std::move(m_sniff);
+        m_sniff.clear();
+        Compact();
+        m_converter->Convert(held, m_text);
+    }
+
+    void FinishText() {
+        if (!m_converter)
+            DecideCharset();
+        m_converter->Finish(m_text);
+        m_bFinished = true;
+    }
+
+    void Compact() {
+        if (m_lineStart == 0)
+            return;
+        m_text.erase(0, m_lineStart);
+        m_scanPos -= m_lineStart;
+        m_lineStart = 0;
+    }
+
+    bool HasNewline() {
+        const std::size_t at = m_text.find('\n', m_scanPos);
+        if (at == std::string::npos) {
+            m_scanPos = m_text.size();
+            return false;
+        }
+        m_scanPos = at;
+        return true;
+    }
+
+    bool TakeLine(std::string& line) {
+        if (!HasNewline())
+            return false;
+        line.assign(m_text, m_lineStart, m_scanPos - m_lineStart);
+        RemoveCarriageReturns(line);
+        m_lineStart = m_scanPos = m_scanPos + 1;
+        return true;
+    }
+
+    static void RemoveCarriageReturns(std::string& line) {
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    }
+
+    FetchAbort* m_abort;
+    Limits m_limits;
+
+    std::unique_ptr<CURLU, UrlFree> m_url;
+    std::unique_ptr<curl_slist, SlistFree> m_headers;
+    std::unique_ptr<CURLM, MultiFree> m_multi;
+    std::unique_ptr<CURL, EasyFree> m_easy;
+    bool m_bAdded = false;
+
+    bool m_bOpened = false;
+    bool m_bDone = false;
+    CURLcode m_result = CURLE_OK;
+    int m_blockStatus = 0;
+    bool m_bBlockHasLocation = false;
+
+    std::size_t m_received = 0;
+    std::string m_sniff; // body start held back while the charset is not known
+    std::string m_headerCharset;
+    std::string m_charset;
+    std::unique_ptr<CharsetConverter> m_converter;
+    std::string m_text;          // converted text not yet handed out, from m_lineStart
+    std::size_t m_lineStart = 0; // start of the next line in m_text
+    std::size_t m_scanPos = 0;   // m_text before this holds no LF after m_lineStart
+    bool m_bFinished = false;    // the converter has been flushed at the end
+};
+
+CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort)
+    : CPageFetcher(address, abort, Limits()) {}
+
+CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits)
+    : m_pTransfer(std::make_unique<Transfer>(abort, limits)) {
+    if (m_pTransfer->Start(address) && m_pTransfer->Open())
+        m_bFailed = 0;
+    else
+        m_pTransfer.reset(); // nothing of a failed open is kept
+}
+
+CPageFetcher::~CPageFetcher() = default;
+
+CPageFetcher::ReadResult CPageFetcher::ReadLine(std::string& line) {
+    if (m_bFailed || !m_pTransfer)
+        return ReadResult::Failed;
+    return m_pTransfer->ReadLine(line);
+}
+
+long CPageFetcher::GetResponseCode() const {
+    return m_pTransfer ? m_pTransfer->ResponseCode() : 0;
+}
+
+std::string CPageFetcher::GetCharset() const {
+    return m_pTransfer ? m_pTransfer->Charset() : std::string();
+}

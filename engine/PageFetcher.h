@@ -1,0 +1,56 @@
+#pragma once
+// Opens one web address for one download attempt and hands out the body as text lines while it
+// arrives: a fresh, uncached request every time, redirects to http/https only, time-outs of its
+// own, the body converted to UTF-8 from the charset it declares. It keeps no copy of the page,
+// only the part that has arrived and not yet been read. The monitoring worker creates one per
+// attempt on its own thread and owns it; the fetcher owns its libcurl handles.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class FetchAbort;
+
+class CPageFetcher {
+public:
+    // The most one page may hold, counted as the body arrives (after decompression); a longer
+    // body is a read failure after the lines that fitted.
+    static constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
+
+    struct Limits {
+        std::size_t maxPageBytes = kMaxPageBytes;
+        long connectTimeoutSeconds = 30;
+        // A transfer that moves less than one byte a second for this long is abandoned.
+        long lowSpeedTimeSeconds = 60;
+    };
+
+    enum class ReadResult { Line, End, Failed };
+
+    // Opens the address at once and returns when the response headers have arrived (for a
+    // local file: when it has been opened) or opening failed. Never throws; a failure shows
+    // only in HasFailed. `abort`, when given, must outlive the fetcher.
+    explicit CPageFetcher(const std::string& address, FetchAbort* abort = nullptr);
+    CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits);
+    virtual ~CPageFetcher();
+    CPageFetcher(const CPageFetcher&) = delete;
+    CPageFetcher& operator=(const CPageFetcher&) = delete;
+
+    // 1 when the address could not be opened, 0 when the body can be read.
+    int HasFailed() const { return m_bFailed; }
+
+    // The next line of the body, without its LF and with every CR removed. End when the body
+    // is over (a last line without LF is still handed out first); Failed when the transfer
+    // broke off after opening (reset, time-out, abort, bad compression, page too long): the
+    // lines handed out before stay valid, the unfinished one is dropped.
+    ReadResult ReadLine(std::string& line);
+
+    // The HTTP status of the final response (0 for a local file) and the charset the body was
+    // converted from (empty when taken as it is).
+    long GetResponseCode() const;
+    std::string GetCharset() const;
+
+private:
+    class Transfer;
+    std::unique_ptr<Transfer> m_pTransfer;
+    int m_bFailed = 1;
+};

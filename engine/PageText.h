@@ -1,0 +1,56 @@
+#pragma once
+// The lines of the page downloaded last, and which (site, word) pairs have been recorded in the
+// current run; FindMatches is the program's matching rule. The monitoring worker owns one for a
+// whole run and uses it on its own thread only. Lines are kept in one buffer with their ends.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CWexDoc;
+
+class CPageText {
+public:
+    // The reported table has room for exactly this many sites by words.
+    static constexpr int kMaxSites = 20;
+    static constexpr int kMaxWords = 100;
+    static constexpr int kTableSize = kMaxSites * kMaxWords;
+
+    // The fixed parts of a match record, between the word, the address and the line.
+    static constexpr const char* kFoundAt = " found at ";
+    static constexpr const char* kInText = " in the following html text: ";
+
+    // Asked for on every hit while the audible alert is on; the host makes the sound.
+    using BeepRequest = std::function<void()>;
+
+    CPageText() { ClearReported(); }
+
+    void AddLine(std::string_view line);
+    // A copy of the line; an index outside the page gives an empty text.
+    std::string GetLine(int index) const { return std::string(LineView(index)); }
+    std::string_view LineView(int index) const;
+    int GetLineCount() const { return static_cast<int>(m_lineEnds.size()); }
+    // Empties the lines and gives their memory back.
+    void RemoveAllLines();
+
+    void ClearReported() { m_bReported.fill(0); }
+    // True once the word at `word` has been recorded for the site at `site` in this run.
+    bool IsReported(int site, int word) const;
+
+    // Searches every line for every word of the document with case ignored, asks for a beep on
+    // each hit and adds a match record the first time in the run that a word is found on the
+    // current site. Returns 1 when any word was found in any line, 0 otherwise. Sites and words
+    // past the table's 20 by 100 are found (and beep) but never recorded.
+    int FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep);
+
+private:
+    // The table entry of (site, word); nullptr outside the table.
+    int* ReportedEntry(int site, int word);
+
+    std::string m_text;                  // every line, one after the other
+    std::vector<std::size_t> m_lineEnds; // end of each line in m_text
+    std::array<int, kTableSize> m_bReported;
+};

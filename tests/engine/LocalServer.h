@@ -1,0 +1,82 @@
+#pragma once
+// An HTTP server on 127.0.0.1 at a free port, run on its own thread for the length of a test
+// or a suite. Routes are added through Http() before the first request.
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class LocalServer {
+public:
+    LocalServer() {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // A stop that comes before the loop has started would be missed, and the join hang.
+        for (int i = 0; i < 5000 && !m_server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LocalServer() {
+        ReleaseStalls();
+        m_server.stop();
+        m_thread.join();
+    }
+    LocalServer(const LocalServer&) = delete;
+    LocalServer& operator=(const LocalServer&) = delete;
+
+    httplib::Server& Http() { return m_server; }
+    int Port() const { return m_port; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+    // For handlers that must hang: waits until ReleaseStalls or the time is up.
+    void Stall(std::chrono::milliseconds longest) {
+        std::unique_lock lock(m_stallMutex);
+        m_stallCv.wait_for(lock, longest, [this] { return m_bReleased; });
+    }
+    bool StallsReleased() {
+        std::lock_guard lock(m_stallMutex);
+        return m_bReleased;
+    }
+    void ReleaseStalls() {
+        {
+            std::lock_guard lock(m_stallMutex);
+            m_bReleased = true;
+        }
+        m_stallCv.notify_all();
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_stallMutex;
+    std::condition_variable m_stallCv;
+    bool m_bReleased = false;
+};
+
+// A TCP port on 127.0.0.1 on which nothing listens (bound for a moment, then closed).
+inline int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 9; // discard, should the lookup below fail
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}

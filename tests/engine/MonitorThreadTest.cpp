@@ -1,0 +1,246 @@
+// The monitoring worker against a recording host and a local server: the messages of a cycle in
+// their order, the site rotation, errors and counters, alerts, and how a run ends.
+#include "MonitorThread.h"
+#include "FetchAbort.h"
+#include "LocalServer.h"
+#include "MonitorWorker.h"
+#include "RecordingHost.h"
+#include "SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Short seconds keep the runs quick; the order of messages does not depend on them.
+constexpr MonitorTiming kFast{5ms, 50ms};
+
+class MonitorThreadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_server = new LocalServer;
+        httplib::Server& http = s_server->Http();
+        http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
+                            "text/html");
+        });
+        http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("nothing to see\n", "text/html");
+        });
+        http.Get("/cut-off", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write("stock first\nsecond", 18);
+                                         return false;
+                                     });
+        });
+        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+            const auto until = Clock::now() + 5s;
+            res.set_chunked_content_provider(
+                "application/octet-stream", [until](size_t, httplib::DataSink&) {
+                    s_server->Stall(20ms);
+                    return !s_server->StallsReleased() && Clock::now() < until;
+                });
+        });
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        g_searchRate = 0;
+        g_emailEnabled = 0;
+    }
+    void TearDown() override {
+        g_searchRate = 0;
+        g_emailEnabled = 0;
+    }
+
+    void Prepare(const std::vector<std::string>& sites, const std::vector<std::string>& words) {
+        host.doc.ClearSites();
+        for (const std::string& s : sites)
+            host.doc.AddSite(s);
+        host.doc.ClearWords();
+        for (const std::string& w : words)
+            host.doc.AddWord(w);
+        host.doc.SetSiteIndex(0);
+        host.doc.SetDownloadAttempts(0);
+        host.doc.SetDownloadErrors(0);
+    }
+
+    // Stops the run (as the stop command does) when the token has been written `times` times.
+    void StopAt(const std::string& token, int times = 1) {
+        host.hook = [this, token, times, seen = 0](const std::string& t) mutable {
+            if (t == token && ++seen == times)
+                host.signals.SetSearching(0);
+        };
+    }
+
+    int Run(const MonitorTiming& timing = kFast) { return MonitorThreadProc(host, abort, timing); }
+
+    static std::string Url(const std::string& path) { return s_server->Url(path); }
+    static std::string Refused() {
+        return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    }
+
+    static LocalServer* s_server;
+    RecordingHost host;
+    FetchAbort abort;
+};
+
+LocalServer* MonitorThreadTest::s_server = nullptr;
+
+TEST_F(MonitorThreadTest, OneCycleWithAHit) {
+    g_searchRate = 10;
+    Prepare({Url("/stock")}, {"stock market"});
+    host.doc.AddMatch("stale record of the last run");
+    host.doc.RecordError("stale error");
+    StopAt("D1");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(host.Trace(), "rs re m0 "
+                            "p0 c p5 p10 p50 p70 b M1 rs p100 "
+                            "p0 D10 D9 D8 D7 D6 D5 D4 D3 D2 D1 h");
+    ASSERT_EQ(host.doc.GetMatchCount(), 1);
+    EXPECT_EQ(host.doc.GetMatch(0), "stock market found at " + Url("/stock") +
+                                        " in the following html text: "
+                                        "<p>prices on the STOCK MARKET fell</p>");
+    EXPECT_EQ(host.doc.GetErrorCount(), 0);
+    EXPECT_EQ(host.doc.GetDownloadAttempts(), 1);
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
+}
+
+TEST_F(MonitorThreadTest, ThreeSitesWithAFailingMiddleOne) {
+    const std::string bad = Refused();
+    Prepare({Url("/quiet"), bad, Url("/stock")}, {"nothing"});
+    StopAt("c", 6);
+    Run();
+    EXPECT_EQ(host.CheckedSites(), (std::vector<std::string>{Url("/quiet"), bad, Url("/stock"),
+                                                             Url("/quiet"), bad, Url("/stock")}));
+    // "nothing" is on the first page only.
+    const std::string found = "p0 c p5 p10 p50 p70 b M1 rs p100 p0";
+    const std::string foundAgain = "p0 c p5 p10 p50 p70 b M1 p100 p0"; // no new record
+    const std::string failed = "p0 c p5 p10 re p0";                    // and no pause
+    const std::string notFound = "p0 c p5 p10 p50 p70 p100 p0";
+    EXPECT_EQ(host.Trace(), "rs re m0 " + found + " " + failed + " " + notFound + " " + foundAgain +
+                                " " + failed + " " + notFound + " h");
+    EXPECT_EQ(host.doc.GetErrorCount(), 2);
+    EXPECT_EQ(host.doc.GetError(0), kUnableToOpen + bad);
+    EXPECT_EQ(host.doc.GetError(1), kUnableToOpen + bad);
+    EXPECT_EQ(host.doc.GetDownloadAttempts(), 6);
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 2);
+    EXPECT_EQ(host.doc.GetMatchCount(), 1);
+}
+
+TEST_F(MonitorThreadTest, TheErrorListKeepsTheLatestTwenty) {
+    std::vector<std::string> sites;
+    for (int i = 0; i < 5; ++i)
+        sites.push_back("nowhere-" + std::to_string(i)); // no scheme: fails at once
+    Prepare(sites, {"x"});
+    StopAt("c", 25);
+    Run();
+    EXPECT_EQ(host.doc.GetErrorCount(), 20);
+    EXPECT_EQ(host.doc.GetError(0), std::string(kUnableToOpen) + "nowhere-0"); // the 6th
+    EXPECT_EQ(host.doc.GetError(19), std::string(kUnableToOpen) + "nowhere-4");
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 25);
+}
+
+TEST_F(MonitorThreadTest, AReadFailureIsCountedAndTheLinesBeforeAreSearched) {
+    Prepare({Url("/cut-off")}, {"stock"});
+    StopAt("p100");
+    Run();
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 re b M1 rs p100 p0 h");
+    EXPECT_EQ(host.doc.GetError(0), kUnableToRead);
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 1);
+    EXPECT_EQ(host.doc.GetMatchCount(), 1);
+}
+
+TEST_F(MonitorThreadTest, NewRecordsAskForAlertsOldestFirst) {
+    g_emailEnabled = 1;
+    Prepare({Url("/stock")}, {"market", "up"});
+    host.hook = [this](const std::string& t) {
+        if (t.rfind("E", 0) == 0)
+            host.signals.AlertDoneEvent().Set(); // the sender is done at once
+        if (t == "p100")
+            host.signals.SetSearching(0);
+    };
+    Run();
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b b M1 rs a E0 a E1 p100 p0 h");
+    EXPECT_EQ(host.doc.GetMatchCount(), 2);
+}
+
+TEST_F(MonitorThreadTest, AnAlertThatNeverEndsIsWaitedForAtMostTheAlertWait) {
+    g_emailEnabled = 1;
+    Prepare({Url("/stock")}, {"market"});
+    StopAt("p100");
+    const auto start = Clock::now();
+    Run(MonitorTiming{5ms, 300ms});
+    EXPECT_GE(Clock::now() - start, 300ms);
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b M1 rs a E0 p100 p0 h");
+}
+
+TEST_F(MonitorThreadTest, StopDuringTheCountdownEndsAtTheNextSecond) {
+    g_searchRate = 100;
+    Prepare({Url("/quiet")}, {"x"});
+    StopAt("D98");
+    Run();
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 p100 p0 D100 D99 D98 h");
+    EXPECT_EQ(host.doc.GetDownloadAttempts(), 1);
+}
+
+TEST_F(MonitorThreadTest, AFlagClearedBeforeTheRunGivesNoDownload) {
+    Prepare({Url("/quiet")}, {"x"});
+    host.signals.SetSearching(0);
+    Run();
+    EXPECT_EQ(host.Trace(), "rs re m0 h");
+}
+
+// Real seconds: the stop command given during the countdown ends the run within a second.
+TEST_F(MonitorThreadTest, WorkerStopsWithinASecondOfTheStopCommand) {
+    g_searchRate = 10;
+    Prepare({Url("/quiet")}, {"x"});
+    MonitorWorker worker;
+    worker.Start(host);
+    ASSERT_TRUE(host.WaitFor("D10", 5s));
+    const auto stop = Clock::now();
+    host.signals.SetSearching(0);
+    ASSERT_TRUE(host.WaitFor("h", 5s));
+    EXPECT_LT(Clock::now() - stop, 1500ms);
+    worker.Join();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(host.doc.GetDownloadAttempts(), 1);
+}
+
+TEST_F(MonitorThreadTest, ClosingAbortsAStalledDownloadAtOnce) {
+    Prepare({Url("/stall")}, {"x"});
+    MonitorWorker worker;
+    worker.Start(host);
+    ASSERT_TRUE(host.WaitFor("p50", 5s));
+    std::this_thread::sleep_for(50ms);
+    const auto close = Clock::now();
+    host.signals.SetSearching(0);
+    worker.AbortDownload();
+    worker.Join();
+    EXPECT_LT(Clock::now() - close, 1s);
+    EXPECT_EQ(host.doc.GetError(0), kUnableToRead);
+    EXPECT_EQ(host.Trace().substr(host.Trace().size() - 2), " h");
+}
+
+TEST_F(MonitorThreadTest, DestroyingTheWorkerEndsEvenARunningRun) {
+    g_searchRate = 1000;
+    Prepare({Url("/quiet")}, {"x"});
+    const auto start = Clock::now();
+    {
+        MonitorWorker worker;
+        worker.Start(host);
+        ASSERT_TRUE(host.WaitFor("D1000", 5s));
+    } // the searching flag is still 1 here
+    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_TRUE(host.WaitFor("h", 0ms));
+}
+
+} // namespace

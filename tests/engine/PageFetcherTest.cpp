@@ -1,0 +1,336 @@
+// The page fetcher against a local server: how bodies become lines, what counts as an open
+// failure and what as a read failure, and that a stalled download can be ended at once.
+#include "PageFetcher.h"
+#include "FetchAbort.h"
+#include "LocalServer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(TARVOLK_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ReadOutcome {
+    Lines lines;
+    CPageFetcher::ReadResult end = CPageFetcher::ReadResult::End;
+};
+
+ReadOutcome ReadAll(CPageFetcher& fetcher) {
+    ReadOutcome out;
+    std::string line;
+    while ((out.end = fetcher.ReadLine(line)) == CPageFetcher::ReadResult::Line)
+        out.lines.push_back(line);
+    return out;
+}
+
+// Body handed out in pieces of our choosing, as a chunked response.
+void ServeChunks(httplib::Response& res, std::vector<std::string> pieces,
+                 const std::string& type = "application/octet-stream") {
+    res.set_chunked_content_provider(type, [pieces](size_t, httplib::DataSink& sink) {
+        for (const std::string& piece : pieces)
+            sink.write(piece.data(), piece.size());
+        sink.done();
+        return true;
+    });
+}
+
+class PageFetcherTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_server = new LocalServer;
+        httplib::Server& http = s_server->Http();
+        const auto page = [&http](const std::string& path, std::string body,
+                                  std::string type = "text/html", int status = 200) {
+            http.Get(path, [body, type, status](const httplib::Request&, httplib::Response& res) {
+                res.status = status;
+                res.set_content(body, type);
+            });
+        };
+        page("/plain", "first line\nsecond line\n");
+        page("/no-final-lf", "a\n\nb");
+        page("/crlf", "a\r\nb\r\n\r\nc\r\n");
+        page("/cr-only", "one\rtwo\rthree\r");
+        page("/empty", "");
+        page("/error-status", "<h1>Not here</h1>\nstock prices\n", "text/html", 404);
+        page("/server-error", "Internal trouble\n", "text/plain", 500);
+        page("/latin1", "caf\xe9 cr\xe8me\n", "text/html; charset=ISO-8859-1");
+        page("/meta-1251", "<html><head><meta charset=\"windows-1251\"></head>\n"
+                           "<body>\xcf\xf0\xe8\xe2\xe5\xf2</body></html>\n");
+        page("/http-equiv",
+             "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">\n"
+             "price 5\xa4\n");
+        page("/header-wins", "<meta charset=\"windows-1251\">\n\xe9t\xe9\n",
+             "text/html; charset=iso-8859-1");
+        page("/undeclared", "\xd0\x96 and a stray \xff byte\n");
+        page("/long-line", std::string(200000, 'x') + "\nshort\n");
+        page("/utf8-declared", "\xc3\xa9t\xc3\xa9\n", "text/html; charset=UTF-8");
+
+        http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/plain");
+        });
+        http.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int n = std::stoi(req.matches[1]);
+            res.set_redirect(n > 0 ? "/hop/" + std::to_string(n - 1) : "/plain", 301);
+        });
+        http.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop");
+        });
+        http.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+        });
+        http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/hostname");
+        });
+        http.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(ReadFixture("gzip-page.html.gz"), "application/octet-stream");
+        });
+        http.Get("/bad-gzip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(std::string(64, 'z'), "application/octet-stream");
+        });
+        http.Get("/chunks", [](const httplib::Request&, httplib::Response& res) {
+            ServeChunks(res, {"Prices on the Sto", "ck Market fell\r", "\nsecond", " line"});
+        });
+        http.Get("/chunks-latin1", [](const httplib::Request&, httplib::Response& res) {
+            ServeChunks(res, {"caf", "\xe9\nna", "\xefve"}, "text/plain; charset=latin1");
+        });
+        http.Get("/chunks-utf16", [](const httplib::Request&, httplib::Response& res) {
+            // "Hi\nÉ" in UTF-16LE, split inside a code unit: the LF byte must not split it.
+            ServeChunks(res, {std::string("H\0i\0\n", 5), std::string("\0\xc9\0", 3)},
+                        "text/plain; charset=UTF-16LE");
+        });
+        http.Get("/cut-off", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t, size_t, httplib::DataSink& sink) {
+                                         const std::string part = "first line\nsecond";
+                                         sink.write(part.data(), part.size());
+                                         return false; // the connection ends mid-body
+                                     });
+        });
+        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+            // One line, then nothing until the suite ends (or for a few seconds at most).
+            const auto until = Clock::now() + std::chrono::seconds(5);
+            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
+                                             [until](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset == 0) {
+                                                     sink.write("line one\n", 9);
+                                                     return true;
+                                                 }
+                                                 s_server->Stall(std::chrono::milliseconds(20));
+                                                 return !s_server->StallsReleased() &&
+                                                        Clock::now() < until;
+                                             });
+        });
+        http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
+            // Headers, then not a byte of the body for a few seconds.
+            const auto until = Clock::now() + std::chrono::seconds(5);
+            res.set_chunked_content_provider(
+                "application/octet-stream", [until](size_t, httplib::DataSink&) {
+                    s_server->Stall(std::chrono::milliseconds(20));
+                    return !s_server->StallsReleased() && Clock::now() < until;
+                });
+        });
+        http.Get("/slow-headers", [](const httplib::Request&, httplib::Response& res) {
+            s_server->Stall(std::chrono::seconds(5));
+            res.set_content("late\n", "text/plain");
+        });
+        http.Get("/echo-headers", [](const httplib::Request& req, httplib::Response& res) {
+            ++s_echoHits;
+            std::string body;
+            for (const char* name : {"Cache-Control", "Pragma", "User-Agent"})
+                body += std::string(name) + ": " + req.get_header_value(name) + "\n";
+            res.set_content(body, "text/plain");
+        });
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    static std::string Url(const std::string& path) { return s_server->Url(path); }
+
+    static LocalServer* s_server;
+    static std::atomic<int> s_echoHits;
+};
+
+LocalServer* PageFetcherTest::s_server = nullptr;
+std::atomic<int> PageFetcherTest::s_echoHits{0};
+
+struct PageCase {
+    const char* path;
+    Lines lines;
+    const char* charset;
+};
+
+TEST_F(PageFetcherTest, BodiesBecomeLines) {
+    const std::vector<PageCase> cases = {
+        {"/plain", {"first line", "second line"}, ""},
+        {"/no-final-lf", {"a", "", "b"}, ""},
+        {"/crlf", {"a", "b", "", "c"}, ""},
+        {"/cr-only", {"onetwothree"}, ""},
+        {"/empty", {}, ""},
+        {"/error-status", {"<h1>Not here</h1>", "stock prices"}, ""},
+        {"/server-error", {"Internal trouble"}, ""},
+        {"/redirect", {"first line", "second line"}, ""},
+        {"/hop/9", {"first line", "second line"}, ""}, // ten redirects in all
+        {"/gzip",
+         {"<html>", "<body>", "Prices on the Stock Market fell", "</body>", "</html>"},
+         ""},
+        {"/chunks", {"Prices on the Stock Market fell", "second line"}, ""},
+        {"/latin1", {"caf\xc3\xa9 cr\xc3\xa8me"}, "ISO-8859-1"},
+        {"/chunks-latin1", {"caf\xc3\xa9", "na\xc3\xafve"}, "latin1"},
+        {"/chunks-utf16", {"Hi", "\xc3\x89"}, "UTF-16LE"},
+        {"/meta-1251",
+         {"<html><head><meta charset=\"windows-1251\"></head>",
+          "<body>\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82</body></html>"},
+         "windows-1251"},
+        {"/http-equiv",
+         {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">",
+          "price 5\xe2\x82\xac"},
+         "iso-8859-15"},
+        {"/header-wins", {"<meta charset=\"windows-1251\">", "\xc3\xa9t\xc3\xa9"}, "iso-8859-1"},
+        {"/undeclared", {"\xd0\x96 and a stray \xff byte"}, ""},
+        {"/utf8-declared", {"\xc3\xa9t\xc3\xa9"}, ""},
+        {"/long-line", {std::string(200000, 'x'), "short"}, ""},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        CPageFetcher fetcher(Url(c.path));
+        ASSERT_EQ(fetcher.HasFailed(), 0);
+        const ReadOutcome out = ReadAll(fetcher);
+        EXPECT_EQ(out.end, CPageFetcher::ReadResult::End);
+        EXPECT_EQ(out.lines, c.lines);
+        EXPECT_EQ(fetcher.GetCharset(), c.charset);
+    }
+}
+
+TEST_F(PageFetcherTest, ErrorPagesAreOpenedWithTheirStatus) {
+    CPageFetcher fetcher(Url("/error-status"));
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    EXPECT_EQ(fetcher.GetResponseCode(), 404);
+}
+
+TEST_F(PageFetcherTest, LocalFilesOpen) {
+    CPageFetcher fetcher(std::string("file://") + TARVOLK_TEST_DATA_DIR + "/meta-latin1.html");
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    const ReadOutcome out = ReadAll(fetcher);
+    EXPECT_EQ(out.end, CPageFetcher::ReadResult::End);
+    EXPECT_EQ(out.lines,
+              (Lines{"<html><head><meta http-equiv=\"Content-Type\" "
+                     "content=\"text/html; charset=iso-8859-1\"></head>",
+                     "<body>", "Caf\xc3\xa9 cr\xc3\xa8me, na\xc3\xafve", "</body></html>"}));
+}
+
+TEST_F(PageFetcherTest, OpenFailures) {
+    const std::string closed = std::to_string(ClosedPort());
+    const std::vector<std::string> addresses = {
+        "",
+        "127.0.0.1:" + std::to_string(s_server->Port()) + "/plain", // no scheme: never guessed
+        "http://127.0.0.1:" + closed + "/",                         // refused
+        "file:///nonexistent-tarvolk-dir/missing.html",
+        "ftp://127.0.0.1:" + closed + "/file.txt", // not an accepted scheme
+        "gopher://127.0.0.1:" + closed + "/",
+        Url("/loop"),   // more than ten redirects
+        Url("/hop/10"), // eleven redirects
+        Url("/to-ftp"), // redirects stay on the web
+        Url("/to-file"),
+    };
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
+        CPageFetcher fetcher(address);
+        EXPECT_EQ(fetcher.HasFailed(), 1);
+        std::string line;
+        EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
+    }
+}
+
+TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
+    struct Case {
+        const char* path;
+        CPageFetcher::Limits limits;
+        Lines lines;
+    };
+    CPageFetcher::Limits small;
+    small.maxPageBytes = 15; // "first line\n" and four bytes of the next
+    CPageFetcher::Limits exact;
+    exact.maxPageBytes = 23; // the whole body of /plain fits exactly
+    CPageFetcher::Limits impatient;
+    impatient.lowSpeedTimeSeconds = 1;
+    const std::vector<Case> cases = {
+        {"/cut-off", {}, {"first line"}},
+        {"/bad-gzip", {}, {}},
+        {"/plain", small, {"first line"}},
+        {"/silent", impatient, {}}, // abandoned by the low-speed limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
+        ASSERT_EQ(fetcher.HasFailed(), 0);
+        const ReadOutcome out = ReadAll(fetcher);
+        EXPECT_EQ(out.end, CPageFetcher::ReadResult::Failed);
+        EXPECT_EQ(out.lines, c.lines);
+    }
+    CPageFetcher fits(Url("/plain"), nullptr, exact);
+    EXPECT_EQ(ReadAll(fits).end, CPageFetcher::ReadResult::End);
+}
+
+TEST_F(PageFetcherTest, EveryAttemptIsAFreshUncachedRequest) {
+    const int before = s_echoHits.load();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CPageFetcher fetcher(Url("/echo-headers"));
+        ASSERT_EQ(fetcher.HasFailed(), 0);
+        EXPECT_EQ(ReadAll(fetcher).lines,
+                  (Lines{"Cache-Control: no-cache", "Pragma: no-cache", "User-Agent: Tarvolk"}));
+    }
+    EXPECT_EQ(s_echoHits.load() - before, 2);
+}
+
+TEST_F(PageFetcherTest, AbortEndsAStalledBodyAtOnce) {
+    FetchAbort abort;
+    CPageFetcher fetcher(Url("/stall"), &abort);
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    std::string line;
+    ASSERT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Line);
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abort.Abort();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
+    // The stall would last until the server goes away; the low-speed limit is a minute.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    aborter.join();
+
+    // Until it is reset, an aborted run opens nothing.
+    CPageFetcher after(Url("/plain"), &abort);
+    EXPECT_EQ(after.HasFailed(), 1);
+    abort.Reset();
+    CPageFetcher again(Url("/plain"), &abort);
+    EXPECT_EQ(again.HasFailed(), 0);
+}
+
+TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {
+    FetchAbort abort;
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abort.Abort();
+    });
+    const auto start = Clock::now();
+    CPageFetcher fetcher(Url("/slow-headers"), &abort);
+    EXPECT_EQ(fetcher.HasFailed(), 1);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    aborter.join();
+}
+
+} // namespace
