@@ -75,6 +75,7 @@ private slots:
     void startSavesSiteFromDialogThenAsksForWords();
     void runShowsRecordsErrorsAndPage();
     void missingRateCountsDownFromTen();
+    void sitesLeftOutAreReported();
     void stoppingKeepsStopAndCloseIsPrompt();
     void sentCallsAreHandledAndReleasedOnClose();
     void showMatchNavigates();
@@ -420,6 +421,22 @@ void ViewsTest::missingRateCountsDownFromTen() {
     m_frame->Action(ID_SEARCH_STOP)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(StatusText(), Q(ProgressText::Halted(1, 1)), 3000);
     QVERIFY(!m_data->Exists(QStringLiteral("settings.dat")));
+}
+
+void ViewsTest::sitesLeftOutAreReported() {
+    QStringList sites;
+    for (int i = 0; i < SearchStart::kMaxSites + 1; ++i)
+        sites << ClosedPortUrl() + QString::number(i);
+    ModalDismisser dismisser;
+    StartWith(sites, "1");
+    QCOMPARE(dismisser.Seen().size(), std::size_t(1));
+    QCOMPARE(dismisser.Seen()[0].text, Q(SearchStart::LeftOutMessage({1, 0})));
+    QCOMPARE(dismisser.Seen()[0].icon, QMessageBox::Information);
+    QCOMPARE(m_doc->GetSiteCount(), SearchStart::kMaxSites);
+    QVERIFY(Status().IsRunActive());
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Status().IsRunActive(), 5000);
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
 }
 
 void ViewsTest::stoppingKeepsStopAndCloseIsPrompt() {
