@@ -222,6 +222,27 @@ TEST_F(Layout, ExamplesAreInstalled) {
     }
 }
 
+TEST_F(Layout, ProgramsNeedNothingFromTheBuildTree) {
+    std::vector<std::string> programs;
+    if (TARVOLK_INSTALL_CLI)
+        programs.push_back("tarvolk-cli");
+    if (TARVOLK_INSTALL_GUI)
+        programs.push_back("tarvolk");
+    if (programs.empty())
+        GTEST_SKIP() << "neither program is built yet";
+    if (!HaveProgram("ldd"))
+        GTEST_SKIP() << "no ldd here";
+    for (const auto& program : programs) {
+        const auto libraries = Command::Run("ldd " + Quote(Bin(program).string()) + " 2>&1");
+        EXPECT_EQ(libraries.status, 0) << program << ":\n" << libraries.output;
+        EXPECT_EQ(libraries.output.find("not found"), std::string::npos) << program << ":\n"
+                                                                         << libraries.output;
+        EXPECT_EQ(libraries.output.find(InstallLayout::kBuildDir), std::string::npos)
+            << program << " loads a library from the build tree:\n"
+            << libraries.output;
+    }
+}
+
 TEST_F(CommandLineMonitor, PrintsItsVersionFromThePrefix) {
     if (!TARVOLK_INSTALL_CLI)
         GTEST_SKIP() << "tarvolk-cli is not built yet";
