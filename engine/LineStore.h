@@ -29,6 +29,11 @@ public:
         EndLine();
     }
     bool HasOpenLine() const { return m_bOpen; }
+    // What the open line holds so far (empty when none is open).
+    std::string_view OpenLine() const {
+        return m_bOpen ? std::string_view(m_text.Data() + m_openStart, m_text.Size() - m_openStart)
+                       : std::string_view();
+    }
     // Forgets the open line's bytes.
     void DropOpenLine();
 

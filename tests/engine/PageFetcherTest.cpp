@@ -2,6 +2,7 @@
 // failure and what as a read failure, and that a stalled download can be ended at once.
 #include "PageFetcher.h"
 #include "FetchAbort.h"
+#include "LineStore.h"
 #include "LocalServer.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,33 @@ ReadOutcome ReadAll(CPageFetcher& fetcher) {
     return out;
 }
 
+// The two ways to read a body: line by line, or all of it into a line store (after
+// `firstLines` lines read one at a time); both must give the same lines and the same end.
+enum class ReadWay { ByLine, IntoStore, OneLineThenStore };
+const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore};
+
+ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
+    if (way == ReadWay::ByLine)
+        return ReadAll(fetcher);
+    ReadOutcome out;
+    if (way == ReadWay::OneLineThenStore) {
+        std::string line;
+        out.end = fetcher.ReadLine(line);
+        if (out.end != CPageFetcher::ReadResult::Line)
+            return out;
+        out.lines.push_back(line);
+    }
+    LineStore store;
+    store.AddLine("kept"); // lines already in the store stay in front
+    out.end = fetcher.ReadAllLines(store);
+    EXPECT_NE(out.end, CPageFetcher::ReadResult::Line);
+    EXPECT_FALSE(store.HasOpenLine());
+    EXPECT_EQ(store.Line(0), "kept");
+    for (std::size_t i = 1; i < store.LineCount(); ++i)
+        out.lines.emplace_back(store.Line(i));
+    return out;
+}
+
 // Body handed out in pieces of our choosing, as a chunked response.
 void ServeChunks(httplib::Response& res, std::vector<std::string> pieces,
                  const std::string& type = "application/octet-stream") {
@@ -60,6 +88,7 @@ protected:
         page("/no-final-lf", "a\n\nb");
         page("/crlf", "a\r\nb\r\n\r\nc\r\n");
         page("/cr-only", "one\rtwo\rthree\r");
+        page("/cr-tail", "a\n\r"); // a last line of a lone CR is an empty line
         page("/empty", "");
         page("/error-status", "<h1>Not here</h1>\nstock prices\n", "text/html", 404);
         page("/server-error", "Internal trouble\n", "text/plain", 500);
@@ -101,6 +130,9 @@ protected:
         });
         http.Get("/chunks", [](const httplib::Request&, httplib::Response& res) {
             ServeChunks(res, {"Prices on the Sto", "ck Market fell\r", "\nsecond", " line"});
+        });
+        http.Get("/chunks-crlf", [](const httplib::Request&, httplib::Response& res) {
+            ServeChunks(res, {"x\r", "\n\r", "\ny\r", "\r", "z"});
         });
         http.Get("/chunks-latin1", [](const httplib::Request&, httplib::Response& res) {
             ServeChunks(res, {"caf", "\xe9\nna", "\xefve"}, "text/plain; charset=latin1");
@@ -179,6 +211,8 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/no-final-lf", {"a", "", "b"}, ""},
         {"/crlf", {"a", "b", "", "c"}, ""},
         {"/cr-only", {"onetwothree"}, ""},
+        {"/cr-tail", {"a", ""}, ""},
+        {"/chunks-crlf", {"x", "", "yz"}, ""},
         {"/empty", {}, ""},
         {"/error-status", {"<h1>Not here</h1>", "stock prices"}, ""},
         {"/server-error", {"Internal trouble"}, ""},
@@ -204,14 +238,16 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/utf8-declared", {"\xc3\xa9t\xc3\xa9"}, ""},
         {"/long-line", {std::string(200000, 'x'), "short"}, ""},
     };
-    for (const PageCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        CPageFetcher fetcher(Url(c.path));
-        ASSERT_EQ(fetcher.HasFailed(), 0);
-        const ReadOutcome out = ReadAll(fetcher);
-        EXPECT_EQ(out.end, CPageFetcher::ReadResult::End);
-        EXPECT_EQ(out.lines, c.lines);
-        EXPECT_EQ(fetcher.GetCharset(), c.charset);
+    for (const ReadWay way : kReadWays) {
+        for (const PageCase& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " read way " + std::to_string(int(way)));
+            CPageFetcher fetcher(Url(c.path));
+            ASSERT_EQ(fetcher.HasFailed(), 0);
+            const ReadOutcome out = ReadAll(fetcher, way);
+            EXPECT_EQ(out.end, CPageFetcher::ReadResult::End);
+            EXPECT_EQ(out.lines, c.lines);
+            EXPECT_EQ(fetcher.GetCharset(), c.charset);
+        }
     }
 }
 
@@ -273,13 +309,15 @@ TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
         {"/plain", small, {"first line"}},
         {"/silent", impatient, {}}, // abandoned by the low-speed limit
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
-        ASSERT_EQ(fetcher.HasFailed(), 0);
-        const ReadOutcome out = ReadAll(fetcher);
-        EXPECT_EQ(out.end, CPageFetcher::ReadResult::Failed);
-        EXPECT_EQ(out.lines, c.lines);
+    for (const ReadWay way : {ReadWay::ByLine, ReadWay::IntoStore}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " read way " + std::to_string(int(way)));
+            CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
+            ASSERT_EQ(fetcher.HasFailed(), 0);
+            const ReadOutcome out = ReadAll(fetcher, way);
+            EXPECT_EQ(out.end, CPageFetcher::ReadResult::Failed);
+            EXPECT_EQ(out.lines, c.lines);
+        }
     }
     CPageFetcher fits(Url("/plain"), nullptr, exact);
     EXPECT_EQ(ReadAll(fits).end, CPageFetcher::ReadResult::End);
