@@ -51,6 +51,7 @@ public:
     public:
         explicit Reader(const LineStore& store) : m_store(store) {}
         bool Next(std::string_view& line);
+        std::size_t LinesRead() const { return m_index; }
 
     private:
         const LineStore& m_store;

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -131,6 +132,7 @@ public:
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTimeSeconds);
         set(CURLOPT_ACCEPT_ENCODING, "");
+        set(CURLOPT_BUFFERSIZE, 512L * 1024);
         // A proxy's CONNECT answer is not the page's response.
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         set(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -177,12 +179,17 @@ public:
     }
 
     ReadResult ReadAllLines(LineStore& lines) {
-        // Lines that ReadLine has not handed out yet come first.
-        std::string_view queued;
-        while (m_queueReader->Next(queued))
-            lines.AddLine(queued);
-        if (m_queue.HasOpenLine())
-            lines.Append(m_queue.OpenLine());
+        // Lines that ReadLine has not handed out yet come first. A fast server may have sent
+        // much of the page while the fetcher waited for the headers: move it, don't copy it.
+        if (m_queueReader->LinesRead() == 0 && lines.LineCount() == 0 && !lines.HasOpenLine()) {
+            std::swap(lines, m_queue);
+        } else {
+            std::string_view queued;
+            while (m_queueReader->Next(queued))
+                lines.AddLine(queued);
+            if (m_queue.HasOpenLine())
+                lines.Append(m_queue.OpenLine());
+        }
         m_queue.Clear();
         m_queueReader.emplace(m_queue);
         m_sink = &lines;

@@ -51,12 +51,16 @@ ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
         out.lines.push_back(line);
     }
     LineStore store;
-    store.AddLine("kept"); // lines already in the store stay in front
+    const bool keep = way == ReadWay::OneLineThenStore;
+    if (keep)
+        store.AddLine("kept"); // lines already in the store stay in front
     out.end = fetcher.ReadAllLines(store);
     EXPECT_NE(out.end, CPageFetcher::ReadResult::Line);
     EXPECT_FALSE(store.HasOpenLine());
-    EXPECT_EQ(store.Line(0), "kept");
-    for (std::size_t i = 1; i < store.LineCount(); ++i)
+    if (keep) {
+        EXPECT_EQ(store.Line(0), "kept");
+    }
+    for (std::size_t i = keep ? 1 : 0; i < store.LineCount(); ++i)
         out.lines.emplace_back(store.Line(i));
     return out;
 }
@@ -70,6 +74,21 @@ void ServeChunks(httplib::Response& res, std::vector<std::string> pieces,
         sink.done();
         return true;
     });
+}
+
+// Half a megabyte of numbered CR LF lines.
+Lines ManyLines() {
+    Lines lines;
+    for (int i = 0; i < 40000; ++i)
+        lines.push_back("line " + std::to_string(i));
+    return lines;
+}
+
+std::string ManyLinesBody() {
+    std::string body;
+    for (const std::string& line : ManyLines())
+        body += line + "\r\n";
+    return body;
 }
 
 class PageFetcherTest : public ::testing::Test {
@@ -102,6 +121,8 @@ protected:
              "text/html; charset=iso-8859-1");
         page("/undeclared", "\xd0\x96 and a stray \xff byte\n");
         page("/long-line", std::string(200000, 'x') + "\nshort\n");
+        // Not text, which the server would spend its time compressing.
+        page("/many-lines", ManyLinesBody(), "application/octet-stream");
         page("/utf8-declared", "\xc3\xa9t\xc3\xa9\n", "text/html; charset=UTF-8");
 
         http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
@@ -237,6 +258,7 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/undeclared", {"\xd0\x96 and a stray \xff byte"}, ""},
         {"/utf8-declared", {"\xc3\xa9t\xc3\xa9"}, ""},
         {"/long-line", {std::string(200000, 'x'), "short"}, ""},
+        {"/many-lines", ManyLines(), ""}, // many blocks, lines cut between them
     };
     for (const ReadWay way : kReadWays) {
         for (const PageCase& c : cases) {
