@@ -27,31 +27,37 @@ int* CPageText::ReportedEntry(int site, int word) {
     return &m_bReported[static_cast<std::size_t>(site * kMaxWords + word)];
 }
 
+namespace {
+
+// How many lines one scan looks at before their hits are handled; bounds the list of hits.
+constexpr std::size_t kLinesPerScan = 1024;
+
+} // namespace
+
 // Each line is tried with every word in list order on one working copy, the line in lower
 // case, in which a record puts the found text in capitals; a later word then no longer sees
-// that text. Trying every word on every line would cost the page times the words, so one scan
-// of the line first tells which words occur in its lower-case form. Until a record changes
-// the working copy, that copy is the lower-case line, so the words the scan found are exactly
-// the hits; once a record has changed it, every later word of that line is looked for in the
-// copy itself. Records change a copy at most once per word and site in a run, so that costs
-// next to nothing, and it holds whatever capitals do to the bytes around them.
+// that text. Trying every word on every line would cost the page times the words, so a scan
+// first tells which words occur in each line's lower-case form. Until a record changes the
+// working copy, that copy is the lower-case line, so the words the scan found are exactly the
+// hits; once a record has changed it, every later word of that line is looked for in the copy
+// itself. Records change a copy at most once per word and site in a run, so that costs next
+// to nothing, and it holds whatever capitals do to the bytes around them.
 int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep) {
     int result = 0;
     const int site = doc.GetSiteIndex();
     const int wordCount = doc.GetWordCount();
+    if (wordCount == 0)
+        return result;
     std::vector<std::string> lowerWords;
     lowerWords.reserve(static_cast<std::size_t>(wordCount));
     for (int w = 0; w < wordCount; ++w)
         lowerWords.push_back(CaseFold::Lower(doc.GetWord(w)));
     WordScanner scanner(lowerWords);
 
-    std::vector<int> found;
     std::string work;
-    LineStore::Reader reader(m_lines);
-    std::string_view line;
-    while (reader.Next(line)) {
-        if (!scanner.Scan(line, found))
-            continue;
+    // The word steps for one line, given the words that the scan found in it.
+    const auto searchLine = [&](std::string_view line, const WordScanner::Found* found,
+                                const WordScanner::Found* foundEnd) {
         bool haveWork = false; // work holds the lower-case line
         bool changed = false;  // a record has changed work
         const auto makeWork = [&] {
@@ -61,14 +67,13 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
                 haveWork = true;
             }
         };
-        std::size_t nextFound = 0;
         int w = -1;
         for (;;) {
             std::size_t at = std::string::npos;
             if (!changed) {
-                if (nextFound == found.size())
+                if (found == foundEnd)
                     break;
-                w = found[nextFound++];
+                w = (found++)->word;
                 if (!scanner.IsExact(w)) {
                     makeWork();
                     at = work.find(lowerWords[static_cast<std::size_t>(w)]);
@@ -100,6 +105,26 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
             }
             doc.AddMatch(word + kFoundAt + address + kInText + work);
             *entry = 1;
+        }
+    };
+
+    std::vector<std::string_view> lines;
+    lines.reserve(kLinesPerScan);
+    std::vector<WordScanner::Found> found;
+    LineStore::Reader reader(m_lines);
+    for (bool more = true; more;) {
+        lines.clear();
+        std::string_view line;
+        while (lines.size() < kLinesPerScan && (more = reader.Next(line)))
+            lines.push_back(line);
+        scanner.Scan(lines, found);
+        // Lines in page order; a line without a word costs nothing more here.
+        for (std::size_t first = 0; first < found.size();) {
+            std::size_t last = first;
+            while (last < found.size() && found[last].line == found[first].line)
+                ++last;
+            searchLine(lines[found[first].line], found.data() + first, found.data() + last);
+            first = last;
         }
     }
     return result;

@@ -24,7 +24,7 @@ WordScanner::WordScanner(const std::vector<std::string>& lowerWords)
         }
         m_keyWords[it->second].push_back(static_cast<int>(w));
     }
-    m_keySeen.assign(keys.size(), 0);
+    m_keySeen.assign(keys.size() * kStreams, 0);
     Build(keys);
 }
 
@@ -87,86 +87,171 @@ void WordScanner::Build(const std::vector<std::string>& keys) {
         }
     }
 
-    // Number the states again so that those with an output come last: one comparison then
-    // tells a hit, with nothing to mask in the step from byte to byte.
-    std::vector<std::uint32_t> renamed(states);
-    std::uint32_t number = 0;
-    for (const bool withOutput : {false, true}) {
-        for (std::uint32_t s = 0; s < states; ++s) {
-            if (outputs[s].empty() != withOutput) // root first: it has no output
-                renamed[s] = number++;
+    // Number the states again so that those with an output come last, from a row that is a
+    // power of two: one comparison of the four rows or-ed together then tells a hit in any of
+    // four lines, with nothing to mask in the step from byte to byte.
+    std::vector<std::uint32_t> rowOf(states);
+    std::vector<std::uint32_t> withOutput;
+    std::uint32_t plainRows = 0;
+    for (std::uint32_t s = 0; s < states; ++s) { // the root first: it has no output
+        if (outputs[s].empty()) {
+            rowOf[s] = plainRows;
+            plainRows += static_cast<std::uint32_t>(classes);
+        } else {
+            withOutput.push_back(s);
         }
     }
-    std::uint32_t firstHit = states;
-    for (std::uint32_t s = 0; s < states; ++s) {
-        if (!outputs[s].empty())
-            firstHit = std::min(firstHit, renamed[s]);
-    }
-    m_firstHitRow = firstHit * static_cast<std::uint32_t>(classes);
-    m_next.assign(states * classes, 0);
+    std::uint32_t firstHitRow = 1;
+    while (firstHitRow < plainRows)
+        firstHitRow *= 2;
+    m_firstHitRow = firstHitRow;
+    for (std::size_t j = 0; j < withOutput.size(); ++j)
+        rowOf[withOutput[j]] = firstHitRow + static_cast<std::uint32_t>(j * classes);
+    m_next.assign(firstHitRow + withOutput.size() * classes, 0);
     for (std::uint32_t s = 0; s < states; ++s) {
         for (std::size_t c = 0; c < classes; ++c)
-            m_next[renamed[s] * classes + c] =
-                renamed[next[s * classes + c]] * static_cast<std::uint32_t>(classes);
+            m_next[rowOf[s] + c] = rowOf[next[s * classes + c]];
     }
-    std::vector<std::uint32_t> byNumber(states);
-    for (std::uint32_t s = 0; s < states; ++s)
-        byNumber[renamed[s]] = s;
-    for (std::uint32_t n = firstHit; n < states; ++n) {
+    for (const std::uint32_t s : withOutput) {
         m_outputStart.push_back(static_cast<std::uint32_t>(m_outputs.size()));
-        const auto& list = outputs[byNumber[n]];
-        m_outputs.insert(m_outputs.end(), list.begin(), list.end());
+        m_outputs.insert(m_outputs.end(), outputs[s].begin(), outputs[s].end());
     }
     m_outputStart.push_back(static_cast<std::uint32_t>(m_outputs.size()));
 }
 
-void WordScanner::Hit(std::uint32_t row) {
+void WordScanner::Hit(const Cursor& cursor, std::uint32_t row) {
     const std::size_t index = (row - m_firstHitRow) / m_classCount;
+    std::uint64_t* seen = m_keySeen.data() + cursor.stream * m_keyWords.size();
     for (std::uint32_t i = m_outputStart[index]; i < m_outputStart[index + 1]; ++i) {
         const std::uint32_t key = m_outputs[i];
-        if (m_keySeen[key] != m_scan) {
-            m_keySeen[key] = m_scan;
-            m_foundKeys.push_back(key);
+        if (seen[key] != cursor.mark) {
+            seen[key] = cursor.mark;
+            m_foundKeys.push_back({cursor.line, key});
         }
     }
 }
 
-bool WordScanner::Scan(std::string_view line, std::vector<int>& found) {
-    found.clear();
-    m_foundKeys.clear();
-    if (++m_scan == 0) { // after four billion lines: start the marks again
-        std::fill(m_keySeen.begin(), m_keySeen.end(), 0);
-        m_scan = 1;
+bool WordScanner::StartLine(Cursor& cursor, const std::vector<std::string_view>& lines) {
+    while (m_nextLine < lines.size()) {
+        const std::string_view line = lines[m_nextLine];
+        cursor.line = m_nextLine++;
+        if (line.empty())
+            continue; // holds no key
+        cursor.at = reinterpret_cast<const unsigned char*>(line.data());
+        cursor.end = cursor.at + line.size();
+        cursor.row = 0;
+        cursor.mark = ++m_lastMark;
+        return true;
     }
+    return false;
+}
+
+void WordScanner::StepUnit(Cursor& cursor) {
+    const CaseFold::Unit unit =
+        CaseFold::LowerUnit(std::string_view(reinterpret_cast<const char*>(cursor.at),
+                                             static_cast<std::size_t>(cursor.end - cursor.at)));
+    for (std::size_t k = 0; k < unit.length; ++k) {
+        cursor.row = m_next[cursor.row + m_plainClass[static_cast<unsigned char>(unit.bytes[k])]];
+        if (cursor.row >= m_firstHitRow)
+            Hit(cursor, cursor.row);
+    }
+    cursor.at += unit.consumed;
+}
+
+void WordScanner::FinishLine(Cursor& cursor) {
     const std::uint32_t* next = m_next.data();
     const std::uint16_t* rawClass = m_rawClass.data();
     const std::uint32_t firstHit = m_firstHitRow;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t size = line.size();
-    std::uint32_t row = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char byte = bytes[i];
-        if (byte < 0x80) {
-            row = next[row + rawClass[byte]];
-            ++i;
-            if (row >= firstHit)
-                Hit(row);
+    while (cursor.at < cursor.end) {
+        const unsigned char byte = *cursor.at;
+        if (byte >= 0x80) {
+            StepUnit(cursor);
             continue;
         }
-        const CaseFold::Unit unit = CaseFold::LowerUnit(line.substr(i));
-        for (std::size_t k = 0; k < unit.length; ++k) {
-            row = next[row + m_plainClass[static_cast<unsigned char>(unit.bytes[k])]];
-            if (row >= firstHit)
-                Hit(row);
-        }
-        i += unit.consumed;
+        cursor.row = next[cursor.row + rawClass[byte]];
+        ++cursor.at;
+        if (cursor.row >= firstHit)
+            Hit(cursor, cursor.row);
     }
-    if (m_foundKeys.empty() && m_emptyWords.empty())
-        return false;
-    for (const std::uint32_t key : m_foundKeys)
-        found.insert(found.end(), m_keyWords[key].begin(), m_keyWords[key].end());
-    found.insert(found.end(), m_emptyWords.begin(), m_emptyWords.end());
-    std::sort(found.begin(), found.end());
-    return true;
+}
+
+void WordScanner::Scan(const std::vector<std::string_view>& lines, std::vector<Found>& found) {
+    found.clear();
+    m_foundKeys.clear();
+    m_nextLine = 0;
+    Cursor cursors[kStreams];
+    std::uint32_t active = 0;
+    for (; active < kStreams; ++active) {
+        cursors[active].stream = active;
+        if (!StartLine(cursors[active], lines))
+            break;
+    }
+
+    const std::uint32_t* next = m_next.data();
+    const std::uint16_t* rawClass = m_rawClass.data();
+    const std::uint32_t firstHit = m_firstHitRow;
+    while (active == kStreams) {
+        // Side by side for as long as every line has ASCII bytes left.
+        Cursor& c0 = cursors[0];
+        Cursor& c1 = cursors[1];
+        Cursor& c2 = cursors[2];
+        Cursor& c3 = cursors[3];
+        const unsigned char* const p0 = c0.at;
+        const unsigned char* const p1 = c1.at;
+        const unsigned char* const p2 = c2.at;
+        const unsigned char* const p3 = c3.at;
+        const std::size_t steps = static_cast<std::size_t>(
+            std::min(std::min(c0.end - p0, c1.end - p1), std::min(c2.end - p2, c3.end - p3)));
+        std::uint32_t r0 = c0.row, r1 = c1.row, r2 = c2.row, r3 = c3.row;
+        std::size_t i = 0;
+        for (; i < steps; ++i) {
+            const unsigned b0 = p0[i], b1 = p1[i], b2 = p2[i], b3 = p3[i];
+            if ((b0 | b1 | b2 | b3) & 0x80)
+                break;
+            r0 = next[r0 + rawClass[b0]];
+            r1 = next[r1 + rawClass[b1]];
+            r2 = next[r2 + rawClass[b2]];
+            r3 = next[r3 + rawClass[b3]];
+            if ((r0 | r1 | r2 | r3) >= firstHit) [[unlikely]] {
+                if (r0 >= firstHit)
+                    Hit(c0, r0);
+                if (r1 >= firstHit)
+                    Hit(c1, r1);
+                if (r2 >= firstHit)
+                    Hit(c2, r2);
+                if (r3 >= firstHit)
+                    Hit(c3, r3);
+            }
+        }
+        c0.row = r0;
+        c1.row = r1;
+        c2.row = r2;
+        c3.row = r3;
+        for (Cursor& c : cursors) {
+            c.at += i;
+            if (c.at < c.end && *c.at >= 0x80)
+                StepUnit(c);
+            if (c.at == c.end && !StartLine(c, lines))
+                --active; // no lines left: the others finish alone below
+        }
+    }
+    for (Cursor& c : cursors) {
+        if (c.at < c.end)
+            FinishLine(c);
+        c.at = c.end;
+    }
+
+    for (const FoundKey& hit : m_foundKeys) {
+        for (const int word : m_keyWords[hit.key])
+            found.push_back({hit.line, word});
+    }
+    if (!m_emptyWords.empty()) {
+        for (std::uint32_t line = 0; line < lines.size(); ++line) {
+            for (const int word : m_emptyWords)
+                found.push_back({line, word});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.line != b.line ? a.line < b.line : a.word < b.word;
+    });
 }

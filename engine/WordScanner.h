@@ -17,20 +17,43 @@ public:
     // occurs, and needs a check.
     static constexpr std::size_t kDepth = 32;
 
+    // A word that may occur in a line: positions in the scanned lines and in the word list.
+    struct Found {
+        std::uint32_t line;
+        int word;
+    };
+
     // `lowerWords`: the search words in lower case, by position in the word list.
     explicit WordScanner(const std::vector<std::string>& lowerWords);
 
-    // Puts into `found`, in ascending order, the positions of the words that may occur in the
-    // lower-case form of `line`: each word for which IsExact is true does occur (an empty word
-    // occurs in every line), the others occur only if a check finds them. Returns whether
-    // `found` is not empty.
-    bool Scan(std::string_view line, std::vector<int>& found);
+    // Puts into `found`, sorted by line and then by word, each word that may occur in the
+    // lower-case form of each of `lines`: a word for which IsExact is true does occur (an empty
+    // word occurs in every line), the others occur only if a check finds them.
+    void Scan(const std::vector<std::string_view>& lines, std::vector<Found>& found);
 
     bool IsExact(int word) const { return m_exact[static_cast<std::size_t>(word)] != 0; }
 
 private:
+    // Where one scan stands in one line. Four lines are scanned side by side, so that the
+    // table steps of one line do not wait for each other.
+    struct Cursor {
+        const unsigned char* at = nullptr;
+        const unsigned char* end = nullptr;
+        std::uint32_t row = 0;
+        std::uint32_t line = 0;
+        std::uint64_t mark = 0; // tells this line's keys from earlier ones in m_keySeen
+        std::uint32_t stream = 0;
+    };
+    static constexpr std::uint32_t kStreams = 4;
+
     void Build(const std::vector<std::string>& keys);
-    void Hit(std::uint32_t row);
+    // Moves the cursor to the next line that is not empty; false when there is none.
+    bool StartLine(Cursor& cursor, const std::vector<std::string_view>& lines);
+    // One unit that starts with a byte of 0x80 or more, folded through CaseFold.
+    void StepUnit(Cursor& cursor);
+    // The rest of the cursor's line, alone.
+    void FinishLine(Cursor& cursor);
+    void Hit(const Cursor& cursor, std::uint32_t row);
 
     // Byte classes: each byte that occurs in a key has its own, every other byte class 0.
     std::vector<std::uint16_t> m_rawClass;   // a byte of the line; A to Z fold to a to z
@@ -48,7 +71,13 @@ private:
     std::vector<int> m_emptyWords;
     std::vector<std::uint8_t> m_exact; // by word position
 
-    std::vector<std::uint32_t> m_keySeen; // by key: the scan that found it last
-    std::uint32_t m_scan = 0;
-    std::vector<std::uint32_t> m_foundKeys;
+    // Scan state.
+    std::uint32_t m_nextLine = 0;
+    std::uint64_t m_lastMark = 0;
+    std::vector<std::uint64_t> m_keySeen; // by stream and key: the mark of the line
+    struct FoundKey {
+        std::uint32_t line;
+        std::uint32_t key;
+    };
+    std::vector<FoundKey> m_foundKeys;
 };

@@ -119,9 +119,10 @@ public:
         }
     }
 
+    // Mostly a few lines; sometimes more than the match finder scans at a time.
     Lines Page() {
         Lines lines;
-        for (int n = Below(9); n > 0; --n)
+        for (int n = Below(40) == 0 ? 2500 : Below(9); n > 0; --n)
             lines.push_back(Text(Below(3) == 0 ? 60 : 14));
         return lines;
     }
