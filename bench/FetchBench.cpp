@@ -166,5 +166,5 @@ void BM_FetchReadAndSearch(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FetchAndRead)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_FetchReadAndSearch)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_FetchAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchReadAndSearch)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -34,5 +34,4 @@ void BM_FindMatches(benchmark::State& state) {
 BENCHMARK(BM_FindMatches)
     ->ArgNames({"words", "hit_every"})
     ->ArgsProduct({{1, 10, 100}, {10000, 10}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->Unit(benchmark::kMillisecond);

@@ -65,7 +65,7 @@ pages=("rare 100 10000" "common 100 10" "ascii 100 10000 --ascii-words")
 for spec in "${pages[@]}"; do
     set -- $spec
     info=$("$make_page" "$work/pages/$1.html" "$work/$1.words" --words "$2" --hit-every "$3" ${4:-})
-    figure "page $1: $info" ""
+    echo "page $1: $info"
 done
 printf 'small page for the stop test, with stock in it\n' >"$work/pages/small.html"
 
@@ -111,23 +111,27 @@ for spec in "${pages[@]}"; do
 done
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 bench_lines=$(python3 - "$work/bench.json" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 find = {}
 for b in runs:
-    name = b["name"].split("/min_time")[0]
+    if b.get("aggregate_name") != "median":
+        continue
+    name = b["run_name"].split("/real_time")[0]
     ms = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
     if name.startswith("BM_FindMatches"):
         words = int(name.split("words:")[1].split("/")[0])
         every = int(name.split("hit_every:")[1].split("/")[0])
         find[(words, every)] = ms
         kind = "rare" if every > 10 else "common"
-        print(f"FindMatches, 64 MiB, {words} words, {kind} hits|{ms:.1f}|ms "
+        print(f"FindMatches, 64 MiB, {words} words, {kind} hits (median of 3)|{ms:.1f}|ms "
               f"({b['bytes_per_second'] / 2**20:.0f} MiB/s)")
     else:
-        what = "fetch and read" if name == "BM_FetchAndRead" else "fetch, read and search (100 words)"
+        what = ("fetch and read" if name == "BM_FetchAndRead"
+                else "fetch, read and search (100 words)")
         print(f"{what}, 64 MiB from 127.0.0.1|{ms:.1f}|ms")
         print(f"{what}: peak RSS|{b['peak_rss_MiB']:.1f}|MiB "
               f"({b['peak_over_page']:.2f} x the page, {b['rss_before_MiB']:.1f} MiB before)")
