@@ -81,8 +81,10 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
     const int wanted = std::clamp(spec.wordCount, 0, SyntheticPage::kMaxWords);
     while (static_cast<int>(page.words.size()) < wanted) {
         std::string w = gen.Word(3 + gen.Below(2), spec.asciiWords ? 0 : 15);
-        if (gen.Chance(10))
-            w += std::string(" ") + gen.Word(2, 0);
+        if (gen.Chance(10)) {
+            w += ' ';
+            w += gen.Word(2, 0);
+        }
         const std::string lower = CaseFold::Lower(w);
         if (inFiller(lower) || !taken.insert(lower).second)
             continue;

@@ -1,7 +1,7 @@
 #pragma once
-// A growable run of bytes that grows geometrically with realloc, so that a big block can move
-// (or stay) without a copy and a page never needs room for two copies of itself while it
-// grows. Owns its memory; movable, not copyable.
+// A run of bytes that grows geometrically with realloc: a big block then grows without a copy
+// (glibc moves large blocks by remapping their pages), so a page being read never needs room
+// for two copies of itself. Owns its memory; movable, not copyable.
 
 #include <cstddef>
 #include <cstdlib>

@@ -331,6 +331,8 @@ private:
 
     // Cuts the text at each LF into the sink's lines, leaving out every CR.
     void Split(std::string_view text) {
+        if (text.empty())
+            return;
         LineStore& lines = *m_sink;
         const bool hasCr = std::memchr(text.data(), '\r', text.size()) != nullptr;
         const char* at = text.data();
