@@ -275,6 +275,9 @@ private:
 
     size_t Body(std::string_view data) {
         m_bOpened = true;
+        // A fast server can keep one perform call busy for many blocks; an abort ends it here.
+        if (m_abort && m_abort->IsAborted())
+            return 0;
         const std::size_t room = m_limits.maxPageBytes - m_received;
         if (data.size() > room) {
             Feed(data.substr(0, room));

@@ -380,6 +380,23 @@ TEST_F(PageFetcherTest, AbortEndsAStalledBodyAtOnce) {
     EXPECT_EQ(again.HasFailed(), 0);
 }
 
+TEST_F(PageFetcherTest, AbortEndsAStalledReadIntoAStore) {
+    FetchAbort abort;
+    CPageFetcher fetcher(Url("/stall"), &abort);
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abort.Abort();
+    });
+    const auto start = Clock::now();
+    LineStore store;
+    EXPECT_EQ(fetcher.ReadAllLines(store), CPageFetcher::ReadResult::Failed);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    aborter.join();
+    ASSERT_EQ(store.LineCount(), 1u); // what came before the stall stays
+    EXPECT_EQ(store.Line(0), "line one");
+}
+
 TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {
     FetchAbort abort;
     std::thread aborter([&] {
