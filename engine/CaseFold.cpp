@@ -2,61 +2,114 @@
 
 #include <utf8proc.h>
 
+#include <array>
+
 namespace CaseFold {
 
 namespace {
 
 enum class Direction { Lower, Upper };
 
-template <Direction D> char MapAscii(char c) {
-    if constexpr (D == Direction::Lower)
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    else
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-template <Direction D> std::string Map(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+template <Direction D> Unit MapUnit(std::string_view text) {
+    Unit unit;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_int32_t codePoint = 0;
+    const utf8proc_ssize_t length =
+        utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size()), &codePoint);
+    if (length <= 0) {
+        unit.consumed = unit.length = 1; // not UTF-8: left as it is
+        unit.bytes[0] = text[0];
+        return unit;
+    }
+    unit.consumed = static_cast<std::uint8_t>(length);
+    const utf8proc_int32_t mapped =
+        D == Direction::Lower ? utf8proc_tolower(codePoint) : utf8proc_toupper(codePoint);
+    if (mapped == codePoint) {
+        unit.length = unit.consumed;
+        for (std::size_t i = 0; i < unit.consumed; ++i)
+            unit.bytes[i] = text[i];
+    } else {
+        unit.length = static_cast<std::uint8_t>(
+            utf8proc_encode_char(mapped, reinterpret_cast<utf8proc_uint8_t*>(unit.bytes)));
+    }
+    return unit;
+}
+
+// Pages are full of two-byte letters (Latin, Greek, Cyrillic): their lower forms, U+0080 to
+// U+07FF, come from a table that utf8proc fills once.
+class TwoByteLower {
+public:
+    TwoByteLower() {
+        for (unsigned cp = 0x80; cp < 0x800; ++cp) {
+            const char encoded[2] = {static_cast<char>(0xC0 | (cp >> 6)),
+                                     static_cast<char>(0x80 | (cp & 0x3F))};
+            m_units[cp] = MapUnit<Direction::Lower>(std::string_view(encoded, 2));
+        }
+    }
+    const Unit& Of(unsigned codePoint) const { return m_units[codePoint]; }
+
+private:
+    std::array<Unit, 0x800> m_units;
+};
+
+const TwoByteLower& TwoByteTable() {
+    static const TwoByteLower table;
+    return table;
+}
+
+template <Direction D> void AppendMapped(std::string_view text, std::string& out) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        if (bytes[i] < 0x80) {
-            out.push_back(MapAscii<D>(text[i]));
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out.push_back(D == Direction::Lower ? LowerAscii(c) : UpperAscii(c));
             ++i;
             continue;
         }
-        utf8proc_int32_t codePoint = 0;
-        const utf8proc_ssize_t length =
-            utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(size - i), &codePoint);
-        if (length <= 0) {
-            out.push_back(text[i]); // not UTF-8: left as it is
-            ++i;
-            continue;
-        }
-        const utf8proc_int32_t mapped =
-            D == Direction::Lower ? utf8proc_tolower(codePoint) : utf8proc_toupper(codePoint);
-        if (mapped == codePoint) {
-            out.append(text.substr(i, static_cast<std::size_t>(length)));
-        } else {
-            utf8proc_uint8_t encoded[4];
-            const utf8proc_ssize_t written = utf8proc_encode_char(mapped, encoded);
-            out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(written));
-        }
-        i += static_cast<std::size_t>(length);
+        const Unit unit =
+            D == Direction::Lower ? LowerUnit(text.substr(i)) : MapUnit<D>(text.substr(i));
+        out.append(unit.bytes, unit.length);
+        i += unit.consumed;
     }
-    return out;
 }
 
 } // namespace
 
+Unit LowerUnit(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead >= 0xC2 && lead <= 0xDF && text.size() >= 2) {
+        const auto next = static_cast<unsigned char>(text[1]);
+        if ((next & 0xC0) == 0x80)
+            return TwoByteTable().Of((static_cast<unsigned>(lead & 0x1F) << 6) | (next & 0x3F));
+    }
+    return MapUnit<Direction::Lower>(text);
+}
+
+Unit UpperUnit(std::string_view text) {
+    return MapUnit<Direction::Upper>(text);
+}
+
 std::string Lower(std::string_view text) {
-    return Map<Direction::Lower>(text);
+    std::string out;
+    out.reserve(text.size());
+    AppendMapped<Direction::Lower>(text, out);
+    return out;
 }
 
 std::string Upper(std::string_view text) {
-    return Map<Direction::Upper>(text);
+    std::string out;
+    out.reserve(text.size());
+    AppendMapped<Direction::Upper>(text, out);
+    return out;
+}
+
+void AppendLower(std::string_view text, std::string& out) {
+    AppendMapped<Direction::Lower>(text, out);
 }
 
 } // namespace CaseFold

@@ -58,10 +58,8 @@ private:
         if (fetcher->HasFailed() != 1) {
             Position(50);
             pageText.RemoveAllLines();
-            std::string line;
-            CPageFetcher::ReadResult read;
-            while ((read = fetcher->ReadLine(line)) == CPageFetcher::ReadResult::Line)
-                pageText.AddLine(line);
+            // Line by line, as the body arrives, straight into the page text.
+            const CPageFetcher::ReadResult read = fetcher->ReadAllLines(pageText.Lines());
             if (read == CPageFetcher::ReadResult::End)
                 Position(70);
             else

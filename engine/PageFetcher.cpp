@@ -2,13 +2,16 @@
 
 #include "CharsetConverter.h"
 #include "FetchAbort.h"
+#include "LineStore.h"
 #include "PageCharset.h"
 
 #include <curl/curl.h>
 
-#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -129,6 +132,7 @@ public:
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTimeSeconds);
         set(CURLOPT_ACCEPT_ENCODING, "");
+        set(CURLOPT_BUFFERSIZE, 512L * 1024);
         // A proxy's CONNECT answer is not the page's response.
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         set(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
@@ -156,25 +160,43 @@ public:
 
     ReadResult ReadLine(std::string& line) {
         for (;;) {
-            if (TakeLine(line))
+            std::string_view queued;
+            if (m_queueReader->Next(queued)) {
+                line.assign(queued);
                 return ReadResult::Line;
-            if (m_bDone) {
-                if (!m_bFinished) {
-                    FinishText();
-                    continue;
-                }
-                if (m_result != CURLE_OK)
-                    return ReadResult::Failed;
-                if (m_lineStart < m_text.size()) {
-                    line.assign(m_text, m_lineStart, std::string::npos);
-                    RemoveCarriageReturns(line);
-                    m_lineStart = m_scanPos = m_text.size();
-                    return ReadResult::Line;
-                }
-                return ReadResult::End;
             }
-            Drive([this] { return HasNewline(); });
+            // Every ended line has been handed out: make room, keep the open one.
+            m_queue.RemoveEndedLines();
+            m_queueReader.emplace(m_queue);
+            if (m_bDone) {
+                if (m_bFinished)
+                    return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
+                FinishText(); // may end a last line
+                continue;
+            }
+            Drive([this] { return m_queue.LineCount() > 0; });
         }
+    }
+
+    ReadResult ReadAllLines(LineStore& lines) {
+        // Lines that ReadLine has not handed out yet come first. A fast server may have sent
+        // much of the page while the fetcher waited for the headers: move it, don't copy it.
+        if (m_queueReader->LinesRead() == 0 && lines.LineCount() == 0 && !lines.HasOpenLine()) {
+            std::swap(lines, m_queue);
+        } else {
+            std::string_view queued;
+            while (m_queueReader->Next(queued))
+                lines.AddLine(queued);
+            if (m_queue.HasOpenLine())
+                lines.Append(m_queue.OpenLine());
+        }
+        m_queue.Clear();
+        m_queueReader.emplace(m_queue);
+        m_sink = &lines;
+        Drive([] { return false; });
+        if (!m_bFinished)
+            FinishText();
+        return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
     }
 
     long ResponseCode() const {
@@ -253,6 +275,9 @@ private:
 
     size_t Body(std::string_view data) {
         m_bOpened = true;
+        // A fast server can keep one perform call busy for many blocks; an abort ends it here.
+        if (m_abort && m_abort->IsAborted())
+            return 0;
         const std::size_t room = m_limits.maxPageBytes - m_received;
         if (data.size() > room) {
             Feed(data.substr(0, room));
@@ -277,8 +302,7 @@ private:
                 DecideCharset();
             return;
         }
-        Compact();
-        m_converter->Convert(data, m_text);
+        Emit(data);
     }
 
     std::string HeaderCharset() const {
@@ -292,48 +316,72 @@ private:
     void DecideCharset() {
         m_charset = m_headerCharset.empty() ? PageCharset::FromMeta(m_sniff) : m_headerCharset;
         m_converter = std::make_unique<CharsetConverter>(m_charset);
-        std::string held = std::move(m_sniff);
+        const std::string held = std::move(m_sniff);
         m_sniff.clear();
-        Compact();
-        m_converter->Convert(held, m_text);
+        Emit(held);
     }
 
+    // UTF-8 (and undeclared) text goes from libcurl's buffer straight into the lines.
+    void Emit(std::string_view data) {
+        if (!m_converter->IsConverting()) {
+            Split(data);
+            return;
+        }
+        m_converted.clear();
+        m_converter->Convert(data, m_converted);
+        Split(m_converted);
+    }
+
+    // Cuts the text at each LF into the sink's lines, leaving out every CR.
+    void Split(std::string_view text) {
+        if (text.empty())
+            return;
+        LineStore& lines = *m_sink;
+        const bool hasCr = std::memchr(text.data(), '\r', text.size()) != nullptr;
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        while (at < end) {
+            const auto* lf = static_cast<const char*>(std::memchr(at, '\n', end - at));
+            const char* lineEnd = lf ? lf : end;
+            if (at < lineEnd) {
+                if (hasCr)
+                    AppendWithoutCr(lines, at, lineEnd);
+                else
+                    lines.Append(std::string_view(at, lineEnd - at));
+            }
+            if (!lf)
+                return;
+            lines.EndLine();
+            at = lf + 1;
+        }
+    }
+
+    // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
+    static void AppendWithoutCr(LineStore& lines, const char* at, const char* end) {
+        for (;;) {
+            const auto* cr = static_cast<const char*>(std::memchr(at, '\r', end - at));
+            lines.Append(std::string_view(at, (cr ? cr : end) - at));
+            if (!cr)
+                return;
+            at = cr + 1;
+        }
+    }
+
+    // At the end of the transfer: flush the converter; a last line without LF is a line when
+    // the body is complete, and dropped when it broke off.
     void FinishText() {
         if (!m_converter)
             DecideCharset();
-        m_converter->Finish(m_text);
-        m_bFinished = true;
-    }
-
-    void Compact() {
-        if (m_lineStart == 0)
-            return;
-        m_text.erase(0, m_lineStart);
-        m_scanPos -= m_lineStart;
-        m_lineStart = 0;
-    }
-
-    bool HasNewline() {
-        const std::size_t at = m_text.find('\n', m_scanPos);
-        if (at == std::string::npos) {
-            m_scanPos = m_text.size();
-            return false;
+        if (m_converter->IsConverting()) {
+            m_converted.clear();
+            m_converter->Finish(m_converted);
+            Split(m_converted);
         }
-        m_scanPos = at;
-        return true;
-    }
-
-    bool TakeLine(std::string& line) {
-        if (!HasNewline())
-            return false;
-        line.assign(m_text, m_lineStart, m_scanPos - m_lineStart);
-        RemoveCarriageReturns(line);
-        m_lineStart = m_scanPos = m_scanPos + 1;
-        return true;
-    }
-
-    static void RemoveCarriageReturns(std::string& line) {
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (m_result != CURLE_OK)
+            m_sink->DropOpenLine();
+        else if (m_sink->HasOpenLine())
+            m_sink->EndLine();
+        m_bFinished = true;
     }
 
     FetchAbort* m_abort;
@@ -356,10 +404,12 @@ private:
     std::string m_headerCharset;
     std::string m_charset;
     std::unique_ptr<CharsetConverter> m_converter;
-    std::string m_text;          // converted text not yet handed out, from m_lineStart
-    std::size_t m_lineStart = 0; // start of the next line in m_text
-    std::size_t m_scanPos = 0;   // m_text before this holds no LF after m_lineStart
-    bool m_bFinished = false;    // the converter has been flushed at the end
+    std::string m_converted; // a block of the body after conversion
+    // Lines waiting for ReadLine; ReadAllLines sends them, and the rest, to its own store.
+    LineStore m_queue;
+    std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
+    LineStore* m_sink = &m_queue;
+    bool m_bFinished = false; // the converter has been flushed at the end
 };
 
 CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort)
@@ -379,6 +429,12 @@ CPageFetcher::ReadResult CPageFetcher::ReadLine(std::string& line) {
     if (m_bFailed || !m_pTransfer)
         return ReadResult::Failed;
     return m_pTransfer->ReadLine(line);
+}
+
+CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
+    if (m_bFailed || !m_pTransfer)
+        return ReadResult::Failed;
+    return m_pTransfer->ReadAllLines(lines);
 }
 
 long CPageFetcher::GetResponseCode() const {

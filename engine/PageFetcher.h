@@ -1,15 +1,17 @@
 #pragma once
 // Opens one web address for one download attempt and hands out the body as text lines while it
 // arrives: a fresh, uncached request every time, redirects to http/https only, time-outs of its
-// own, the body converted to UTF-8 from the charset it declares. It keeps no copy of the page,
-// only the part that has arrived and not yet been read. The monitoring worker creates one per
-// attempt on its own thread and owns it; the fetcher owns its libcurl handles.
+// own, the body converted to UTF-8 from the charset it declares. It keeps no copy of the page:
+// ReadAllLines cuts each block that arrives straight into the caller's lines, and ReadLine
+// holds only the lines that have arrived and not been read. The monitoring worker creates one
+// per attempt on its own thread and owns it; the fetcher owns its libcurl handles.
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
 class FetchAbort;
+class LineStore;
 
 class CPageFetcher {
 public:
@@ -43,6 +45,9 @@ public:
     // broke off after opening (reset, time-out, abort, bad compression, page too long): the
     // lines handed out before stay valid, the unfinished one is dropped.
     ReadResult ReadLine(std::string& line);
+    // Reads the rest of the body into `lines` as it arrives, as ReadLine would hand it out (an
+    // unfinished line of a broken transfer is dropped). Returns End or Failed.
+    ReadResult ReadAllLines(LineStore& lines);
 
     // The HTTP status of the final response (0 for a local file) and the charset the body was
     // converted from (empty when taken as it is).

@@ -1,7 +1,10 @@
 #pragma once
 // The lines of the page downloaded last, and which (site, word) pairs have been recorded in the
 // current run; FindMatches is the program's matching rule. The monitoring worker owns one for a
-// whole run and uses it on its own thread only. Lines are kept in one buffer with their ends.
+// whole run and uses it on its own thread only. Lines are kept compactly in a LineStore, which
+// the page fetcher fills directly.
+
+#include "LineStore.h"
 
 #include <array>
 #include <cstddef>
@@ -28,13 +31,15 @@ public:
 
     CPageText() { ClearReported(); }
 
-    void AddLine(std::string_view line);
+    void AddLine(std::string_view line) { m_lines.AddLine(line); }
     // A copy of the line; an index outside the page gives an empty text.
     std::string GetLine(int index) const { return std::string(LineView(index)); }
     std::string_view LineView(int index) const;
-    int GetLineCount() const { return static_cast<int>(m_lineEnds.size()); }
+    int GetLineCount() const { return static_cast<int>(m_lines.LineCount()); }
     // Empties the lines and gives their memory back.
-    void RemoveAllLines();
+    void RemoveAllLines() { m_lines.Clear(); }
+    // The lines themselves, for the page fetcher to add to as the body arrives.
+    LineStore& Lines() { return m_lines; }
 
     void ClearReported() { m_bReported.fill(0); }
     // True once the word at `word` has been recorded for the site at `site` in this run.
@@ -50,7 +55,6 @@ private:
     // The table entry of (site, word); nullptr outside the table.
     int* ReportedEntry(int site, int word);
 
-    std::string m_text;                  // every line, one after the other
-    std::vector<std::size_t> m_lineEnds; // end of each line in m_text
+    LineStore m_lines;
     std::array<int, kTableSize> m_bReported;
 };

@@ -2,6 +2,7 @@
 // failure and what as a read failure, and that a stalled download can be ended at once.
 #include "PageFetcher.h"
 #include "FetchAbort.h"
+#include "LineStore.h"
 #include "LocalServer.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,37 @@ ReadOutcome ReadAll(CPageFetcher& fetcher) {
     return out;
 }
 
+// The two ways to read a body: line by line, or all of it into a line store (after
+// `firstLines` lines read one at a time); both must give the same lines and the same end.
+enum class ReadWay { ByLine, IntoStore, OneLineThenStore };
+const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore};
+
+ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
+    if (way == ReadWay::ByLine)
+        return ReadAll(fetcher);
+    ReadOutcome out;
+    if (way == ReadWay::OneLineThenStore) {
+        std::string line;
+        out.end = fetcher.ReadLine(line);
+        if (out.end != CPageFetcher::ReadResult::Line)
+            return out;
+        out.lines.push_back(line);
+    }
+    LineStore store;
+    const bool keep = way == ReadWay::OneLineThenStore;
+    if (keep)
+        store.AddLine("kept"); // lines already in the store stay in front
+    out.end = fetcher.ReadAllLines(store);
+    EXPECT_NE(out.end, CPageFetcher::ReadResult::Line);
+    EXPECT_FALSE(store.HasOpenLine());
+    if (keep) {
+        EXPECT_EQ(store.Line(0), "kept");
+    }
+    for (std::size_t i = keep ? 1 : 0; i < store.LineCount(); ++i)
+        out.lines.emplace_back(store.Line(i));
+    return out;
+}
+
 // Body handed out in pieces of our choosing, as a chunked response.
 void ServeChunks(httplib::Response& res, std::vector<std::string> pieces,
                  const std::string& type = "application/octet-stream") {
@@ -42,6 +74,21 @@ void ServeChunks(httplib::Response& res, std::vector<std::string> pieces,
         sink.done();
         return true;
     });
+}
+
+// Half a megabyte of numbered CR LF lines.
+Lines ManyLines() {
+    Lines lines;
+    for (int i = 0; i < 40000; ++i)
+        lines.push_back("line " + std::to_string(i));
+    return lines;
+}
+
+std::string ManyLinesBody() {
+    std::string body;
+    for (const std::string& line : ManyLines())
+        body += line + "\r\n";
+    return body;
 }
 
 class PageFetcherTest : public ::testing::Test {
@@ -60,6 +107,7 @@ protected:
         page("/no-final-lf", "a\n\nb");
         page("/crlf", "a\r\nb\r\n\r\nc\r\n");
         page("/cr-only", "one\rtwo\rthree\r");
+        page("/cr-tail", "a\n\r"); // a last line of a lone CR is an empty line
         page("/empty", "");
         page("/error-status", "<h1>Not here</h1>\nstock prices\n", "text/html", 404);
         page("/server-error", "Internal trouble\n", "text/plain", 500);
@@ -73,6 +121,8 @@ protected:
              "text/html; charset=iso-8859-1");
         page("/undeclared", "\xd0\x96 and a stray \xff byte\n");
         page("/long-line", std::string(200000, 'x') + "\nshort\n");
+        // Not text, which the server would spend its time compressing.
+        page("/many-lines", ManyLinesBody(), "application/octet-stream");
         page("/utf8-declared", "\xc3\xa9t\xc3\xa9\n", "text/html; charset=UTF-8");
 
         http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
@@ -101,6 +151,9 @@ protected:
         });
         http.Get("/chunks", [](const httplib::Request&, httplib::Response& res) {
             ServeChunks(res, {"Prices on the Sto", "ck Market fell\r", "\nsecond", " line"});
+        });
+        http.Get("/chunks-crlf", [](const httplib::Request&, httplib::Response& res) {
+            ServeChunks(res, {"x\r", "\n\r", "\ny\r", "\r", "z"});
         });
         http.Get("/chunks-latin1", [](const httplib::Request&, httplib::Response& res) {
             ServeChunks(res, {"caf", "\xe9\nna", "\xefve"}, "text/plain; charset=latin1");
@@ -179,6 +232,8 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/no-final-lf", {"a", "", "b"}, ""},
         {"/crlf", {"a", "b", "", "c"}, ""},
         {"/cr-only", {"onetwothree"}, ""},
+        {"/cr-tail", {"a", ""}, ""},
+        {"/chunks-crlf", {"x", "", "yz"}, ""},
         {"/empty", {}, ""},
         {"/error-status", {"<h1>Not here</h1>", "stock prices"}, ""},
         {"/server-error", {"Internal trouble"}, ""},
@@ -203,15 +258,18 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/undeclared", {"\xd0\x96 and a stray \xff byte"}, ""},
         {"/utf8-declared", {"\xc3\xa9t\xc3\xa9"}, ""},
         {"/long-line", {std::string(200000, 'x'), "short"}, ""},
+        {"/many-lines", ManyLines(), ""}, // many blocks, lines cut between them
     };
-    for (const PageCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        CPageFetcher fetcher(Url(c.path));
-        ASSERT_EQ(fetcher.HasFailed(), 0);
-        const ReadOutcome out = ReadAll(fetcher);
-        EXPECT_EQ(out.end, CPageFetcher::ReadResult::End);
-        EXPECT_EQ(out.lines, c.lines);
-        EXPECT_EQ(fetcher.GetCharset(), c.charset);
+    for (const ReadWay way : kReadWays) {
+        for (const PageCase& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " read way " + std::to_string(int(way)));
+            CPageFetcher fetcher(Url(c.path));
+            ASSERT_EQ(fetcher.HasFailed(), 0);
+            const ReadOutcome out = ReadAll(fetcher, way);
+            EXPECT_EQ(out.end, CPageFetcher::ReadResult::End);
+            EXPECT_EQ(out.lines, c.lines);
+            EXPECT_EQ(fetcher.GetCharset(), c.charset);
+        }
     }
 }
 
@@ -273,13 +331,15 @@ TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
         {"/plain", small, {"first line"}},
         {"/silent", impatient, {}}, // abandoned by the low-speed limit
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
-        ASSERT_EQ(fetcher.HasFailed(), 0);
-        const ReadOutcome out = ReadAll(fetcher);
-        EXPECT_EQ(out.end, CPageFetcher::ReadResult::Failed);
-        EXPECT_EQ(out.lines, c.lines);
+    for (const ReadWay way : {ReadWay::ByLine, ReadWay::IntoStore}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + " read way " + std::to_string(int(way)));
+            CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
+            ASSERT_EQ(fetcher.HasFailed(), 0);
+            const ReadOutcome out = ReadAll(fetcher, way);
+            EXPECT_EQ(out.end, CPageFetcher::ReadResult::Failed);
+            EXPECT_EQ(out.lines, c.lines);
+        }
     }
     CPageFetcher fits(Url("/plain"), nullptr, exact);
     EXPECT_EQ(ReadAll(fits).end, CPageFetcher::ReadResult::End);
@@ -318,6 +378,23 @@ TEST_F(PageFetcherTest, AbortEndsAStalledBodyAtOnce) {
     abort.Reset();
     CPageFetcher again(Url("/plain"), &abort);
     EXPECT_EQ(again.HasFailed(), 0);
+}
+
+TEST_F(PageFetcherTest, AbortEndsAStalledReadIntoAStore) {
+    FetchAbort abort;
+    CPageFetcher fetcher(Url("/stall"), &abort);
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    std::thread aborter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abort.Abort();
+    });
+    const auto start = Clock::now();
+    LineStore store;
+    EXPECT_EQ(fetcher.ReadAllLines(store), CPageFetcher::ReadResult::Failed);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    aborter.join();
+    ASSERT_EQ(store.LineCount(), 1u); // what came before the stall stays
+    EXPECT_EQ(store.Line(0), "line one");
 }
 
 TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {

@@ -100,6 +100,13 @@ TEST_F(PageTextTest, OneDownload) {
                  "\xd0\xb1\xd0\xbe\xd0\xbb\xd1\x8c\xd1\x88\xd0\xbe\xd0\xb9 "
                  "\xd0\x96\xd0\xa3\xd0\x9a")}},
         {"invalid bytes stay", {"ok"}, {"\xff OK \xc3"}, 1, {Record("ok", "\xff OK \xc3")}},
+        // The capital of é ends in the byte 0x89, so the capitals of a record can bring to
+        // light a later word with a broken start that the lower-case line did not hold.
+        {"capitals reveal a broken word",
+         {"\xc3\xa9", "\x89xyz"},
+         {"\xc3\xa9xyz"},
+         2,
+         {Record("\xc3\xa9", "\xc3\x89xyz"), Record("\x89xyz", "\xc3\x89XYZ")}},
         {"word spelt as entered at the front", {"StOcK"}, {"stock"}, 1, {Record("StOcK", "STOCK")}},
     };
     for (const Case& c : cases) {

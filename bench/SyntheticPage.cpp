@@ -1,0 +1,128 @@
+#include "SyntheticPage.h"
+
+#include "CaseFold.h"
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace {
+
+const char* const kConsonants[] = {"b", "c", "d", "f", "g", "h", "j", "k",  "l",  "m",  "n",
+                                   "p", "r", "s", "t", "v", "w", "z", "st", "tr", "ch", "sh"};
+const char* const kVowels[] = {"a", "e", "i", "o", "u", "y", "ai", "ou", "ee"};
+// Letters beyond ASCII, two and three bytes long, with and without a different capital.
+const char* const kForeign[] = {"\xc3\xa9", "\xc3\xbc",     "\xc3\xb6",    "\xc3\x9f", "\xc3\xb1",
+                                "\xc3\xa7", "\xd0\xb6",     "\xd0\xb4",    "\xcf\x83", "\xc5\x82",
+                                "\xc3\xb8", "\xe1\xba\xbf", "\xe2\x82\xac"};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : m_random(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+    template <class T, std::size_t N> const char* Pick(T (&items)[N]) {
+        return items[static_cast<std::size_t>(Below(static_cast<int>(N)))];
+    }
+
+    // A pronounceable word of about `syllables` syllables; sometimes with a foreign letter.
+    std::string Word(int syllables, int foreignPercent) {
+        std::string w;
+        for (int s = 0; s < syllables; ++s) {
+            w += Pick(kConsonants);
+            w += Pick(kVowels);
+        }
+        if (Chance(40))
+            w += Pick(kConsonants);
+        if (Chance(foreignPercent)) {
+            const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(w.size())));
+            w.replace(at, 1, Pick(kForeign));
+        }
+        return w;
+    }
+
+    // Lower case mostly; some capitalised, a few in capitals.
+    std::string MixCase(const std::string& w) {
+        const int roll = Below(100);
+        if (roll < 70)
+            return w;
+        if (roll < 95) {
+            std::string out = w;
+            out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+            return out;
+        }
+        return CaseFold::Upper(w);
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+} // namespace
+
+SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
+    Generator gen(spec.seed);
+    SyntheticPage page;
+
+    std::vector<std::string> filler;
+    for (int i = 0; i < 3000; ++i)
+        filler.push_back(gen.Word(1 + gen.Below(3), 4));
+
+    // Search words are longer than any filler word and in no filler word, so that they occur
+    // only where they are put; a few are phrases of two words.
+    const auto inFiller = [&](const std::string& lower) {
+        return std::any_of(filler.begin(), filler.end(), [&](const std::string& f) {
+            return f.find(lower) != std::string::npos;
+        });
+    };
+    std::set<std::string> taken;
+    const int wanted = std::clamp(spec.wordCount, 0, SyntheticPage::kMaxWords);
+    while (static_cast<int>(page.words.size()) < wanted) {
+        std::string w = gen.Word(3 + gen.Below(2), spec.asciiWords ? 0 : 15);
+        if (gen.Chance(10)) {
+            w += ' ';
+            w += gen.Word(2, 0);
+        }
+        const std::string lower = CaseFold::Lower(w);
+        if (inFiller(lower) || !taken.insert(lower).second)
+            continue;
+        page.words.push_back(gen.Chance(20) ? gen.MixCase(w) : w);
+    }
+
+    const char* const separators[] = {" ", " ", " ", " ", " ", ", ", ". ", " - ", "; "};
+    page.body.reserve(spec.bytes + 256);
+    std::string line;
+    std::string hit;
+    while (page.body.size() < spec.bytes) {
+        hit.clear();
+        if (!page.words.empty() && gen.Below(spec.hitEvery) == 0) {
+            const std::string& w =
+                page.words[static_cast<std::size_t>(gen.Below(static_cast<int>(wanted)))];
+            hit = gen.MixCase(CaseFold::Lower(w)); // in the case of the page, not of the list
+        }
+        const std::size_t room = 200 - (hit.empty() ? 0 : hit.size() + 1);
+        const std::size_t length = static_cast<std::size_t>(40 + gen.Below(161));
+        line.clear();
+        while (line.size() < length) {
+            const char* separator = line.empty() ? "" : gen.Pick(separators);
+            const std::string f = gen.MixCase(filler[static_cast<std::size_t>(gen.Below(3000))]);
+            if (line.size() + std::char_traits<char>::length(separator) + f.size() > room)
+                break;
+            line += separator;
+            line += f;
+        }
+        if (!hit.empty()) {
+            std::size_t at = static_cast<std::size_t>(gen.Below(static_cast<int>(line.size())));
+            at = line.rfind(' ', at);
+            at = at == std::string::npos ? 0 : at + 1;
+            line.insert(at, hit + " ");
+            ++page.hitLines;
+        }
+        page.body += line;
+        page.body += '\n';
+        ++page.lineCount;
+    }
+    return page;
+}

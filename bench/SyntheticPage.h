@@ -1,0 +1,28 @@
+#pragma once
+// A made-up page for the benchmarks: lines of 40 to 200 bytes of words in mixed case, some with
+// letters beyond ASCII, and a list of search words of which one is put into about one line in
+// `hitEvery`. The same seed always gives the same page and words.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SyntheticPageSpec {
+    std::size_t bytes = std::size_t{64} << 20; // the body, LFs included (a little more or less)
+    int wordCount = 100;                       // search words, at most kMaxWords
+    int hitEvery = 10000;                      // one line in this many holds a search word
+    bool asciiWords = false;                   // search words of A to Z only
+    std::uint32_t seed = 20240611;
+};
+
+struct SyntheticPage {
+    static constexpr int kMaxWords = 100;
+
+    std::string body;               // lines, each ended by LF
+    std::vector<std::string> words; // as a user would enter them
+    std::size_t lineCount = 0;
+    std::size_t hitLines = 0; // lines into which a search word was put
+};
+
+SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec);

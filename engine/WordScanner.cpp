@@ -1,0 +1,257 @@
+#include "WordScanner.h"
+
+#include "CaseFold.h"
+
+#include <algorithm>
+#include <map>
+
+WordScanner::WordScanner(const std::vector<std::string>& lowerWords)
+    : m_rawClass(256, 0), m_plainClass(256, 0), m_exact(lowerWords.size(), 1) {
+    std::map<std::string, std::uint32_t> keyOf;
+    std::vector<std::string> keys;
+    for (std::size_t w = 0; w < lowerWords.size(); ++w) {
+        const std::string& lower = lowerWords[w];
+        if (lower.empty()) {
+            m_emptyWords.push_back(static_cast<int>(w));
+            continue;
+        }
+        const std::string key = lower.substr(0, kDepth);
+        m_exact[w] = lower.size() <= kDepth ? 1 : 0;
+        const auto [it, added] = keyOf.try_emplace(key, static_cast<std::uint32_t>(keys.size()));
+        if (added) {
+            keys.push_back(key);
+            m_keyWords.emplace_back();
+        }
+        m_keyWords[it->second].push_back(static_cast<int>(w));
+    }
+    m_keySeen.assign(keys.size() * kStreams, 0);
+    Build(keys);
+}
+
+void WordScanner::Build(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        for (const char c : key) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (m_plainClass[byte] == 0)
+                m_plainClass[byte] = static_cast<std::uint16_t>(m_classCount++);
+        }
+    }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        m_rawClass[byte] = byte < 0x80 ? m_plainClass[static_cast<unsigned char>(
+                                             CaseFold::LowerAscii(static_cast<char>(byte)))]
+                                       : 0; // never looked up: such bytes go through CaseFold
+    }
+    const std::size_t classes = m_classCount;
+
+    // The trie, one row of children per state (0: none; state 0 is the root).
+    std::vector<std::uint32_t> child(classes, 0);
+    std::vector<std::vector<std::uint32_t>> own(1);
+    std::uint32_t states = 1;
+    for (std::uint32_t k = 0; k < keys.size(); ++k) {
+        std::uint32_t state = 0;
+        for (const char c : keys[k]) {
+            const std::size_t slot = state * classes + m_plainClass[static_cast<unsigned char>(c)];
+            if (child[slot] == 0) {
+                child[slot] = states++;
+                child.resize(states * classes, 0);
+                own.emplace_back();
+            }
+            state = child[slot];
+        }
+        own[state].push_back(k);
+    }
+
+    // Breadth first: each state's failure state is shallower, so its moves and outputs are
+    // complete when the state is reached; missing children become the failure state's moves.
+    std::vector<std::uint32_t> next(states * classes, 0);
+    std::vector<std::uint32_t> failure(states, 0);
+    std::vector<std::vector<std::uint32_t>> outputs(states);
+    std::vector<std::uint32_t> order{0};
+    for (std::size_t head = 0; head < order.size(); ++head) {
+        const std::uint32_t state = order[head];
+        outputs[state] = own[state];
+        if (state != 0) {
+            const auto& inherited = outputs[failure[state]];
+            outputs[state].insert(outputs[state].end(), inherited.begin(), inherited.end());
+        }
+        for (std::size_t c = 0; c < classes; ++c) {
+            const std::uint32_t target = child[state * classes + c];
+            const std::uint32_t fallback = state == 0 ? 0 : next[failure[state] * classes + c];
+            if (target != 0) {
+                failure[target] = fallback;
+                next[state * classes + c] = target;
+                order.push_back(target);
+            } else {
+                next[state * classes + c] = fallback;
+            }
+        }
+    }
+
+    // Number the states again so that those with an output come last, from a row that is a
+    // power of two: one comparison of the four rows or-ed together then tells a hit in any of
+    // four lines, with nothing to mask in the step from byte to byte.
+    std::vector<std::uint32_t> rowOf(states);
+    std::vector<std::uint32_t> withOutput;
+    std::uint32_t plainRows = 0;
+    for (std::uint32_t s = 0; s < states; ++s) { // the root first: it has no output
+        if (outputs[s].empty()) {
+            rowOf[s] = plainRows;
+            plainRows += static_cast<std::uint32_t>(classes);
+        } else {
+            withOutput.push_back(s);
+        }
+    }
+    std::uint32_t firstHitRow = 1;
+    while (firstHitRow < plainRows)
+        firstHitRow *= 2;
+    m_firstHitRow = firstHitRow;
+    for (std::size_t j = 0; j < withOutput.size(); ++j)
+        rowOf[withOutput[j]] = firstHitRow + static_cast<std::uint32_t>(j * classes);
+    m_next.assign(firstHitRow + withOutput.size() * classes, 0);
+    for (std::uint32_t s = 0; s < states; ++s) {
+        for (std::size_t c = 0; c < classes; ++c)
+            m_next[rowOf[s] + c] = rowOf[next[s * classes + c]];
+    }
+    for (const std::uint32_t s : withOutput) {
+        m_outputStart.push_back(static_cast<std::uint32_t>(m_outputs.size()));
+        m_outputs.insert(m_outputs.end(), outputs[s].begin(), outputs[s].end());
+    }
+    m_outputStart.push_back(static_cast<std::uint32_t>(m_outputs.size()));
+}
+
+void WordScanner::Hit(const Cursor& cursor, std::uint32_t row) {
+    const std::size_t index = (row - m_firstHitRow) / m_classCount;
+    std::uint64_t* seen = m_keySeen.data() + cursor.stream * m_keyWords.size();
+    for (std::uint32_t i = m_outputStart[index]; i < m_outputStart[index + 1]; ++i) {
+        const std::uint32_t key = m_outputs[i];
+        if (seen[key] != cursor.mark) {
+            seen[key] = cursor.mark;
+            m_foundKeys.push_back({cursor.line, key});
+        }
+    }
+}
+
+bool WordScanner::StartLine(Cursor& cursor, const std::vector<std::string_view>& lines) {
+    while (m_nextLine < lines.size()) {
+        const std::string_view line = lines[m_nextLine];
+        cursor.line = m_nextLine++;
+        if (line.empty())
+            continue; // holds no key
+        cursor.at = reinterpret_cast<const unsigned char*>(line.data());
+        cursor.end = cursor.at + line.size();
+        cursor.row = 0;
+        cursor.mark = ++m_lastMark;
+        return true;
+    }
+    return false;
+}
+
+void WordScanner::StepUnit(Cursor& cursor) {
+    const CaseFold::Unit unit =
+        CaseFold::LowerUnit(std::string_view(reinterpret_cast<const char*>(cursor.at),
+                                             static_cast<std::size_t>(cursor.end - cursor.at)));
+    for (std::size_t k = 0; k < unit.length; ++k) {
+        cursor.row = m_next[cursor.row + m_plainClass[static_cast<unsigned char>(unit.bytes[k])]];
+        if (cursor.row >= m_firstHitRow)
+            Hit(cursor, cursor.row);
+    }
+    cursor.at += unit.consumed;
+}
+
+void WordScanner::FinishLine(Cursor& cursor) {
+    const std::uint32_t* next = m_next.data();
+    const std::uint16_t* rawClass = m_rawClass.data();
+    const std::uint32_t firstHit = m_firstHitRow;
+    while (cursor.at < cursor.end) {
+        const unsigned char byte = *cursor.at;
+        if (byte >= 0x80) {
+            StepUnit(cursor);
+            continue;
+        }
+        cursor.row = next[cursor.row + rawClass[byte]];
+        ++cursor.at;
+        if (cursor.row >= firstHit)
+            Hit(cursor, cursor.row);
+    }
+}
+
+void WordScanner::Scan(const std::vector<std::string_view>& lines, std::vector<Found>& found) {
+    found.clear();
+    m_foundKeys.clear();
+    m_nextLine = 0;
+    Cursor cursors[kStreams];
+    std::uint32_t active = 0;
+    for (; active < kStreams; ++active) {
+        cursors[active].stream = active;
+        if (!StartLine(cursors[active], lines))
+            break;
+    }
+
+    const std::uint32_t* next = m_next.data();
+    const std::uint16_t* rawClass = m_rawClass.data();
+    const std::uint32_t firstHit = m_firstHitRow;
+    while (active == kStreams) {
+        // Side by side for as long as every line has ASCII bytes left.
+        Cursor& c0 = cursors[0];
+        Cursor& c1 = cursors[1];
+        Cursor& c2 = cursors[2];
+        Cursor& c3 = cursors[3];
+        const unsigned char* const p0 = c0.at;
+        const unsigned char* const p1 = c1.at;
+        const unsigned char* const p2 = c2.at;
+        const unsigned char* const p3 = c3.at;
+        const std::size_t steps = static_cast<std::size_t>(
+            std::min(std::min(c0.end - p0, c1.end - p1), std::min(c2.end - p2, c3.end - p3)));
+        std::uint32_t r0 = c0.row, r1 = c1.row, r2 = c2.row, r3 = c3.row;
+        std::size_t i = 0;
+        for (; i < steps; ++i) {
+            const unsigned b0 = p0[i], b1 = p1[i], b2 = p2[i], b3 = p3[i];
+            if ((b0 | b1 | b2 | b3) & 0x80)
+                break;
+            r0 = next[r0 + rawClass[b0]];
+            r1 = next[r1 + rawClass[b1]];
+            r2 = next[r2 + rawClass[b2]];
+            r3 = next[r3 + rawClass[b3]];
+            if ((r0 | r1 | r2 | r3) >= firstHit) [[unlikely]] {
+                if (r0 >= firstHit)
+                    Hit(c0, r0);
+                if (r1 >= firstHit)
+                    Hit(c1, r1);
+                if (r2 >= firstHit)
+                    Hit(c2, r2);
+                if (r3 >= firstHit)
+                    Hit(c3, r3);
+            }
+        }
+        c0.row = r0;
+        c1.row = r1;
+        c2.row = r2;
+        c3.row = r3;
+        for (Cursor& c : cursors) {
+            c.at += i;
+            if (c.at < c.end && *c.at >= 0x80)
+                StepUnit(c);
+            if (c.at == c.end && !StartLine(c, lines))
+                --active; // no lines left: the others finish alone below
+        }
+    }
+    for (Cursor& c : cursors) {
+        if (c.at < c.end)
+            FinishLine(c);
+        c.at = c.end;
+    }
+
+    for (const FoundKey& hit : m_foundKeys) {
+        for (const int word : m_keyWords[hit.key])
+            found.push_back({hit.line, word});
+    }
+    if (!m_emptyWords.empty()) {
+        for (std::uint32_t line = 0; line < lines.size(); ++line) {
+            for (const int word : m_emptyWords)
+                found.push_back({line, word});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.line != b.line ? a.line < b.line : a.word < b.word;
+    });
+}

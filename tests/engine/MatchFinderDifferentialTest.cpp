@@ -1,0 +1,184 @@
+// FindMatches against the plain reference on random pages and word lists: the same records,
+// beeps and results in every download of every run. The texts mix ASCII, letters whose lower
+// and upper forms differ in byte length (İ, ı, ſ, K, Ⱥ), letters with no upper form, title-case
+// letters, digits, broken UTF-8, empty words, repeated and overlapping words, and words longer
+// than the scanner's automaton holds.
+#include "PageText.h"
+#include "ReferenceMatcher.h"
+#include "WexDoc.h"
+#include "WordScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kAddress = "http://example.org/page";
+
+const std::vector<std::string> kUnits = {
+    "a",
+    "b",
+    "c",
+    "A",
+    "B",
+    "C",
+    "k",
+    "K",
+    "s",
+    "S",
+    "i",
+    "I",
+    "x",
+    "X",
+    " ",
+    "-",
+    "7",
+    "\xc3\xa9",     // é
+    "\xc3\x89",     // É
+    "\xc3\x9f",     // ß, no simple upper form
+    "\xc4\xb0",     // İ: lower is i, one byte
+    "\xc4\xb1",     // ı: upper is I, one byte
+    "\xc5\xbf",     // ſ: upper is S
+    "\xe2\x84\xaa", // Kelvin sign: lower is k
+    "\xc8\xba",     // Ⱥ: lower ⱥ is three bytes
+    "\xe2\xb1\xa5", // ⱥ: upper Ⱥ is two bytes
+    "\xc7\x85",     // ǅ, title case
+    "\xd0\x96",     // Ж
+    "\xd0\xb6",     // ж
+    "\xcf\x82",     // ς
+    "\xce\xa3",     // Σ
+    "\xe4\xb8\xad", // 中, no case
+    "\xff",         // never UTF-8
+    "\x80",         // a stray continuation byte
+    "\x89",         // the second byte of É
+    "\xa9",         // the second byte of é
+    "\xc3",         // a lead byte without its continuation
+    "\xe2\x84",     // a three-byte sequence cut short
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : m_random(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+
+    std::string Text(int longest) {
+        std::string s;
+        for (int n = Below(longest + 1); n > 0; --n)
+            s += kUnits[static_cast<std::size_t>(Below(static_cast<int>(kUnits.size())))];
+        return s;
+    }
+
+    // A piece of a line, cut at any byte, so that words hit often.
+    std::string PieceOf(const Lines& lines, std::size_t shortest, std::size_t longest) {
+        const std::string& line =
+            lines[static_cast<std::size_t>(Below(static_cast<int>(lines.size())))];
+        if (line.empty())
+            return line;
+        const std::size_t length =
+            shortest + static_cast<std::size_t>(Below(static_cast<int>(longest - shortest + 1)));
+        const std::size_t from = static_cast<std::size_t>(
+            Below(static_cast<int>(line.size() - std::min(length, line.size()) + 1)));
+        return line.substr(from, length);
+    }
+
+    std::string Word(const Lines& sample, const std::vector<std::string>& earlier) {
+        switch (Below(10)) {
+        case 0:
+            return "";
+        case 1:
+        case 2:
+            if (!earlier.empty()) { // a repeat, a prefix, a suffix or another case of one
+                std::string w =
+                    earlier[static_cast<std::size_t>(Below(static_cast<int>(earlier.size())))];
+                const int how = Below(4);
+                if (how == 1 && !w.empty())
+                    w.resize(static_cast<std::size_t>(Below(static_cast<int>(w.size()))));
+                else if (how == 2 && !w.empty())
+                    w.erase(0, static_cast<std::size_t>(Below(static_cast<int>(w.size()))));
+                else if (how == 3)
+                    w = Text(1) + w;
+                return w;
+            }
+            return Text(3);
+        case 3: { // may be longer than the automaton holds, and then differ only at its end
+            std::string w = PieceOf(sample, WordScanner::kDepth - 4, WordScanner::kDepth + 12);
+            if (Below(2) == 0)
+                w += Text(2);
+            return w;
+        }
+        case 4:
+        case 5:
+        case 6:
+            return PieceOf(sample, 1, 6);
+        default:
+            return Text(3);
+        }
+    }
+
+    // Mostly a few lines; sometimes more than the match finder scans at a time.
+    Lines Page() {
+        Lines lines;
+        for (int n = Below(40) == 0 ? 2500 : Below(9); n > 0; --n)
+            lines.push_back(Text(Below(3) == 0 ? 60 : 14));
+        return lines;
+    }
+
+private:
+    std::mt19937 m_random;
+};
+
+struct Outcome {
+    int result = 0;
+    int beeps = 0;
+    Lines records;
+};
+
+TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
+    Generator gen(7411);
+    std::size_t records = 0;
+    std::size_t beeps = 0;
+    for (int run = 0; run < 600; ++run) {
+        CWexDoc doc;
+        CPageText text;
+        ReferenceMatcher reference;
+        Lines words;
+        const Lines sample = gen.Page();
+        const int wordCount = run % 50 == 49 ? 104 : gen.Below(12); // past the table sometimes
+        for (int w = 0; w < wordCount; ++w)
+            words.push_back(gen.Word(sample.empty() ? Lines{"abc"} : sample, words));
+        for (const std::string& w : words)
+            doc.AddWord(w);
+        for (int download = 0; download < 5; ++download) {
+            const int site = gen.Below(8) == 0 ? CPageText::kMaxSites : gen.Below(3);
+            const bool audible = gen.Below(4) != 0;
+            Lines lines = download == 0 || gen.Below(3) == 0 ? sample : gen.Page();
+            doc.SetSiteIndex(site);
+            doc.SetAudibleAlert(audible ? 1 : 0);
+            text.RemoveAllLines();
+            for (const std::string& line : lines)
+                text.AddLine(line);
+            const int before = doc.GetMatchCount();
+            Outcome actual;
+            actual.result = text.FindMatches(kAddress, doc, [&actual] { ++actual.beeps; });
+            for (int i = before; i < doc.GetMatchCount(); ++i)
+                actual.records.push_back(doc.GetMatch(i));
+            const ReferenceOutcome expected =
+                reference.FindMatches(lines, words, site, kAddress, audible);
+            ASSERT_EQ(actual.result, expected.result) << "run " << run << " download " << download;
+            ASSERT_EQ(actual.beeps, expected.beeps) << "run " << run << " download " << download;
+            ASSERT_EQ(actual.records, expected.records)
+                << "run " << run << " download " << download;
+            records += expected.records.size();
+            beeps += static_cast<std::size_t>(expected.beeps);
+        }
+    }
+    // The cases must really hit, and record often.
+    EXPECT_GT(records, 2000u);
+    EXPECT_GT(beeps, 10000u);
+}
+
+} // namespace
