@@ -19,8 +19,10 @@ constexpr std::chrono::milliseconds kAlertWaitSlice{100};
 
 class MonitorRun {
 public:
-    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing)
-        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_timing(timing) {}
+    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
+               const CPageFetcher::Limits& limits)
+        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_timing(timing),
+          m_limits(limits) {}
 
     void Run() {
         auto pageText = std::make_unique<CPageText>();
@@ -52,7 +54,7 @@ private:
         const std::string address = m_doc.GetCurrentSite();
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, 0);
         Position(5);
-        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort);
+        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_limits);
         Position(10);
 
         if (fetcher->HasFailed() != 1) {
@@ -125,14 +127,16 @@ private:
     CWexDoc& m_doc;
     FetchAbort& m_abort;
     const MonitorTiming m_timing;
+    const CPageFetcher::Limits m_limits;
     int m_recordsSeen = 0;
 };
 
 } // namespace
 
-int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing) {
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
+                      const CPageFetcher::Limits& limits) {
     try {
-        MonitorRun(host, abort, timing).Run();
+        MonitorRun(host, abort, timing, limits).Run();
         return 0;
     } catch (...) {
         // Nothing may leave the thread; the interface must still learn that the run is over.
