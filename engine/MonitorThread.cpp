@@ -16,6 +16,8 @@ namespace {
 
 // How often a wait for the email sender looks whether the program is closing.
 constexpr std::chrono::milliseconds kAlertWaitSlice{100};
+// How long a search may still go on once the program is closing.
+constexpr std::chrono::milliseconds kSearchAfterAbort{500};
 
 class MonitorRun {
 public:
@@ -68,8 +70,15 @@ private:
                 Position(70);
             else
                 RecordError(kUnableToRead);
-            const int found =
-                pageText.FindMatches(address, m_doc, [this] { m_host.RequestBeep(); });
+            // Once the program is closing, the lines already read are still searched, but only
+            // for a moment, so that a large page never holds up the close.
+            const auto searchStart = std::chrono::steady_clock::now();
+            const int found = pageText.FindMatches(
+                address, m_doc, [this] { m_host.RequestBeep(); },
+                [this, searchStart] {
+                    return m_abort.IsAborted() &&
+                           std::chrono::steady_clock::now() - searchStart > kSearchAfterAbort;
+                });
             fetcher.reset();
             if (found == 1)
                 m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);

@@ -38,7 +38,10 @@ int* CPageText::ReportedEntry(int site, int word) {
     return &m_bReported[static_cast<std::size_t>(site * kMaxWords + word)];
 }
 
-int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep) {
+int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
+                           const StopRequest& stop) {
+    // A line this long takes long enough to search word by word that a close must not wait.
+    constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
     int result = 0;
     const int site = doc.GetSiteIndex();
     const int wordCount = doc.GetWordCount();
@@ -50,10 +53,15 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
 
     const int lineCount = GetLineCount();
     for (int line = 0; line < lineCount; ++line) {
+        if (stop && stop())
+            return result;
         // One working copy per line: a word put in capitals by a record is no longer found by
         // the lower-case form of a later word.
         std::string work = CaseFold::Lower(LineView(line));
+        const bool longLine = work.size() >= kLongLineBytes;
         for (int w = 0; w < wordCount; ++w) {
+            if (longLine && stop && stop())
+                return result;
             const std::string& lowerWord = lowerWords[static_cast<std::size_t>(w)];
             const std::size_t at = work.find(lowerWord);
             if (at == std::string::npos)
