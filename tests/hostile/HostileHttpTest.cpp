@@ -339,7 +339,8 @@ TEST_F(HostileHttpTest, ALineLongerThanThePageCap) {
 #else
     limits.maxPageBytes = CPageFetcher::kMaxPageBytes;
 #endif
-    const std::size_t lineBytes = limits.maxPageBytes + limits.maxPageBytes / 4;
+    // Far longer than the cap, so that the sockets' buffers cannot take the rest of it.
+    const std::size_t lineBytes = 4 * limits.maxPageBytes;
     std::atomic<std::size_t> sent{0};
     RawHttpServer server([&](Peer& p) {
         if (!p.ReadRequest() || !p.Send(kHeaders + "Connection: close\r\n\r\nstock "))
