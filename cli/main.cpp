@@ -11,6 +11,7 @@
 #include "SettingsStore.h"
 #include "SignalPipe.h"
 #include "SmtpAlertSender.h"
+#include "Terminal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // A reader that goes away (tarvolk-cli | head) must not end the program mid-run.
-    std::signal(SIGPIPE, SIG_IGN);
+    Terminal::IgnoreBrokenPipe();
     CurlGlobal curl;
     QCoreApplication app(argc, argv);
 
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
     if (commandLine.rate)
         g_searchRate = *commandLine.rate; // this run only: never saved
 
-    ConsoleHost host(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    ConsoleHost host(stdout, stderr, Terminal::IsTerminal(stderr));
     host.SetStopAfterOneRound(commandLine.once);
     host.Signals().SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(host.GetDocument());

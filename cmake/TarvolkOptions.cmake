@@ -9,6 +9,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     endif()
 elseif(MSVC)
     target_compile_options(tarvolk_options INTERFACE /W4 /permissive- /utf-8)
+    # std::getenv and friends are standard C++; without this /W4 /WX rejects them (C4996).
+    target_compile_definitions(tarvolk_options INTERFACE _CRT_SECURE_NO_WARNINGS)
     if(TARVOLK_WERROR)
         target_compile_options(tarvolk_options INTERFACE /WX)
     endif()

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -45,7 +47,7 @@ namespace {
 std::string TemporaryName(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
 #ifdef _WIN32
-    const unsigned long pid = 0;
+    const unsigned long pid = static_cast<unsigned long>(::_getpid());
 #else
     const unsigned long pid = static_cast<unsigned long>(::getpid());
 #endif

@@ -182,5 +182,13 @@ std::string SmtpMessage::NewMessageId(std::string_view domain) {
         host = "localhost";
     const QByteArray stamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
     const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    return "<" + stamp.toStdString() + "." + random.toStdString() + ".tarvolk@" + host + ">";
+    // Built by appending: GCC 12 at -O3 warns (-Wrestrict) inside a chain of operator+ here.
+    std::string id = "<";
+    id.append(stamp.constData(), static_cast<std::size_t>(stamp.size()));
+    id += '.';
+    id.append(random.constData(), static_cast<std::size_t>(random.size()));
+    id += ".tarvolk@";
+    id += host;
+    id += '>';
+    return id;
 }

@@ -1,8 +1,7 @@
 #pragma once
-// Where the window program finds its pictures and its help page. The pictures are compiled
-// into the program as Qt resources by tarvolk_res; linking that library is all it takes, the
-// resources register themselves before main runs. The help page is a folder of plain files
-// installed beside the program.
+// Where the window program finds its pictures. They are compiled into the program as Qt
+// resources by tarvolk_res; linking that library is all it takes, the resources register
+// themselves before main runs.
 
 #include <QString>
 
@@ -25,10 +24,5 @@ inline constexpr const char* kAppIcon = ":/icon/tarvolk.svg";                   
 
 // The resource path of toolbar image `index`, or an empty string when it is not 0 to 7.
 QString ToolbarImage(int index);
-
-// The help page's index.html: first <program folder>/../share/tarvolk/help/ (the build tree
-// and a relocated install), then the folder the build was configured to install it in. Empty
-// when neither holds it. Needs a QCoreApplication.
-QString HelpPage();
 
 } // namespace ResourcePaths

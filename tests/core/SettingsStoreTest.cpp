@@ -16,7 +16,9 @@ struct ListCase {
     StringList expected;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ListFileRules : public ::testing::TestWithParam<ListCase> {};
 
@@ -39,19 +41,21 @@ const std::string k50(50, '@');
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, ListFileRules,
-    ::testing::Values(
-        ListCase{"CrLf", "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
-        ListCase{"LfOnly", "a\nb\nc\n", {"a", "b", "c"}},
-        ListCase{"NoFinalLineEnd", "a\r\nb\r\nc", {"a", "b", "c"}},
-        ListCase{"EmptyMiddleLine", "http://a\r\n\r\nhttp://c\r\n", {"http://a", "", "http://c"}},
-        ListCase{"LongLine", k400 + "\r\n", {k400}},
-        ListCase{"FiftyCharacters", "srv\r\n" + k50 + "\r\nto\r\nemail on\r\n",
-                 {"srv", k50, "to", "email on"}},
-        ListCase{"Empty", "", {}},
-        ListCase{"SingleLineEnd", "\r\n", {""}},
-        ListCase{"LoneCrInsideLineKept", "a\rb\r\n", {"a\rb"}},
-        ListCase{"PercentAndSpacesUnchanged", "50% off  now\r\n", {"50% off  now"}},
-        ListCase{"NulByteKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
+    ::testing::Values(ListCase{"CrLf", "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+                      ListCase{"LfOnly", "a\nb\nc\n", {"a", "b", "c"}},
+                      ListCase{"NoFinalLineEnd", "a\r\nb\r\nc", {"a", "b", "c"}},
+                      ListCase{"EmptyMiddleLine",
+                               "http://a.example.org\r\n\r\nhttp://c.example.org\r\n",
+                               {"http://a.example.org", "", "http://c.example.org"}},
+                      ListCase{"LongLine", k400 + "\r\n", {k400}},
+                      ListCase{"FiftyCharacters",
+                               "srv\r\n" + k50 + "\r\nto\r\nemail on\r\n",
+                               {"srv", k50, "to", "email on"}},
+                      ListCase{"Empty", "", {}}, ListCase{"SingleLineEnd", "\r\n", {""}},
+                      ListCase{"LoneCrInsideLineKept", "a\rb\r\n", {"a\rb"}},
+                      ListCase{"PercentAndSpacesUnchanged", "50% off  now\r\n", {"50% off  now"}},
+                      ListCase{
+                          "NulByteKept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}}),
     [](const auto& p) { return p.param.name; });
 
 struct RateCase {
@@ -60,7 +64,9 @@ struct RateCase {
     int expected;
 };
 
-void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RateFileRules : public ::testing::TestWithParam<RateCase> {};
 
@@ -72,19 +78,17 @@ TEST_P(RateFileRules, LoadReadsLikeAtoi) {
     EXPECT_EQ(g_searchRate.load(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RateFileRules,
-                         ::testing::Values(RateCase{"Digits", "60", 60},
-                                           RateCase{"LeadingSpace", " 60", 60},
-                                           RateCase{"DigitsThenLetters", "60secs", 60},
-                                           RateCase{"LettersOnly", "abc", 0},
-                                           RateCase{"Empty", "", 0},
-                                           RateCase{"LastLineCounts", "30\r\n90\r\n", 90},
-                                           RateCase{"LastLineEmpty", "30\r\n\r\n", 0},
-                                           RateCase{"Negative", "-5", -5},
-                                           RateCase{"PlusSign", "+25", 25},
-                                           RateCase{"Overflow", "99999999999999", 2147483647},
-                                           RateCase{"TabAndSign", "\t-12x", -12}),
-                         [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RateFileRules,
+    ::testing::Values(RateCase{"Digits", "60", 60}, RateCase{"LeadingSpace", " 60", 60},
+                      RateCase{"DigitsThenLetters", "60secs", 60},
+                      RateCase{"LettersOnly", "abc", 0}, RateCase{"Empty", "", 0},
+                      RateCase{"LastLineCounts", "30\r\n90\r\n", 90},
+                      RateCase{"LastLineEmpty", "30\r\n\r\n", 0}, RateCase{"Negative", "-5", -5},
+                      RateCase{"PlusSign", "+25", 25},
+                      RateCase{"Overflow", "99999999999999", 2147483647},
+                      RateCase{"TabAndSign", "\t-12x", -12}),
+    [](const auto& p) { return p.param.name; });
 
 TEST(SettingsStore, MissingDirectoryLoadsEmptyAndRateZero) {
     ::setenv("TARVOLK_DATA_DIR", "/nonexistent/tarvolk/dir", 1);
@@ -99,7 +103,7 @@ TEST(SettingsStore, MissingDirectoryLoadsEmptyAndRateZero) {
 
 TEST(SettingsStore, SavesWriteExactBytes) {
     TempDataDir dir;
-    g_webSites = {"http://a", "", "http://c"};
+    g_webSites = {"http://a.example.org", "", "http://c.example.org"};
     g_searchWords = {};
     g_emailSettings = {"smtp.example.org", "me@example.org", "you@example.org", "email off"};
     g_searchRate = 60;
@@ -107,7 +111,7 @@ TEST(SettingsStore, SavesWriteExactBytes) {
     EXPECT_TRUE(SaveSearchWords());
     EXPECT_TRUE(SaveEmailSettings());
     EXPECT_TRUE(SaveSearchRate());
-    EXPECT_EQ(dir.Read("websites.dat"), "http://a\r\n\r\nhttp://c\r\n");
+    EXPECT_EQ(dir.Read("websites.dat"), "http://a.example.org\r\n\r\nhttp://c.example.org\r\n");
     EXPECT_EQ(dir.Read("words.dat"), "");
     EXPECT_TRUE(fs::exists(dir.File("words.dat")));
     EXPECT_EQ(dir.Read("email.dat"),
@@ -120,7 +124,7 @@ TEST(SettingsStore, SavesWriteExactBytes) {
 
 TEST(SettingsStore, SaveThenLoadRoundTrips) {
     TempDataDir dir;
-    const StringList sites = {"http://x/%s?a=1", "", std::string(400, 'y'), "last"};
+    const StringList sites = {"http://x.example.org/%s?a=1", "", std::string(400, 'y'), "last"};
     g_webSites = sites;
     g_searchWords = {"Stock Market", " spaced ", "Ж"};
     const StringList words = g_searchWords;
@@ -151,7 +155,7 @@ TEST(SettingsStore, SaveCreatesMissingDataDirectory) {
 
 TEST(SettingsStore, FailedSaveLeavesOldFileWholeAndNoTemporaryFile) {
     TempDataDir dir;
-    dir.Write("websites.dat", "http://old\r\n");
+    dir.Write("websites.dat", "http://old.example.org\r\n");
     // A rename target that cannot be replaced: a folder standing where words.dat would go, and
     // (when not running as root) a read-only data directory.
     fs::create_directories(dir.File("words.dat") / "inside");
@@ -161,10 +165,10 @@ TEST(SettingsStore, FailedSaveLeavesOldFileWholeAndNoTemporaryFile) {
 
     if (::geteuid() != 0) {
         fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-        g_webSites = {"http://new"};
+        g_webSites = {"http://new.example.org"};
         EXPECT_FALSE(SaveWebSites());
         fs::permissions(dir.Path(), fs::perms::owner_all);
-        EXPECT_EQ(dir.Read("websites.dat"), "http://old\r\n");
+        EXPECT_EQ(dir.Read("websites.dat"), "http://old.example.org\r\n");
     }
     int entries = 0;
     for (const auto& entry : fs::directory_iterator(dir.Path())) {
@@ -188,7 +192,9 @@ struct SwitchCase {
     int expected;
 };
 
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EmailSwitchRule : public ::testing::TestWithParam<SwitchCase> {};
 

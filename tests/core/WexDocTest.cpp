@@ -88,13 +88,13 @@ TEST(WexDoc, IndexOutsideAListGivesEmptyText) {
 
 TEST(WexDoc, CurrentSiteWrapsPastTheEnd) {
     CWexDoc doc;
-    for (const char* site : {"http://1", "http://2", "http://3"})
+    for (const char* site : {"http://1.example.org", "http://2.example.org", "http://3.example.org"})
         doc.AddSite(site);
     doc.SetSiteIndex(2);
-    EXPECT_EQ(doc.GetCurrentSite(), "http://3");
+    EXPECT_EQ(doc.GetCurrentSite(), "http://3.example.org");
     EXPECT_EQ(doc.GetSiteIndex(), 2);
     doc.SetSiteIndex(3);
-    EXPECT_EQ(doc.GetCurrentSite(), "http://1");
+    EXPECT_EQ(doc.GetCurrentSite(), "http://1.example.org");
     EXPECT_EQ(doc.GetSiteIndex(), 0);
 }
 

@@ -1,0 +1,56 @@
+#include "WexApp.h"
+
+#include "AboutDlg.h"
+#include "HtmlDisplay.h"
+#include "MainFrame.h"
+#include "ResourcePicture.h"
+#include "ScrollDisplay.h"
+#include "SplashDlg.h"
+#include "WexDoc.h"
+
+#include <QApplication>
+#include <QIcon>
+
+CWexApp::CWexApp() {
+    m_timer.setInterval(kSplashMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &CWexApp::OnTimer);
+}
+
+CWexApp::~CWexApp() {
+    m_splash.reset();
+    // The frame joins the worker while the document it uses still exists.
+    m_frame.reset();
+    m_doc.reset();
+}
+
+bool CWexApp::InitInstance() {
+    m_doc = std::make_unique<CWexDoc>();
+    m_frame = std::make_unique<CMainFrame>(*m_doc);
+    connect(m_frame.get(), &CMainFrame::AboutRequested, this, &CWexApp::OnAppAbout);
+
+    // The start-up sequence: settings, email switch, searching flag, then the picture.
+    m_frame->StatusView().OnInitialUpdate();
+    m_frame->HtmlView().OnInitialUpdate();
+    m_splash = std::make_unique<CSplashDlg>();
+    m_splash->show();
+    m_timer.start();
+
+    const QIcon icon = ResourcePicture::Icon(QStringLiteral(":/icon/tarvolk.svg"));
+    QApplication::setWindowIcon(icon);
+    m_frame->setWindowIcon(icon);
+    m_frame->showMaximized();
+    // The picture stays in front of the window that opened after it.
+    m_splash->raise();
+    return true;
+}
+
+void CWexApp::OnTimer() {
+    // One tick is all the picture needs; the timer has no other task.
+    m_timer.stop();
+    m_splash.reset();
+}
+
+void CWexApp::OnAppAbout() {
+    CAboutDlg dlg(m_frame.get());
+    dlg.exec();
+}

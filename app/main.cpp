@@ -1,0 +1,21 @@
+// The window program: one application object, its main window and the event loop.
+
+#include "CurlGlobal.h"
+#include "WexApp.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    // Before any thread starts; it outlives the application object, which joins the worker.
+    const CurlGlobal curl;
+    // The embedded browser wants to share its graphics contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvolk"));
+    QApplication::setApplicationVersion(QStringLiteral("2.2"));
+
+    CWexApp app;
+    if (!app.InitInstance())
+        return 1;
+    return QApplication::exec();
+}

@@ -1,0 +1,638 @@
+// The main frame, its three panes and the monitoring commands of the status view, with the real
+// worker against servers of the test's own on 127.0.0.1.
+
+#include "Commands.h"
+#include "CurlGlobal.h"
+#include "ErrorsScrollDisplay.h"
+#include "HtmlDisplay.h"
+#include "LocalPageServer.h"
+#include "MainFrame.h"
+#include "Messages.h"
+#include "ModalDismisser.h"
+#include "ProgressStatusBar.h"
+#include "ProgressText.h"
+#include "ScrollDisplay.h"
+#include "SearchStart.h"
+#include "SettingsStore.h"
+#include "TestDataDir.h"
+#include "WexDoc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QToolBar>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const std::vector<int> kIdleToolbar = {ID_SEARCH_START, ID_EDIT_WEBSITES, ID_EDIT_WORDS,
+                                       ID_EDIT_RATE,    ID_EMAIL_SETUP,   ID_ALERT_OFF};
+const int kEditCommands[] = {ID_EDIT_WEBSITES, ID_EDIT_WORDS, ID_EDIT_RATE, ID_EMAIL_SETUP};
+
+// An address on 127.0.0.1 where nothing listens.
+QString ClosedPortUrl() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+class ViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toolbarAtStart();
+    void toolbarRefresh_data();
+    void toolbarRefresh();
+    void statusBarParts_data();
+    void statusBarParts();
+    void paneRows();
+    void progressTexts_data();
+    void progressTexts();
+    void progressPositionMovesOnlyTheBar();
+    void haltRestoresIdle();
+    void alertCommandsWhileIdle();
+    void startAsksForSitesThenGivesUp();
+    void startSavesSiteFromDialogThenAsksForWords();
+    void runShowsRecordsErrorsAndPage();
+    void missingRateCountsDownFromTen();
+    void sitesLeftOutAreReported();
+    void stoppingKeepsStopAndCloseIsPrompt();
+    void sentCallsAreHandledAndReleasedOnClose();
+    void showMatchNavigates();
+    void lowerPanesLeaveCommandsAlone();
+    void scrollAreaGrowsWithList();
+    void helpPageLookup();
+    void helpFailureIsReported();
+    void failedSaveIsReported();
+
+private:
+    CScrollDisplay& Status() { return m_frame->StatusView(); }
+    QString StatusText() { return m_frame->ProgressBar().StatusText(); }
+    bool Enabled(int id) { return m_frame->Action(id)->isEnabled(); }
+    void StartWith(const QStringList& sites, const QByteArray& rate);
+
+    std::unique_ptr<TestDataDir> m_data;
+    std::unique_ptr<CWexDoc> m_doc;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+void ViewsTest::init() {
+    m_data = std::make_unique<TestDataDir>();
+    m_doc = std::make_unique<CWexDoc>();
+    m_frame = std::make_unique<CMainFrame>(*m_doc);
+}
+
+void ViewsTest::cleanup() {
+    m_frame.reset();
+    m_doc.reset();
+    m_data.reset();
+}
+
+void ViewsTest::StartWith(const QStringList& sites, const QByteArray& rate) {
+    m_data->Write(QStringLiteral("websites.dat"),
+                  (sites.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+    m_data->Write(QStringLiteral("words.dat"), "needle\r\n");
+    if (!rate.isEmpty())
+        m_data->Write(QStringLiteral("settings.dat"), rate);
+    m_frame->show();
+    m_frame->Action(ID_SEARCH_START)->trigger();
+}
+
+void ViewsTest::toolbarAtStart() {
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
+    QCOMPARE(m_frame->ToolBar().iconSize(), QSize(64, 64));
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex"));
+
+    const struct {
+        int id;
+        int image;
+        const char* tip;
+    } expected[] = {
+        {ID_SEARCH_START, 0, " Starts monitoring web pages for words or phrases."},
+        {ID_EDIT_WEBSITES, 1,
+         " Edit desired web pages to continuously check for words or phrases."},
+        {ID_EDIT_RATE, 3, " Change the rate used to check web pages."},
+        {ID_EDIT_WORDS, 2, " Edit desired search words or phrases."},
+        {ID_ALERT_ON, 5, " Turns audible alert on,  to notify you when search words are found."},
+        {ID_SEARCH_STOP, 6, " Stops monitoring web pages for words or phrases."},
+        {ID_ALERT_OFF, 7, " Turns audible alert off."},
+        {ID_EMAIL_SETUP, 4, " Setup to receive email alerts."},
+    };
+    for (const auto& e : expected) {
+        QAction* action = m_frame->Action(e.id);
+        QVERIFY(action);
+        QCOMPARE(action->toolTip(), QString::fromLatin1(e.tip));
+        QCOMPARE(action->property("image").toInt(), e.image);
+        QVERIFY2(action->isEnabled(), qPrintable(QString::number(e.id)));
+        QVERIFY(!action->isCheckable());
+    }
+    QCOMPARE(Status().IsEditWebSitesEnabled(), 1);
+    QCOMPARE(Status().IsEditWordsEnabled(), 1);
+    QCOMPARE(Status().IsEditRateEnabled(), 1);
+    QCOMPARE(Status().IsEmailSetupEnabled(), 1);
+}
+
+void ViewsTest::toolbarRefresh_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("audible");
+    QTest::addColumn<int>("slot0");
+    QTest::addColumn<int>("image0");
+    QTest::addColumn<int>("slot5");
+    QTest::addColumn<int>("image5");
+    QTest::newRow("idle, sound on")
+        << false << true << int(ID_SEARCH_START) << 0 << int(ID_ALERT_OFF) << 7;
+    QTest::newRow("idle, sound off")
+        << false << false << int(ID_SEARCH_START) << 0 << int(ID_ALERT_ON) << 5;
+    QTest::newRow("running, sound on")
+        << true << true << int(ID_SEARCH_STOP) << 6 << int(ID_ALERT_OFF) << 7;
+    QTest::newRow("running, sound off")
+        << true << false << int(ID_SEARCH_STOP) << 6 << int(ID_ALERT_ON) << 5;
+}
+
+void ViewsTest::toolbarRefresh() {
+    QFETCH(bool, running);
+    QFETCH(bool, audible);
+    QFETCH(int, slot0);
+    QFETCH(int, image0);
+    QFETCH(int, slot5);
+    QFETCH(int, image5);
+    m_frame->RefreshToolbar(running, audible);
+    const std::vector<int> expected = {slot0,        ID_EDIT_WEBSITES, ID_EDIT_WORDS,
+                                       ID_EDIT_RATE, ID_EMAIL_SETUP,   slot5};
+    QCOMPARE(m_frame->ToolbarCommands(), expected);
+    const QList<QAction*> actions = m_frame->ToolBar().actions();
+    QCOMPARE(actions[0]->property("image").toInt(), image0);
+    QCOMPARE(actions[5]->property("image").toInt(), image5);
+    for (int slot = 1; slot <= 4; ++slot)
+        QCOMPARE(actions[slot]->property("image").toInt(), slot);
+}
+
+void ViewsTest::statusBarParts_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("edge");
+    QTest::newRow("1000") << 1000 << 666;
+    QTest::newRow("1024") << 1024 << 682;
+    QTest::newRow("700") << 700 << 466;
+}
+
+void ViewsTest::statusBarParts() {
+    QFETCH(int, width);
+    QFETCH(int, edge);
+    QCOMPARE(CProgressStatusBar::TextPartEdge(width), edge);
+
+    CProgressStatusBar& bar = m_frame->ProgressBar();
+    m_frame->show();
+    m_frame->setWindowState(Qt::WindowNoState);
+    m_frame->resize(width, 500);
+    QTRY_COMPARE(bar.width(), width);
+    QCOMPARE(bar.TextPart()->geometry().left(), 0);
+    QCOMPARE(bar.TextPart()->width(), edge);
+    QCOMPARE(bar.ProgressBar()->x(), edge);
+    QCOMPARE(bar.ProgressBar()->x() + bar.ProgressBar()->width(), width);
+    QCOMPARE(bar.ProgressBar()->minimum(), 0);
+    QCOMPARE(bar.ProgressBar()->maximum(), 100);
+}
+
+void ViewsTest::paneRows() {
+    const int row = CMainFrame::RowHeight();
+    QCOMPARE(row, QGuiApplication::primaryScreen()->geometry().height() / 4);
+    m_frame->showMaximized();
+    QTRY_VERIFY(m_frame->Splitter().sizes().value(2) > 0);
+    const QList<int> sizes = m_frame->Splitter().sizes();
+    QCOMPARE(sizes.size(), 3);
+    QCOMPARE(sizes[0], row);
+    QCOMPARE(sizes[1], row);
+    QCOMPARE(m_frame->Splitter().widget(0), &Status());
+    QCOMPARE(m_frame->Splitter().widget(1), &m_frame->ErrorsView());
+    QCOMPARE(m_frame->Splitter().widget(2), &m_frame->HtmlView());
+}
+
+void ViewsTest::progressTexts_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("lParam");
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<QString>("expected");
+    const QString before = QStringLiteral("before");
+    QTest::newRow("checking") << 0 << 0 << 0 << 0
+                              << QStringLiteral(" Checking http://example.org/a ...");
+    QTest::newRow("countdown 10")
+        << 2 << 10 << 1 << 1
+        << QStringLiteral(" Done  :  Checking next web page in 0010 secs.  :  Download Attempts "
+                          "1  :  Download Errors 1 ");
+    QTest::newRow("countdown 7") << 2 << 7 << 4 << 0
+                                 << QStringLiteral(" Done  :  Checking next web page in 0007 "
+                                                   "secs.  :  Download Attempts 4  :  Download "
+                                                   "Errors 0 ");
+    QTest::newRow("countdown 99") << 2 << 99 << 0 << 0 << Q(ProgressText::Countdown(99, 0, 0));
+    QTest::newRow("countdown 100") << 2 << 100 << 0 << 0 << Q(ProgressText::Countdown(100, 0, 0));
+    QTest::newRow("countdown 9999")
+        << 2 << 9999 << 0 << 0 << Q(ProgressText::Countdown(9999, 0, 0));
+    QTest::newRow("halted") << 3 << 0 << 12 << 3
+                            << QStringLiteral(" Search Halted  :  Download Attempts 12  :  "
+                                              "Download Errors 3 ");
+    QTest::newRow("sending alert") << 4 << 0 << 0 << 0 << QStringLiteral(" Sending email alert...");
+    QTest::newRow("unknown code") << 9 << 0 << 0 << 0 << before;
+    QTest::newRow("negative code") << -1 << 0 << 0 << 0 << before;
+}
+
+void ViewsTest::progressTexts() {
+    QFETCH(int, code);
+    QFETCH(int, lParam);
+    QFETCH(int, attempts);
+    QFETCH(int, errors);
+    QFETCH(QString, expected);
+    m_doc->AddSite("http://example.org/a");
+    m_doc->SetDownloadAttempts(attempts);
+    m_doc->SetDownloadErrors(errors);
+    m_frame->SetStatusText(QStringLiteral("before"));
+    Status().OnSearchProgress(code, lParam);
+    QCOMPARE(StatusText(), expected);
+}
+
+void ViewsTest::progressPositionMovesOnlyTheBar() {
+    m_frame->SetStatusText(QStringLiteral("kept"));
+    for (const int percent : {0, 5, 10, 50, 70, 100, 0}) {
+        Status().OnSearchProgress(PROGRESS_POSITION, percent);
+        QCOMPARE(m_frame->ProgressBar().Progress(), percent);
+    }
+    QCOMPARE(StatusText(), QStringLiteral("kept"));
+}
+
+void ViewsTest::haltRestoresIdle() {
+    // A run whose alert was switched off meanwhile.
+    m_frame->RefreshToolbar(true, true);
+    Status().EnableEditWebSites(0);
+    Status().EnableEditWords(0);
+    Status().EnableEditRate(0);
+    Status().EnableEmailSetup(0);
+    m_doc->SetAudibleAlert(0);
+    m_doc->SetDownloadAttempts(5);
+    m_doc->SetDownloadErrors(2);
+
+    Status().OnSearchProgress(PROGRESS_HALTED, 0);
+
+    QCOMPARE(StatusText(), Q(ProgressText::Halted(5, 2)));
+    const std::vector<int> expected = {ID_SEARCH_START, ID_EDIT_WEBSITES, ID_EDIT_WORDS,
+                                       ID_EDIT_RATE,    ID_EMAIL_SETUP,   ID_ALERT_ON};
+    QCOMPARE(m_frame->ToolbarCommands(), expected);
+    for (const int id : kEditCommands)
+        QVERIFY(Enabled(id));
+    QCOMPARE(Status().IsEmailSetupEnabled(), 1);
+}
+
+void ViewsTest::alertCommandsWhileIdle() {
+    m_frame->Action(ID_ALERT_OFF)->trigger();
+    QCOMPARE(m_doc->GetAudibleAlert(), 0);
+    QCOMPARE(m_frame->ToolbarCommands().front(), int(ID_SEARCH_START));
+    QCOMPARE(m_frame->ToolbarCommands().back(), int(ID_ALERT_ON));
+    m_frame->Action(ID_ALERT_ON)->trigger();
+    QCOMPARE(m_doc->GetAudibleAlert(), 1);
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
+    for (const int id : kEditCommands)
+        QVERIFY(Enabled(id));
+}
+
+void ViewsTest::startAsksForSitesThenGivesUp() {
+    int slot0WhileAsking = 0;
+    bool editsWhileAsking = true;
+    ModalDismisser dismisser([&](QDialog& dialog) {
+        slot0WhileAsking = m_frame->ToolbarCommands().front();
+        editsWhileAsking = Enabled(ID_EDIT_WEBSITES) || Enabled(ID_EMAIL_SETUP);
+        dialog.reject();
+    });
+    m_frame->show();
+    m_frame->Action(ID_SEARCH_START)->trigger();
+
+    const auto& seen = dismisser.Seen();
+    QCOMPARE(seen.size(), std::size_t(2));
+    QCOMPARE(seen[0].className, QStringLiteral("CWebSitesDlg"));
+    QCOMPARE(slot0WhileAsking, int(ID_SEARCH_STOP));
+    QVERIFY(!editsWhileAsking);
+    QCOMPARE(seen[1].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(seen[1].title, QStringLiteral("Tarvolk"));
+    QCOMPARE(seen[1].text, QStringLiteral("A web site must be entered to perform a search"));
+    QCOMPARE(seen[1].icon, QMessageBox::Critical);
+
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
+    for (const int id : kEditCommands)
+        QVERIFY(Enabled(id));
+    QCOMPARE(Status().IsSearching(), 0);
+    QVERIFY(!Status().IsRunActive());
+    QVERIFY(!m_data->Exists(QStringLiteral("websites.dat")));
+}
+
+void ViewsTest::startSavesSiteFromDialogThenAsksForWords() {
+    const QString site = ClosedPortUrl();
+    ModalDismisser dismisser([&](QDialog& dialog) {
+        if (QString::fromLatin1(dialog.metaObject()->className()) == "CWebSitesDlg") {
+            g_webSites.Add(site.toStdString());
+            dialog.accept();
+        } else {
+            dialog.reject();
+        }
+    });
+    m_frame->show();
+    m_frame->Action(ID_SEARCH_START)->trigger();
+
+    const auto& seen = dismisser.Seen();
+    QCOMPARE(seen.size(), std::size_t(3));
+    QCOMPARE(seen[0].className, QStringLiteral("CWebSitesDlg"));
+    QCOMPARE(seen[1].className, QStringLiteral("CSearchWordsDlg"));
+    QCOMPARE(seen[2].text,
+             QStringLiteral("A search word or phrase must be entered to perform a search"));
+    QCOMPARE(seen[2].icon, QMessageBox::Critical);
+    QCOMPARE(m_data->Read(QStringLiteral("websites.dat")), (site + "\r\n").toUtf8());
+    QVERIFY(!m_data->Exists(QStringLiteral("words.dat")));
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
+    QVERIFY(!Status().IsRunActive());
+}
+
+void ViewsTest::runShowsRecordsErrorsAndPage() {
+    LocalPageServer server("<html><body><p>The Needle is here</p></body></html>");
+    QVERIFY(server.IsListening());
+    const QString closed = ClosedPortUrl();
+    const QString page = server.Url(QStringLiteral("/page.html"));
+    m_doc->AddMatch("left from an earlier run");
+    StartWith({closed, page}, "1");
+
+    QCOMPARE(m_frame->ToolbarCommands().front(), int(ID_SEARCH_STOP));
+    for (const int id : kEditCommands)
+        QVERIFY(!Enabled(id));
+    QVERIFY(Enabled(ID_SEARCH_STOP));
+    QCOMPARE(Status().IsSearching(), 1);
+
+    // The worker empties the records of the run before and then finds the word once.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Q(m_doc->GetMatch(0)).startsWith(QStringLiteral("needle found at ") + page), 8000);
+    QCOMPARE(m_doc->GetMatchCount(), 1);
+    QCOMPARE(m_doc->GetErrorCount(), 1);
+    QCOMPARE(Q(m_doc->GetError(0)), QStringLiteral("Unable to open requested URL - ") + closed);
+    QTRY_COMPARE(Status().ContentSize().height(), Status().LineTop(1));
+    QTRY_COMPARE(m_frame->ErrorsView().ContentSize().height(), m_frame->ErrorsView().LineTop(1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->HtmlView().url(), QUrl(page), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        StatusText().startsWith(QStringLiteral(" Done  :  Checking next web page in 0001 secs.")),
+        5000);
+
+    // The alert switch leaves the stop button where it is.
+    m_frame->Action(ID_ALERT_OFF)->trigger();
+    QCOMPARE(m_frame->ToolbarCommands().front(), int(ID_SEARCH_STOP));
+    QCOMPARE(m_frame->ToolbarCommands().back(), int(ID_ALERT_ON));
+    m_frame->Action(ID_ALERT_ON)->trigger();
+    QCOMPARE(m_frame->ToolbarCommands().back(), int(ID_ALERT_OFF));
+
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(StatusText().startsWith(QStringLiteral(" Search Halted")), 5000);
+    QCOMPARE(StatusText(),
+             Q(ProgressText::Halted(m_doc->GetDownloadAttempts(), m_doc->GetDownloadErrors())));
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
+    for (const int id : kEditCommands)
+        QVERIFY(Enabled(id));
+    QVERIFY(!Status().IsRunActive());
+    // The records stay until the next run's worker begins.
+    QCOMPARE(m_doc->GetMatchCount(), 1);
+}
+
+void ViewsTest::missingRateCountsDownFromTen() {
+    StartWith({ClosedPortUrl()}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(StatusText(), Q(ProgressText::Countdown(10, 1, 1)), 5000);
+    QCOMPARE(g_searchRate.load(), 10);
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(StatusText(), Q(ProgressText::Halted(1, 1)), 3000);
+    QVERIFY(!m_data->Exists(QStringLiteral("settings.dat")));
+}
+
+void ViewsTest::sitesLeftOutAreReported() {
+    QStringList sites;
+    for (int i = 0; i < SearchStart::kMaxSites + 1; ++i)
+        sites << ClosedPortUrl() + QString::number(i);
+    ModalDismisser dismisser;
+    StartWith(sites, "1");
+    QCOMPARE(dismisser.Seen().size(), std::size_t(1));
+    QCOMPARE(dismisser.Seen()[0].text, Q(SearchStart::LeftOutMessage({1, 0})));
+    QCOMPARE(dismisser.Seen()[0].icon, QMessageBox::Information);
+    QCOMPARE(m_doc->GetSiteCount(), SearchStart::kMaxSites);
+    QVERIFY(Status().IsRunActive());
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Status().IsRunActive(), 5000);
+    QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
+}
+
+void ViewsTest::stoppingKeepsStopAndCloseIsPrompt() {
+    LocalPageServer stalled({}, true);
+    QVERIFY(stalled.IsListening());
+    StartWith({stalled.Url()}, "1");
+    QTRY_VERIFY_WITH_TIMEOUT(stalled.Connections() >= 1, 5000);
+    QTRY_COMPARE(StatusText(), Q(ProgressText::Checking(stalled.Url().toStdString())));
+
+    // Stopping: the worker is still in its download.
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTest::qWait(100);
+    QCOMPARE(m_frame->ToolbarCommands().front(), int(ID_SEARCH_STOP));
+    m_frame->Action(ID_ALERT_OFF)->trigger();
+    QCOMPARE(m_frame->ToolbarCommands().front(), int(ID_SEARCH_STOP));
+    QCOMPARE(m_frame->ToolbarCommands().back(), int(ID_ALERT_ON));
+    QVERIFY(!Enabled(ID_EDIT_WEBSITES));
+    QVERIFY(Status().IsRunActive());
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_frame->close());
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!Status().IsRunActive());
+    QVERIFY(Status().IsClosing());
+}
+
+void ViewsTest::sentCallsAreHandledAndReleasedOnClose() {
+    std::atomic<bool> returned{false};
+    std::thread sender([&] {
+        Status().Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 5);
+        returned = true;
+    });
+    QTRY_VERIFY(returned.load());
+    sender.join();
+    QCOMPARE(StatusText(), Q(ProgressText::Countdown(5, 0, 0)));
+
+    // Nobody handles events now: closing must still let the sender go.
+    returned = false;
+    std::thread waiting([&] {
+        Status().Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 4);
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QVERIFY(!returned.load());
+    Status().Shutdown();
+    waiting.join();
+    QVERIFY(returned.load());
+    QCoreApplication::processEvents();
+    QCOMPARE(StatusText(), Q(ProgressText::Countdown(5, 0, 0)));
+}
+
+void ViewsTest::showMatchNavigates() {
+    CHtmlDisplay& html = m_frame->HtmlView();
+    QSignalSpy finished(&html, &QWebEngineView::loadFinished);
+    const QString local = CHtmlDisplay::LocalPagePath();
+    // Waits until the view has loaded `url` completely.
+    const auto loaded = [&](const QUrl& url) {
+        return html.url() == url && !finished.isEmpty() && finished.last().value(0).toBool();
+    };
+
+    // No local page: the built-in one, and nothing is written.
+    html.OnShowMatch(SHOW_LOCAL_PAGE);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
+    QVERIFY(!html.url().isLocalFile());
+    QVERIFY(!QFile::exists(local));
+
+    m_data->Write(QStringLiteral("pgmatch.html"), "<html><body>local</body></html>");
+    finished.clear();
+    Status().Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(QUrl::fromLocalFile(local)), 5000);
+
+    LocalPageServer server("<html><body>site</body></html>");
+    const QUrl first(server.Url(QStringLiteral("/a")));
+    const QUrl second(server.Url(QStringLiteral("/b")));
+    m_doc->AddSite(first.toString().toStdString());
+    m_doc->AddSite(second.toString().toStdString());
+    m_doc->SetSiteIndex(1);
+    finished.clear();
+    html.OnShowMatch(SHOW_CURRENT_SITE);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(second), 5000);
+    // Past the end of the list the first site is current.
+    m_doc->SetSiteIndex(5);
+    finished.clear();
+    html.OnShowMatch(SHOW_CURRENT_SITE);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded(first), 5000);
+
+    QTest::qWait(100);
+    finished.clear();
+    html.OnShowMatch(2);
+    html.OnShowMatch(-1);
+    QTest::qWait(200);
+    QVERIFY(finished.isEmpty());
+    QCOMPARE(html.url(), first);
+}
+
+void ViewsTest::lowerPanesLeaveCommandsAlone() {
+    m_frame->show();
+    m_doc->RecordError("one");
+    m_frame->ErrorsView().Refresh();
+    for (const int flag : {0, 1}) {
+        Status().EnableEditWebSites(flag);
+        Status().EnableEditWords(flag);
+        Status().EnableEditRate(flag);
+        Status().EnableEmailSetup(flag);
+        QTest::mouseClick(m_frame->ErrorsView().viewport(), Qt::LeftButton);
+        m_frame->ErrorsView().verticalScrollBar()->setValue(10);
+        QTest::mouseClick(&m_frame->HtmlView(), Qt::LeftButton);
+        QTest::keyClick(&m_frame->ErrorsView(), Qt::Key_F6);
+        for (const int id : kEditCommands)
+            QCOMPARE(Enabled(id), flag == 1);
+        QVERIFY(Enabled(ID_SEARCH_START));
+        QVERIFY(Enabled(ID_ALERT_OFF));
+    }
+}
+
+void ViewsTest::scrollAreaGrowsWithList() {
+    m_frame->show();
+    CScrollDisplay& status = Status();
+    QCOMPARE(status.ContentSize(), QSize(CLineListView::kBannerWidth, 35));
+    for (int i = 0; i < 2000; ++i)
+        m_doc->AddMatch("record " + std::to_string(i));
+    const std::string wide(1000, 'W');
+    m_doc->AddMatch(wide);
+    status.Refresh();
+    QCOMPARE(status.ContentSize().height(), status.LineTop(2001));
+    QVERIFY(status.ContentSize().height() > 5000);
+    QCOMPARE(status.ContentSize().width(), status.fontMetrics().horizontalAdvance(Q(wide)));
+    QCOMPARE(status.verticalScrollBar()->maximum(),
+             status.ContentSize().height() - status.viewport()->height());
+    QCOMPARE(status.horizontalScrollBar()->maximum(),
+             status.ContentSize().width() - status.viewport()->width());
+    QCOMPARE(status.verticalScrollBar()->singleStep(), 50);
+
+    // A new run empties the list: the area shrinks back to the banner.
+    m_doc->ClearMatches();
+    status.Refresh();
+    QCOMPARE(status.ContentSize().height(), 35);
+    QCOMPARE(status.verticalScrollBar()->maximum(), 0);
+
+    for (int i = 0; i < 25; ++i)
+        m_doc->RecordError("error " + std::to_string(i));
+    m_frame->ErrorsView().Refresh();
+    QCOMPARE(m_frame->ErrorsView().ContentSize().height(), m_frame->ErrorsView().LineTop(20));
+}
+
+void ViewsTest::helpPageLookup() {
+    QTemporaryDir base;
+    const QString program = base.filePath(QStringLiteral("bin"));
+    QDir().mkpath(program);
+    QCOMPARE(CMainFrame::FindHelpPage(program), QString());
+
+    const QString shared = base.filePath(QStringLiteral("share/tarvolk/help"));
+    QDir().mkpath(shared);
+    QFile(shared + "/index.html").open(QIODevice::WriteOnly);
+    QCOMPARE(CMainFrame::FindHelpPage(program),
+             QFileInfo(shared + "/index.html").canonicalFilePath());
+
+    QDir().mkpath(program + "/help");
+    QFile(program + "/help/index.html").open(QIODevice::WriteOnly);
+    QCOMPARE(CMainFrame::FindHelpPage(program),
+             QFileInfo(program + "/help/index.html").canonicalFilePath());
+}
+
+void ViewsTest::helpFailureIsReported() {
+    QVERIFY(CMainFrame::FindHelpPage(QCoreApplication::applicationDirPath()).isEmpty());
+    ModalDismisser dismisser;
+    m_frame->OnHelpWith();
+    QCOMPARE(dismisser.Seen().size(), std::size_t(1));
+    QCOMPARE(dismisser.Seen()[0].text, QStringLiteral("Failed to launch help."));
+    QCOMPARE(dismisser.Seen()[0].title, QStringLiteral("Tarvolk"));
+}
+
+void ViewsTest::failedSaveIsReported() {
+    // A data directory below a plain file can never be made, whoever runs the test.
+    m_data->Write(QStringLiteral("plain"), "x");
+    const QString blocked = m_data->File(QStringLiteral("plain/sub"));
+    qputenv("TARVOLK_DATA_DIR", blocked.toUtf8());
+    ModalDismisser dismisser([](QDialog& dialog) {
+        g_webSites.Add("http://127.0.0.1:9/");
+        dialog.accept();
+    });
+    m_frame->Action(ID_EDIT_WEBSITES)->trigger();
+    QCOMPARE(dismisser.Seen().size(), std::size_t(2));
+    QCOMPARE(dismisser.Seen()[1].text,
+             QStringLiteral("Could not save the web sites to %1/websites.dat.").arg(blocked));
+}
+
+int main(int argc, char* argv[]) {
+    const CurlGlobal curl;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ViewsTest.moc"

@@ -1,0 +1,16 @@
+#include "ErrorsScrollDisplay.h"
+
+#include "WexDoc.h"
+
+CErrorsScrollDisplay::CErrorsScrollDisplay(CWexDoc& doc, QWidget* parent)
+    : CLineListView(QStringLiteral(":/banners/errors.svg"), parent), m_doc(doc) {
+    Refresh();
+}
+
+int CErrorsScrollDisplay::LineCount() const {
+    return m_doc.GetErrorCount();
+}
+
+QString CErrorsScrollDisplay::Line(int index) const {
+    return QString::fromStdString(m_doc.GetError(index));
+}

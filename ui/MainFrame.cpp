@@ -1,0 +1,208 @@
+#include "MainFrame.h"
+
+#include "ErrorsScrollDisplay.h"
+#include "HtmlDisplay.h"
+#include "ProgressStatusBar.h"
+#include "ResourcePicture.h"
+#include "ScrollDisplay.h"
+#include "WexDoc.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+const char* const kImagePaths[] = {
+    ":/toolbar/search_start.svg", ":/toolbar/edit_websites.svg", ":/toolbar/edit_words.svg",
+    ":/toolbar/edit_rate.svg",    ":/toolbar/email_setup.svg",   ":/toolbar/alert_on.svg",
+    ":/toolbar/search_stop.svg",  ":/toolbar/alert_off.svg",
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex"));
+    // Screen-sized at the top left before it is maximised, also where no window manager is.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowIcon(ResourcePicture::Icon(QStringLiteral(":/icon/tarvolk.svg")));
+
+    CreateActions();
+    CreateMenus();
+
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    m_progressBar = new CProgressStatusBar(this);
+    setStatusBar(m_progressBar);
+
+    // The panes start a quarter of the screen high each; the last one takes what is left.
+    // A browser view in a splitter gets no height unless the sizes are set.
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setChildrenCollapsible(true);
+    m_status = new CScrollDisplay(doc, *this, m_splitter);
+    m_errors = new CErrorsScrollDisplay(doc, m_splitter);
+    m_html = new CHtmlDisplay(doc, m_splitter);
+    m_status->SetSiblings(m_errors, m_html);
+    m_splitter->addWidget(m_status);
+    m_splitter->addWidget(m_errors);
+    m_splitter->addWidget(m_html);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
+    const int row = RowHeight();
+    m_splitter->setSizes({row, row, row});
+    setCentralWidget(m_splitter);
+
+    connect(Action(ID_SEARCH_START), &QAction::triggered, m_status, &CScrollDisplay::OnSearchStart);
+    connect(Action(ID_SEARCH_STOP), &QAction::triggered, m_status, &CScrollDisplay::OnSearchStop);
+    connect(Action(ID_ALERT_ON), &QAction::triggered, m_status, &CScrollDisplay::OnAlertOn);
+    connect(Action(ID_ALERT_OFF), &QAction::triggered, m_status, &CScrollDisplay::OnAlertOff);
+    connect(Action(ID_EDIT_WEBSITES), &QAction::triggered, m_status,
+            &CScrollDisplay::OnEditWebSites);
+    connect(Action(ID_EDIT_WORDS), &QAction::triggered, m_status, &CScrollDisplay::OnEditWords);
+    connect(Action(ID_EDIT_RATE), &QAction::triggered, m_status, &CScrollDisplay::OnEditRate);
+    connect(Action(ID_EMAIL_SETUP), &QAction::triggered, m_status, &CScrollDisplay::OnEmailSetup);
+
+    // Not running, audible alert on: the state every start of the program begins with.
+    RefreshToolbar(false, true);
+}
+
+CMainFrame::~CMainFrame() {
+    // The worker must be gone before the panes it reports to.
+    if (m_status)
+        m_status->Shutdown();
+}
+
+QAction* CMainFrame::MakeAction(int commandId, int image, const QString& text, const QString& tip) {
+    auto* action = new QAction(text, this);
+    action->setIcon(ResourcePicture::Icon(QString::fromLatin1(kImagePaths[image])));
+    action->setToolTip(tip);
+    action->setProperty("commandId", commandId);
+    action->setProperty("image", image);
+    m_actions[commandId] = action;
+    return action;
+}
+
+void CMainFrame::CreateActions() {
+    MakeAction(ID_SEARCH_START, IMAGE_SEARCH_START, tr("Start"),
+               QStringLiteral(" Starts monitoring web pages for words or phrases."));
+    MakeAction(ID_EDIT_WEBSITES, IMAGE_EDIT_WEBSITES, tr("Web Pages"),
+               QStringLiteral(" Edit desired web pages to continuously check for words or "
+                              "phrases."));
+    MakeAction(ID_EDIT_RATE, IMAGE_EDIT_RATE, tr("Search Rate"),
+               QStringLiteral(" Change the rate used to check web pages."));
+    MakeAction(ID_EDIT_WORDS, IMAGE_EDIT_WORDS, tr("Words"),
+               QStringLiteral(" Edit desired search words or phrases."));
+    MakeAction(ID_ALERT_ON, IMAGE_ALERT_ON, tr("Alert On"),
+               QStringLiteral(" Turns audible alert on,  to notify you when search words are "
+                              "found."));
+    MakeAction(ID_SEARCH_STOP, IMAGE_SEARCH_STOP, tr("Stop"),
+               QStringLiteral(" Stops monitoring web pages for words or phrases."));
+    MakeAction(ID_ALERT_OFF, IMAGE_ALERT_OFF, tr("Alert Off"),
+               QStringLiteral(" Turns audible alert off."));
+    MakeAction(ID_EMAIL_SETUP, IMAGE_EMAIL_SETUP, tr("Email Setup"),
+               QStringLiteral(" Setup to receive email alerts."));
+}
+
+void CMainFrame::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addSeparator();
+    QAction* exit = file->addAction(tr("E&xit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* about = help->addAction(tr("&About Tarvolk..."));
+    connect(about, &QAction::triggered, this, &CMainFrame::AboutRequested);
+    QAction* helpWith = help->addAction(tr("Help With Tarvolk"));
+    helpWith->setProperty("commandId", static_cast<int>(ID_HELP_WITH));
+    connect(helpWith, &QAction::triggered, this, &CMainFrame::OnHelpWith);
+}
+
+QAction* CMainFrame::Action(int commandId) const {
+    const auto it = m_actions.find(commandId);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SetCommandEnabled(int commandId, bool enabled) {
+    if (QAction* action = Action(commandId))
+        action->setEnabled(enabled);
+}
+
+void CMainFrame::RefreshToolbar(bool running, bool audible) {
+    m_toolBar->clear();
+    const int slotIds[] = {
+        running ? ID_SEARCH_STOP : ID_SEARCH_START,
+        ID_EDIT_WEBSITES,
+        ID_EDIT_WORDS,
+        ID_EDIT_RATE,
+        ID_EMAIL_SETUP,
+        audible ? ID_ALERT_OFF : ID_ALERT_ON,
+    };
+    for (const int id : slotIds) {
+        QAction* action = Action(id);
+        m_toolBar->addAction(action);
+        // Raised buttons, as the toolbar has always had.
+        if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
+            button->setAutoRaise(false);
+    }
+}
+
+std::vector<int> CMainFrame::ToolbarCommands() const {
+    std::vector<int> ids;
+    for (const QAction* action : m_toolBar->actions())
+        ids.push_back(action->property("commandId").toInt());
+    return ids;
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+    m_progressBar->SetStatusText(text);
+}
+
+void CMainFrame::SetProgress(int percent) {
+    m_progressBar->SetProgress(percent);
+}
+
+int CMainFrame::RowHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() / 4 : 150;
+}
+
+QString CMainFrame::FindHelpPage(const QString& programDir) {
+    const QDir dir(programDir);
+    for (const QString& relative :
+         {QStringLiteral("help/index.html"), QStringLiteral("../share/tarvolk/help/index.html")}) {
+        const QFileInfo page(dir.filePath(relative));
+        if (page.isFile())
+            return page.canonicalFilePath();
+    }
+    return {};
+}
+
+void CMainFrame::OnHelpWith() {
+    const QString page = FindHelpPage(QCoreApplication::applicationDirPath());
+    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        QMessageBox::warning(this, QStringLiteral("Tarvolk"), tr("Failed to launch help."));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    m_status->Shutdown();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The program's one top-level window: the menu, the six-button toolbar, the status line with its
+// progress bar and the three stacked panes (results, errors, match page). The frame owns the
+// actions and the panes; every toolbar action goes straight to the status view's slots. The
+// document is owned by whoever makes the frame and must outlive it.
+
+#include "Commands.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <vector>
+
+class CWexDoc;
+class CScrollDisplay;
+class CErrorsScrollDisplay;
+class CHtmlDisplay;
+class CProgressStatusBar;
+class QAction;
+class QSplitter;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CWexDoc& doc, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CScrollDisplay& StatusView() const { return *m_status; }
+    CErrorsScrollDisplay& ErrorsView() const { return *m_errors; }
+    CHtmlDisplay& HtmlView() const { return *m_html; }
+    CProgressStatusBar& ProgressBar() const { return *m_progressBar; }
+    QSplitter& Splitter() const { return *m_splitter; }
+    QToolBar& ToolBar() const { return *m_toolBar; }
+
+    // The action of a command id (every id of Commands.h but ID_HELP_WITH).
+    QAction* Action(int commandId) const;
+    void SetCommandEnabled(int commandId, bool enabled);
+
+    // Lays out the six toolbar slots: slot 0 offers stop while running and start otherwise,
+    // slot 5 offers to switch the audible alert off while it is on and on otherwise.
+    void RefreshToolbar(bool running, bool audible);
+    // Command ids of the toolbar's slots, in order.
+    std::vector<int> ToolbarCommands() const;
+
+    void SetStatusText(const QString& text);
+    void SetProgress(int percent);
+
+    // The help page beside the program, or in the installed share folder; empty when neither.
+    static QString FindHelpPage(const QString& programDir);
+    // The height the three panes start with: a quarter of the screen.
+    static int RowHeight();
+
+    static constexpr int kToolbarImageSize = 64;
+
+signals:
+    void AboutRequested();
+
+public slots:
+    void OnHelpWith();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    QAction* MakeAction(int commandId, int image, const QString& text, const QString& tip);
+
+    std::map<int, QAction*> m_actions;
+    QToolBar* m_toolBar = nullptr;
+    CProgressStatusBar* m_progressBar = nullptr;
+    QSplitter* m_splitter = nullptr;
+    CScrollDisplay* m_status = nullptr;
+    CErrorsScrollDisplay* m_errors = nullptr;
+    CHtmlDisplay* m_html = nullptr;
+};
