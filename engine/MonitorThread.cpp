@@ -16,11 +16,15 @@ namespace {
 
 // How often a wait for the email sender looks whether the program is closing.
 constexpr std::chrono::milliseconds kAlertWaitSlice{100};
+// How long a search may still go on once the program is closing.
+constexpr std::chrono::milliseconds kSearchAfterAbort{500};
 
 class MonitorRun {
 public:
-    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing)
-        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_timing(timing) {}
+    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
+               const CPageFetcher::Limits& limits)
+        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_timing(timing),
+          m_limits(limits) {}
 
     void Run() {
         auto pageText = std::make_unique<CPageText>();
@@ -52,7 +56,7 @@ private:
         const std::string address = m_doc.GetCurrentSite();
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, 0);
         Position(5);
-        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort);
+        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_limits);
         Position(10);
 
         if (fetcher->HasFailed() != 1) {
@@ -64,8 +68,15 @@ private:
                 Position(70);
             else
                 RecordError(kUnableToRead);
-            const int found =
-                pageText.FindMatches(address, m_doc, [this] { m_host.RequestBeep(); });
+            // Once the program is closing, the lines already read are still searched, but only
+            // for a moment, so that a large page never holds up the close.
+            const auto searchStart = std::chrono::steady_clock::now();
+            const int found = pageText.FindMatches(
+                address, m_doc, [this] { m_host.RequestBeep(); },
+                [this, searchStart] {
+                    return m_abort.IsAborted() &&
+                           std::chrono::steady_clock::now() - searchStart > kSearchAfterAbort;
+                });
             fetcher.reset();
             if (found == 1)
                 m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
@@ -123,14 +134,16 @@ private:
     CWexDoc& m_doc;
     FetchAbort& m_abort;
     const MonitorTiming m_timing;
+    const CPageFetcher::Limits m_limits;
     int m_recordsSeen = 0;
 };
 
 } // namespace
 
-int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing) {
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
+                      const CPageFetcher::Limits& limits) {
     try {
-        MonitorRun(host, abort, timing).Run();
+        MonitorRun(host, abort, timing, limits).Run();
         return 0;
     } catch (...) {
         // Nothing may leave the thread; the interface must still learn that the run is over.

@@ -4,6 +4,8 @@
 // email alert per new record and counts down the search rate between pages. It reaches the
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
+#include "PageFetcher.h"
+
 #include <chrono>
 
 class FetchAbort;
@@ -22,5 +24,7 @@ struct MonitorTiming {
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has
 // been given (the program is closing: pauses and waits then end at once), then posts
-// PROGRESS_HALTED and returns 0. Throws nothing.
-int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing = {});
+// PROGRESS_HALTED and returns 0. Throws nothing. `limits` are the page cap and the download
+// time-outs of every fetcher of the run (tests shorten them).
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing = {},
+                      const CPageFetcher::Limits& limits = {});

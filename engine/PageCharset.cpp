@@ -1,5 +1,6 @@
 #include "PageCharset.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace PageCharset {
@@ -63,6 +64,16 @@ std::size_t FindCharsetParam(std::string_view lower, std::size_t from, std::size
     return std::string_view::npos;
 }
 
+// Where <meta> declarations are looked for: the first kSniffBytes, and nothing after the end of
+// the document head or the start of its body.
+std::size_t DeclarationAreaSize(std::string_view head) {
+    std::size_t size = std::min(head.size(), kSniffBytes);
+    const std::string lower = LowerCopy(head.substr(0, size));
+    for (const char* end : {"</head", "<body"})
+        size = std::min(size, lower.find(end) == std::string::npos ? size : lower.find(end));
+    return size;
+}
+
 } // namespace
 
 std::string FromContentType(std::string_view contentType) {
@@ -77,7 +88,9 @@ std::string FromContentType(std::string_view contentType) {
 }
 
 std::string FromMeta(std::string_view head) {
-    const std::string lower = LowerCopy(head);
+    // Only the start of the document head counts, so that how much of the body has arrived
+    // when the fetcher decides can never change the answer.
+    const std::string lower = LowerCopy(head.substr(0, DeclarationAreaSize(head)));
     for (std::size_t tag = lower.find("<meta"); tag != std::string::npos;
          tag = lower.find("<meta", tag + 5)) {
         const std::size_t close = lower.find('>', tag);
@@ -92,16 +105,18 @@ std::string FromMeta(std::string_view head) {
 }
 
 bool HeadIsComplete(std::string_view head) {
-    const std::string lower = LowerCopy(head);
-    if (lower.find("</head") != std::string::npos || lower.find("<body") != std::string::npos)
-        return true;
-    // A declaration counts only once its tag is closed, so that it cannot still be growing.
+    if (DeclarationAreaSize(head) < std::min(head.size(), kSniffBytes))
+        return true; // the end of the head (or the start of the body) has arrived
+    const std::string lower = LowerCopy(head.substr(0, kSniffBytes));
+    // A declaration counts only once its tag is closed, so that it cannot still be growing; a
+    // tag whose charset is no usable name is passed over by FromMeta and does not end the wait.
     for (std::size_t tag = lower.find("<meta"); tag != std::string::npos;
          tag = lower.find("<meta", tag + 5)) {
         const std::size_t close = lower.find('>', tag);
         if (close == std::string::npos)
             return false;
-        if (FindCharsetParam(lower, tag, close) != std::string::npos)
+        const std::size_t value = FindCharsetParam(lower, tag, close);
+        if (value != std::string::npos && !ValueAt(head, value).empty())
             return true;
     }
     return false;

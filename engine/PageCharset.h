@@ -16,11 +16,12 @@ inline constexpr std::size_t kSniffBytes = 4096;
 // "ISO-8859-1"); empty when there is none or it is not a plain charset name.
 std::string FromContentType(std::string_view contentType);
 
-// The charset of the first <meta> tag in `head` that declares one; empty when none does.
+// The charset of the first <meta> tag that declares one in the start of `head`: its first
+// kSniffBytes, and before the end of the document head; empty when none does.
 std::string FromMeta(std::string_view head);
 
-// True once `head` holds a <meta> that declares a charset, or the end of the document head (or
-// the start of its body): later bytes cannot change what FromMeta finds in it.
+// True once `head` holds a closed <meta> that declares a usable charset, or the end of the
+// document head (or the start of its body): later bytes cannot change what FromMeta finds.
 bool HeadIsComplete(std::string_view head);
 
 // True for the labels of UTF-8, which needs no conversion.

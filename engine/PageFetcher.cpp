@@ -149,6 +149,14 @@ public:
         return true;
     }
 
+    // Instead of Start: the body comes from `chunks`, not from a connection.
+    void StartReplay(std::vector<std::string> chunks, std::string contentType) {
+        m_replay = std::move(chunks);
+        m_replayContentType = std::move(contentType);
+        m_bReplay = true;
+        m_bOpened = true;
+    }
+
     // Runs the transfer until the response has begun; false when it ended without one.
     bool Open() {
         Drive([this] { return m_bOpened; });
@@ -213,6 +221,10 @@ public:
 private:
     template <class Ready> void Drive(Ready ready) {
         while (!m_bDone && !ready()) {
+            if (m_bReplay) {
+                ReplayNextChunk();
+                continue;
+            }
             if (m_abort && m_abort->IsAborted()) {
                 Stop(CURLE_ABORTED_BY_CALLBACK);
                 return;
@@ -235,6 +247,17 @@ private:
                 return;
             }
         }
+    }
+
+    // As libcurl does: a chunk that the body does not take whole ends the transfer.
+    void ReplayNextChunk() {
+        if (m_nextChunk == m_replay.size()) {
+            Stop(CURLE_OK);
+            return;
+        }
+        const std::string& chunk = m_replay[m_nextChunk++];
+        if (Body(chunk) != chunk.size())
+            Stop(CURLE_WRITE_ERROR);
     }
 
     void Stop(CURLcode result) {
@@ -306,6 +329,8 @@ private:
     }
 
     std::string HeaderCharset() const {
+        if (m_bReplay)
+            return PageCharset::FromContentType(m_replayContentType);
         const char* contentType = nullptr;
         if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
             contentType)
@@ -393,6 +418,11 @@ private:
     std::unique_ptr<CURL, EasyFree> m_easy;
     bool m_bAdded = false;
 
+    bool m_bReplay = false;
+    std::vector<std::string> m_replay;
+    std::size_t m_nextChunk = 0;
+    std::string m_replayContentType;
+
     bool m_bOpened = false;
     bool m_bDone = false;
     CURLcode m_result = CURLE_OK;
@@ -421,6 +451,17 @@ CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const 
         m_bFailed = 0;
     else
         m_pTransfer.reset(); // nothing of a failed open is kept
+}
+
+CPageFetcher::CPageFetcher(std::unique_ptr<Transfer> transfer)
+    : m_pTransfer(std::move(transfer)), m_bFailed(0) {}
+
+std::unique_ptr<CPageFetcher> CPageFetcher::ForChunks(std::vector<std::string> chunks,
+                                                      const std::string& contentType,
+                                                      const Limits& limits) {
+    auto transfer = std::make_unique<Transfer>(nullptr, limits);
+    transfer->StartReplay(std::move(chunks), contentType);
+    return std::unique_ptr<CPageFetcher>(new CPageFetcher(std::move(transfer)));
 }
 
 CPageFetcher::~CPageFetcher() = default;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FetchAbort;
 class LineStore;
@@ -49,6 +50,13 @@ public:
     // unfinished line of a broken transfer is dropped). Returns End or Failed.
     ReadResult ReadAllLines(LineStore& lines);
 
+    // The body-to-lines step without a connection, for tests and fuzzing: a fetcher that is open
+    // at once and whose body is `chunks`, handed over one by one as a transfer would hand them,
+    // in a response with the given Content-Type.
+    static std::unique_ptr<CPageFetcher> ForChunks(std::vector<std::string> chunks,
+                                                   const std::string& contentType,
+                                                   const Limits& limits);
+
     // The HTTP status of the final response (0 for a local file) and the charset the body was
     // converted from (empty when taken as it is).
     long GetResponseCode() const;
@@ -56,6 +64,7 @@ public:
 
 private:
     class Transfer;
+    explicit CPageFetcher(std::unique_ptr<Transfer> transfer);
     std::unique_ptr<Transfer> m_pTransfer;
     int m_bFailed = 1;
 };

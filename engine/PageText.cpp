@@ -31,6 +31,8 @@ namespace {
 
 // How many lines one scan looks at before their hits are handled; bounds the list of hits.
 constexpr std::size_t kLinesPerScan = 1024;
+// A line this long takes long enough to search word by word that a close must not wait.
+constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
 
 } // namespace
 
@@ -42,7 +44,8 @@ constexpr std::size_t kLinesPerScan = 1024;
 // hits; once a record has changed it, every later word of that line is looked for in the copy
 // itself. Records change a copy at most once per word and site in a run, so that costs next
 // to nothing, and it holds whatever capitals do to the bytes around them.
-int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep) {
+int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
+                           const StopRequest& stop) {
     int result = 0;
     const int site = doc.GetSiteIndex();
     const int wordCount = doc.GetWordCount();
@@ -60,6 +63,7 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
                                 const WordScanner::Found* foundEnd) {
         bool haveWork = false; // work holds the lower-case line
         bool changed = false;  // a record has changed work
+        const bool longLine = line.size() >= kLongLineBytes;
         const auto makeWork = [&] {
             if (!haveWork) {
                 work.clear();
@@ -69,6 +73,8 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
         };
         int w = -1;
         for (;;) {
+            if (longLine && stop && stop())
+                return false;
             std::size_t at = std::string::npos;
             if (!changed) {
                 if (found == foundEnd)
@@ -106,6 +112,7 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
             doc.AddMatch(word + kFoundAt + address + kInText + work);
             *entry = 1;
         }
+        return true;
     };
 
     std::vector<std::string_view> lines;
@@ -113,6 +120,8 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
     std::vector<WordScanner::Found> found;
     LineStore::Reader reader(m_lines);
     for (bool more = true; more;) {
+        if (stop && stop())
+            return result;
         lines.clear();
         std::string_view line;
         while (lines.size() < kLinesPerScan && (more = reader.Next(line)))
@@ -123,7 +132,8 @@ int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepR
             std::size_t last = first;
             while (last < found.size() && found[last].line == found[first].line)
                 ++last;
-            searchLine(lines[found[first].line], found.data() + first, found.data() + last);
+            if (!searchLine(lines[found[first].line], found.data() + first, found.data() + last))
+                return result;
             first = last;
         }
     }

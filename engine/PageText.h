@@ -28,6 +28,8 @@ public:
 
     // Asked for on every hit while the audible alert is on; the host makes the sound.
     using BeepRequest = std::function<void()>;
+    // True once the program is closing: the search ends early, with what it found so far.
+    using StopRequest = std::function<bool()>;
 
     CPageText() { ClearReported(); }
 
@@ -48,8 +50,10 @@ public:
     // Searches every line for every word of the document with case ignored, asks for a beep on
     // each hit and adds a match record the first time in the run that a word is found on the
     // current site. Returns 1 when any word was found in any line, 0 otherwise. Sites and words
-    // past the table's 20 by 100 are found (and beep) but never recorded.
-    int FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep);
+    // past the table's 20 by 100 are found (and beep) but never recorded. `stop` is asked
+    // before each line (and, in a very long line, before each word).
+    int FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
+                    const StopRequest& stop = {});
 
 private:
     // The table entry of (site, word); nullptr outside the table.

@@ -217,6 +217,7 @@ void SmtpAlertSender::OnSmtpSocket(int nCode, const char* pData) {
         if (IsReplyStep()) {
             m_pSmtpSocket->AddReceivedData(pData, nCode);
             PumpReplies();
+            DropOverlongReply();
         }
         return;
     }
@@ -256,6 +257,15 @@ void SmtpAlertSender::PumpReplies() {
         OnReply(std::string()); // no connection: every further reply is empty
     }
     m_bPumping = false;
+}
+
+void SmtpAlertSender::DropOverlongReply() {
+    if (!m_pSmtpSocket || !IsReplyStep() ||
+        m_pSmtpSocket->PartialLine().size() <= kMaxReplyLineBytes)
+        return;
+    m_pSmtpSocket->CloseSocket(); // no notification follows; the socket stays until retired
+    m_bConnectionGone = true;
+    PumpReplies();
 }
 
 void SmtpAlertSender::OnReply(const std::string& reply) {

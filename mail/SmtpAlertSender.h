@@ -31,6 +31,9 @@ public:
     static constexpr int kSmtpPort = 25;
     static constexpr std::size_t kMaxQueuedAlerts = 100;
     static constexpr std::chrono::milliseconds kDefaultReplyTimeout{30000};
+    // A reply line longer than this (far beyond the 512 bytes SMTP allows) is not waited for:
+    // the server is taken as gone, so that it cannot fill the memory with one endless line.
+    static constexpr std::size_t kMaxReplyLineBytes = 64 * 1024;
 
     static constexpr const char* kHostUnreachable =
         "SMTP Host is unreacheable, can't send email alert.";
@@ -100,6 +103,7 @@ private:
     void ConnectNext();
     void OnConnectFailed();
     void PumpReplies();
+    void DropOverlongReply();
     void OnReply(const std::string& reply);
     void SendCommand(const std::string& command, Step next);
     void Quit(const char* outcome);

@@ -41,6 +41,18 @@ TEST(PageCharsetTest, HeadCompleteOnceNothingLaterCanDeclare) {
     EXPECT_TRUE(PageCharset::HeadIsComplete("<meta charset=\"windows-1251\">"));
     EXPECT_TRUE(PageCharset::HeadIsComplete("<head></head>"));
     EXPECT_TRUE(PageCharset::HeadIsComplete("<BODY>"));
+    EXPECT_FALSE(PageCharset::HeadIsComplete("<meta charset=\"\">")); // no usable name yet
+}
+
+// The decision is taken on whatever part of the page has arrived; a declaration that only a
+// longer part would show must not count in any part, or the network's cuts would decide.
+TEST(PageCharsetTest, OnlyTheHeadsStartCanDeclare) {
+    const std::string afterHead = "<head></head><body><meta charset=\"iso-8859-1\">";
+    EXPECT_TRUE(PageCharset::HeadIsComplete(afterHead.substr(0, 13)));
+    EXPECT_EQ(PageCharset::FromMeta(afterHead), "");
+    const std::string late = std::string(PageCharset::kSniffBytes, ' ') + "<meta charset=latin1>";
+    EXPECT_EQ(PageCharset::FromMeta(late), "");
+    EXPECT_EQ(PageCharset::FromMeta("<meta charset=\"\"><meta charset=latin1>"), "latin1");
 }
 
 } // namespace

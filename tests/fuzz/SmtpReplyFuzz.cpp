@@ -1,0 +1,229 @@
+// Fuzzes the SMTP reply reading: a server on 127.0.0.1 sends the input as everything it has to
+// say, then ends its side of the connection. The sender must run its exchange to the end and
+// come back idle, with the outcome and the commands that a plain reading of the reply rule
+// predicts: a reply is read up to its line whose code is not followed by "-", and once the
+// server has nothing more every further reply is empty.
+#include "FuzzInput.h"
+#include "MonitorSignals.h"
+#include "SettingsStore.h"
+#include "SmtpAlertSender.h"
+#include "WexDoc.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Serves one connection at a time: sends the script, half-closes, keeps what the client sends.
+class ScriptServer {
+public:
+    ScriptServer() {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 4) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            std::abort();
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ScriptServer() {
+        m_bStop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_thread.join();
+    }
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
+
+    int Port() const { return m_port; }
+
+    void Expect(std::string script) {
+        std::lock_guard lock(m_mutex);
+        m_script = std::move(script);
+        m_received.clear();
+        m_bDone = false;
+    }
+    // What the client sent, once it has closed the connection.
+    bool Received(std::string& out) {
+        std::unique_lock lock(m_mutex);
+        if (!m_cv.wait_for(lock, std::chrono::seconds(5), [this] { return m_bDone; }))
+            return false;
+        out = m_received;
+        return true;
+    }
+
+private:
+    void Serve() {
+        while (!m_bStop) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                continue;
+            std::string script;
+            {
+                std::lock_guard lock(m_mutex);
+                script = m_script;
+            }
+            for (std::size_t at = 0; at < script.size();) {
+                const ssize_t n = ::send(fd, script.data() + at, script.size() - at, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                at += static_cast<std::size_t>(n);
+            }
+            ::shutdown(fd, SHUT_WR);
+            std::string received;
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                received.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+            {
+                std::lock_guard lock(m_mutex);
+                m_received = std::move(received);
+                m_bDone = true;
+            }
+            m_cv.notify_all();
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::string m_script;
+    std::string m_received;
+    bool m_bDone = false;
+};
+
+bool IsContinuation(const std::string& line) {
+    return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+           std::isdigit(static_cast<unsigned char>(line[1])) &&
+           std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == '-';
+}
+
+struct Prediction {
+    std::vector<std::string> commands; // how each command line begins, in order
+    std::string outcome;               // the error entry, empty for none
+};
+
+Prediction Predict(const std::string& script) {
+    std::vector<std::string> replies;
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = script.find('\n', start)) != std::string::npos; start = lf + 1) {
+        const std::string line = script.substr(start, lf + 1 - start);
+        if (!IsContinuation(line))
+            replies.push_back(line);
+    }
+    std::size_t next = 0;
+    const auto reply = [&] { return next < replies.size() ? replies[next++] : std::string(); };
+    Prediction p;
+    const auto quit = [&](const char* outcome) {
+        p.commands.push_back("QUIT\r\n");
+        reply();
+        p.outcome = outcome ? outcome : "";
+        return p;
+    };
+    reply(); // the greeting
+    p.commands.push_back("HELO example.org\r\n");
+    if (!reply().starts_with('2'))
+        return quit(SmtpAlertSender::kAddressRejected);
+    p.commands.push_back("MAIL FROM: <watcher@example.org>\r\n");
+    if (!reply().starts_with("25"))
+        return quit(SmtpAlertSender::kAddressRejected);
+    p.commands.push_back("RCPT TO: <me@example.org>\r\n");
+    if (!reply().starts_with("25"))
+        return quit(SmtpAlertSender::kAddressRejected);
+    p.commands.push_back("DATA \r\n");
+    if (!reply().starts_with("354"))
+        return quit(SmtpAlertSender::kDataRefused);
+    p.commands.push_back("Subject: stock found - Email Alert\r\n");
+    return quit(reply().starts_with('2') ? nullptr : SmtpAlertSender::kMessageRefused);
+}
+
+ScriptServer* g_server = nullptr; // the one in LLVMFuzzerInitialize
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // QCoreApplication keeps a reference to its argc: give it one that lives as long as it.
+    // Both are made here, not at namespace scope, so they go before the Qt globals at exit.
+    static int s_argc = 1;
+    static char* s_argv[] = {(*argc > 0) ? (*argv)[0] : nullptr, nullptr};
+    static QCoreApplication app(s_argc, s_argv);
+    static ScriptServer server;
+    g_server = &server;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input(data, size);
+    std::string script(input.Rest());
+    for (char& c : script)
+        if (c == '\0')
+            c = ' '; // a zero byte ends a received block; the socket's own fuzzer covers it
+    g_server->Expect(script);
+
+    g_emailSettings.RemoveAll();
+    g_emailSettings.Add("127.0.0.1:" + std::to_string(g_server->Port()));
+    g_emailSettings.Add("watcher@example.org");
+    g_emailSettings.Add("me@example.org");
+    CWexDoc doc;
+    doc.AddMatch("stock found at http://example.org/ in the following html text: STOCK");
+    MonitorSignals monitorSignals;
+    {
+        SmtpAlertSender sender(doc, monitorSignals, {});
+        sender.SetReplyTimeout(std::chrono::seconds(3));
+        QEventLoop loop;
+        QObject::connect(&sender, &SmtpAlertSender::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::seconds(4), &loop, [&loop] { loop.exit(1); });
+        sender.OnSendAlert(0);
+        FUZZ_CHECK(loop.exec() == 0); // the exchange ended on its own, before any time-out
+        FUZZ_CHECK(!sender.IsBusy());
+    }
+    FUZZ_CHECK(monitorSignals.AlertDoneEvent().Wait(std::chrono::milliseconds(0)));
+
+    const Prediction want = Predict(script);
+    FUZZ_CHECK(doc.GetErrorCount() == (want.outcome.empty() ? 0 : 1));
+    if (!want.outcome.empty())
+        FUZZ_CHECK(doc.GetError(0) == want.outcome);
+
+    // The server has said all it has to say and closed its side, so the commands that still
+    // reached it are a leading part of the predicted ones, in order, and nothing else.
+    std::string sent;
+    FUZZ_CHECK(g_server->Received(sent));
+    std::size_t at = 0;
+    bool gone = false;
+    for (const std::string& command : want.commands) {
+        const std::size_t found = sent.find(command, at);
+        FUZZ_CHECK(!gone || found == std::string::npos);
+        gone = found == std::string::npos;
+        if (!gone)
+            at = found + command.size();
+    }
+    for (const char* command : {"HELO", "MAIL FROM", "RCPT TO", "DATA \r\n", "Subject:"}) {
+        const bool predicted =
+            std::any_of(want.commands.begin(), want.commands.end(),
+                        [&](const std::string& c) { return c.starts_with(command); });
+        FUZZ_CHECK(predicted || sent.find(command) == std::string::npos);
+    }
+    return 0;
+}

@@ -1,0 +1,168 @@
+// Closing the main window in each phase of a run: while a download stalls, while a large page is
+// searched, while an email alert waits for a server that says nothing, and during the countdown.
+// The close must end the run and join the worker at once, and leave the settings files exactly
+// as they were. The goal is 2 s; the test allows 5 s and prints what it measured. Under the
+// asan-webengine preset the same run is checked for memory errors.
+
+#include "Commands.h"
+#include "CurlGlobal.h"
+#include "MainFrame.h"
+#include "ProgressStatusBar.h"
+#include "RawHttpServer.h"
+#include "ScrollDisplay.h"
+#include "SettingsStore.h"
+#include "WexDoc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace {
+
+using Peer = RawHttpServer::Peer;
+
+enum Phase { Download, Search, EmailWait, Countdown };
+
+const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Phase)
+
+class CloseDuringRunTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closesAtOnce_data();
+    void closesAtOnce();
+};
+
+void CloseDuringRunTest::closesAtOnce_data() {
+    QTest::addColumn<Phase>("phase");
+    QTest::newRow("download") << Download;
+    QTest::newRow("search") << Search;
+    QTest::newRow("email wait") << EmailWait;
+    QTest::newRow("countdown") << Countdown;
+}
+
+void CloseDuringRunTest::closesAtOnce() {
+    QFETCH(Phase, phase);
+    std::atomic<bool> sent{false};
+    RawHttpServer web([&](Peer& p) {
+        if (!p.ReadRequest())
+            return;
+        if (phase == Download) {
+            if (p.Send(kHeaders + "Content-Length: 100000\r\n\r\nstock here\n"))
+                sent = true;
+            p.Hang();
+        } else if (phase == Search) {
+            // A page whose search takes many seconds.
+            std::string block;
+            for (int i = 0; i < 1024; ++i)
+                block += std::string(99, 'w') + "\n";
+            const int blocks = 160;
+            if (!p.Send(kHeaders + "Content-Length: " + std::to_string(block.size() * blocks) +
+                        "\r\n\r\n"))
+                return;
+            for (int i = 0; i < blocks; ++i)
+                if (!p.Send(block))
+                    return;
+            sent = true;
+        } else {
+            p.Send(kHeaders + "Content-Length: 11\r\n\r\nstock here\n");
+            sent = true;
+        }
+    });
+    std::atomic<int> smtpConnections{0};
+    RawHttpServer smtp([&](Peer& p) {
+        ++smtpConnections;
+        p.Hang(); // accepts, never greets
+    });
+
+    QTemporaryDir dir;
+    qputenv("TARVOLK_DATA_DIR", dir.path().toUtf8());
+    std::string words = "stock\r\n";
+    if (phase == Search) {
+        words.clear();
+        for (int i = 0; i < 100; ++i)
+            words += std::string(30, 'w') + "x" + std::to_string(i) + "\r\n";
+    }
+    const std::string smtpAddress = smtp.Url("").substr(7); // "127.0.0.1:port"
+    const std::map<QString, QByteArray> files = {
+        {"websites.dat", QByteArray::fromStdString(web.Url("/page") + "\r\n")},
+        {"words.dat", QByteArray::fromStdString(words)},
+        {"settings.dat", "30"},
+        {"email.dat",
+         QByteArray::fromStdString(smtpAddress + "\r\nwatcher@example.org\r\nme@example.org\r\n" +
+                                   (phase == EmailWait ? "email on" : "email off") + "\r\n")}};
+    for (const auto& [name, bytes] : files) {
+        QFile file(QDir(dir.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    auto doc = std::make_unique<CWexDoc>();
+    auto frame = std::make_unique<CMainFrame>(*doc);
+    frame->StatusView().OnInitialUpdate(); // the four files, as at start-up
+    frame->show();
+    frame->Action(ID_SEARCH_START)->trigger();
+    const auto status = [&] { return frame->ProgressBar().StatusText(); };
+    switch (phase) {
+    case Download:
+    case Search:
+        QTRY_VERIFY_WITH_TIMEOUT(sent.load(), 10000);
+        QTest::qWait(300); // the last bytes read, the search under way
+        break;
+    case EmailWait:
+        QTRY_VERIFY_WITH_TIMEOUT(smtpConnections.load() > 0, 10000);
+        QTest::qWait(200);
+        break;
+    case Countdown:
+        QTRY_VERIFY_WITH_TIMEOUT(status().contains("Checking next web page in 0030 secs."), 10000);
+        QTest::qWait(200);
+        break;
+    }
+    QVERIFY(frame->StatusView().IsRunActive());
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(frame->close());
+    const qint64 closeMs = timer.elapsed();
+    QVERIFY(!frame->StatusView().IsRunActive());
+    frame.reset();
+    doc.reset();
+    const qint64 goneMs = timer.elapsed();
+    qInfo("%s: the window closed in %lld ms, everything was gone after %lld ms",
+          QTest::currentDataTag(), static_cast<long long>(closeMs), static_cast<long long>(goneMs));
+    QVERIFY2(goneMs < 5000, qPrintable(QString::number(goneMs)));
+
+    // Nothing is saved at exit: the files are as they were, and there are no others.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
+             qsizetype(files.size()));
+    for (const auto& [name, bytes] : files) {
+        QFile file(QDir(dir.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+    qunsetenv("TARVOLK_DATA_DIR");
+}
+
+int main(int argc, char* argv[]) {
+    const CurlGlobal curl;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    CloseDuringRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "CloseDuringRunTest.moc"
