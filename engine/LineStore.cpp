@@ -58,7 +58,8 @@ void LineStore::Clear() {
 void LineStore::RemoveEndedLines() {
     if (m_bOpen) {
         const std::size_t openSize = m_text.Size() - m_openStart;
-        std::memmove(m_text.Data(), m_text.Data() + m_openStart, openSize);
+        if (openSize > 0) // an empty buffer may have no storage at all
+            std::memmove(m_text.Data(), m_text.Data() + m_openStart, openSize);
         m_text.Truncate(openSize);
         m_openStart = 0;
     } else {
