@@ -56,7 +56,7 @@ private:
 
 TEST(HostileSettings, ASaveThatRunsOutOfDiskLeavesTheOldFileWhole) {
     TempDataDir dir;
-    dir.Write("websites.dat", "http://old\r\n");
+    dir.Write("websites.dat", "http://old.example.org\r\n");
     dir.Write("settings.dat", "60");
     g_webSites = StringList{};
     for (int i = 0; i < 200; ++i)
@@ -65,11 +65,11 @@ TEST(HostileSettings, ASaveThatRunsOutOfDiskLeavesTheOldFileWhole) {
         FileSizeLimit full(64); // a few entries fit, the rest does not
         EXPECT_FALSE(SaveWebSites());
     }
-    EXPECT_EQ(dir.Read("websites.dat"), "http://old\r\n");
+    EXPECT_EQ(dir.Read("websites.dat"), "http://old.example.org\r\n");
     EXPECT_EQ(FolderContents(dir.Path()),
               (std::vector<std::string>{"settings.dat", "websites.dat"})); // no half file
     LoadWebSites();
-    EXPECT_EQ(Entries(g_webSites), std::vector<std::string>{"http://old"});
+    EXPECT_EQ(Entries(g_webSites), std::vector<std::string>{"http://old.example.org"});
 }
 
 TEST(HostileSettings, ADataDirectoryThatIsAFile) {
