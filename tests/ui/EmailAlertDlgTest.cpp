@@ -13,20 +13,6 @@
 
 namespace {
 
-QStringList ToQt(const StringList& list) {
-    QStringList out;
-    for (const std::string& entry : list)
-        out << QString::fromStdString(entry);
-    return out;
-}
-
-StringList FromQt(const QStringList& list) {
-    StringList out;
-    for (const QString& entry : list)
-        out.Add(entry.toStdString());
-    return out;
-}
-
 struct Fields {
     QLineEdit* server;
     QLineEdit* from;

@@ -56,20 +56,6 @@ QStringList Numbered(const QString& pattern, int count) {
     return list;
 }
 
-QStringList ToQt(const StringList& list) {
-    QStringList out;
-    for (const std::string& entry : list)
-        out << QString::fromStdString(entry);
-    return out;
-}
-
-StringList FromQt(const QStringList& list) {
-    StringList out;
-    for (const QString& entry : list)
-        out.Add(entry.toStdString());
-    return out;
-}
-
 QStringList Items(const QComboBox* combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
