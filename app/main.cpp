@@ -1,6 +1,7 @@
 // The window program: one application object, its main window and the event loop.
 
 #include "CurlGlobal.h"
+#include "TarvolkVersion.h"
 #include "WexApp.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvolk"));
-    QApplication::setApplicationVersion(QStringLiteral("2.2"));
+    QApplication::setApplicationVersion(QLatin1String(TarvolkVersion::kShort));
 
     CWexApp app;
     if (!app.InitInstance())

@@ -1,6 +1,5 @@
 #include "ResourcePaths.h"
 
-
 namespace ResourcePaths {
 
 QString ToolbarImage(int index) {

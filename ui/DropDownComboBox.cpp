@@ -13,6 +13,6 @@ CDropDownComboBox::CDropDownComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void CDropDownComboBox::showPopup() {
-    emit dropDown();
+    Q_EMIT dropDown();
     QComboBox::showPopup();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The dialog test classes, each run by DialogsTestMain with the arguments of the command line,
+// The dialog test classes, each run by DialogTests.cpp with the arguments of the command line,
 // and the list conversions they share.
 
 #include "StringList.h"
