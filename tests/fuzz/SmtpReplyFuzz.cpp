@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QEventLoop loop;
         QObject::connect(&sender, &SmtpAlertSender::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(std::chrono::seconds(4), &loop, [&loop] { loop.exit(1); });
-        sender.OnSendAlert(0);
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, 0));
         FUZZ_CHECK(loop.exec() == 0); // the exchange ended on its own, before any time-out
         FUZZ_CHECK(!sender.IsBusy());
     }

@@ -77,7 +77,7 @@ protected:
         sender.SetReplyTimeout(replyTimeout);
         const int index = doc.AddMatch("stock found at http://example.org/ in the following "
                                        "html text: STOCK");
-        sender.OnSendAlert(index);
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, index));
         return WaitUntil([this] { return !sender.IsBusy(); }, longest);
     }
     std::vector<std::string> Errors() const {
