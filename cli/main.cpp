@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli: the monitor without windows. It loads the settings files as the window program
 // does at start-up, prepares the run as the start command does, and runs the same worker;
 // match records go to standard output, status lines and errors to standard error.
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
     // Email alerts go out on this (the main) thread; a failure is printed as an error line.
     SmtpAlertSender sender(host.GetDocument(), host.Signals(),
                            [&host] { host.RequestRedraw(HostView::Errors); });
-    host.SetAlertHandler([&sender](int recordIndex) { sender.OnSendAlert(recordIndex); });
+    host.SetAlertHandler([&sender, &host](int recordIndex) {
+        sender.OnSendAlert(AlertRequest::FromSettings(host.GetDocument(), recordIndex));
+    });
 
     MonitorWorker worker;
     // The first SIGINT is the stop command; a second one, or SIGTERM, closes at once as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A run of bytes that grows geometrically with realloc: a big block then grows without a copy
 // (glibc moves large blocks by remapping their pages), so a page being read never needs room

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The lines of the page downloaded last, and which (site, word) pairs have been recorded in the
 // current run; FindMatches is the program's matching rule. The monitoring worker owns one for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Finds in one pass over a line which search words occur in its lower-case form: an
 // Aho-Corasick automaton over the words' lower forms (their first kDepth bytes), run on the

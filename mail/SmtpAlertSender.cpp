@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SmtpAlertSender.h"
 
 #include "Messages.h"
 #include "MonitorSignals.h"
-#include "SettingsStore.h"
 #include "SmtpMessage.h"
 #include "WexDoc.h"
 
@@ -45,7 +45,7 @@ SmtpAlertSender::~SmtpAlertSender() {
         m_pSmtpSocket->SetOwner(nullptr, 0);
 }
 
-void SmtpAlertSender::OnSendAlert(int index) {
+void SmtpAlertSender::OnSendAlert(AlertRequest request) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_bShutdown) {
         m_signals.AlertDoneEvent().Set();
@@ -58,10 +58,10 @@ void SmtpAlertSender::OnSendAlert(int index) {
             m_signals.AlertDoneEvent().Set();
             return;
         }
-        m_queue.push_back(index);
+        m_queue.push_back(std::move(request));
         return;
     }
-    StartAlert(index);
+    StartAlert(std::move(request));
 }
 
 bool SmtpAlertSender::IsBusy() const {
@@ -117,21 +117,22 @@ bool SmtpAlertSender::IsLastReplyLine(const std::string& line) {
     return !(line.size() >= 4 && digit(0) && digit(1) && digit(2) && line[3] == '-');
 }
 
-void SmtpAlertSender::StartAlert(int index) {
-    m_signals.SetAlertMatchIndex(index);
+void SmtpAlertSender::StartAlert(AlertRequest request) {
+    m_request = std::move(request);
+    m_signals.SetAlertMatchIndex(m_request.recordIndex);
     m_strOutcome.clear();
     m_bConnectionGone = false;
     m_addresses.clear();
     m_nNextAddress = 0;
     m_step = Step::Resolving;
 
-    if (g_emailSettings.GetCount() <= EMAIL_TO) {
+    if (!m_request.settingsComplete) {
         FinishAlert(kSettingsMissing, true);
         return;
     }
     // Addresses go into commands and header lines: a line break in them would end the line.
-    m_strFrom = SmtpMessage::StripLineBreaks(g_emailSettings.GetAt(EMAIL_FROM));
-    m_strTo = SmtpMessage::StripLineBreaks(g_emailSettings.GetAt(EMAIL_TO));
+    m_strFrom = SmtpMessage::StripLineBreaks(m_request.from);
+    m_strTo = SmtpMessage::StripLineBreaks(m_request.to);
     const std::size_t at = m_strFrom.find('@');
     if (at == std::string::npos) {
         m_strFromUser.clear();
@@ -141,7 +142,7 @@ void SmtpAlertSender::StartAlert(int index) {
         m_strFromDomain = m_strFrom.substr(at + 1);
     }
 
-    const ServerAddress server = ParseServer(g_emailSettings.GetAt(EMAIL_SMTP_SERVER));
+    const ServerAddress server = ParseServer(m_request.server);
     if (!server.valid || QSocket::IsReservedInvalidName(server.host)) {
         FinishAlert(kHostUnreachable, false);
         return;
@@ -298,7 +299,7 @@ void SmtpAlertSender::OnReply(const std::string& reply) {
             SmtpMessage::Fields fields;
             fields.from = m_strFrom;
             fields.to = m_strTo;
-            fields.record = m_doc.GetMatch(m_signals.GetAlertMatchIndex());
+            fields.record = m_request.record;
             fields.date = SmtpMessage::CurrentDate();
             fields.messageId = SmtpMessage::NewMessageId(m_strFromDomain);
             SendCommand(SmtpMessage::DataBlock(fields), Step::Message);
@@ -374,9 +375,9 @@ void SmtpAlertSender::RunNext() {
     if (m_step != Step::Idle)
         return;
     if (!m_queue.empty()) {
-        const int index = m_queue.front();
+        AlertRequest request = std::move(m_queue.front());
         m_queue.pop_front();
-        StartAlert(index);
+        StartAlert(std::move(request));
     }
     if (!IsBusy() && !m_bRunNextPending)
         Q_EMIT finished();

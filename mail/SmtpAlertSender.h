@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // SmtpAlertSender: mails match records to the user over SMTP (no authentication), one exchange
 // at a time, as a state machine driven by its socket's notifications on the thread that owns it
@@ -6,6 +7,7 @@
 // owns its socket; the document, the signals and the callback belong to the caller and must
 // outlive it.
 
+#include "AlertRequest.h"
 #include "Socket.h"
 
 #include <QHostAddress>
@@ -54,10 +56,10 @@ public:
                     std::function<void()> errorsChanged, QObject* parent = nullptr);
     ~SmtpAlertSender() override;
 
-    // Handler of WM_SEND_ALERT, on the sender's thread: mails match record `index` with the
-    // server, FROM and TO of g_emailSettings, or queues it behind the exchange in progress.
-    // Returns at once; the alert-done event is set when the alert's exchange has ended.
-    void OnSendAlert(int index);
+    // Handler of WM_SEND_ALERT, on the sender's thread: mails the request's record through its
+    // server, FROM and TO, or queues the request behind the exchange in progress. Returns at
+    // once; the alert-done event is set when the alert's exchange has ended.
+    void OnSendAlert(AlertRequest request);
     // An exchange runs or alerts wait (finished() follows once this turns false).
     bool IsBusy() const;
     int QueuedAlerts() const { return static_cast<int>(m_queue.size()); }
@@ -98,7 +100,7 @@ private:
 
     void OnSocketNotify(int nCode, const char* pData) override;
     void OnSmtpSocket(int nCode, const char* pData);
-    void StartAlert(int index);
+    void StartAlert(AlertRequest request);
     void OnHostLookedUp(const QHostInfo& info);
     void ConnectNext();
     void OnConnectFailed();
@@ -122,12 +124,13 @@ private:
     // Sockets whose exchange ended, kept until control is back in the event loop: a socket is
     // never destroyed inside one of its own notifications.
     std::vector<std::unique_ptr<QSocket>> m_retiredSockets;
-    std::deque<int> m_queue;
+    std::deque<AlertRequest> m_queue;
     Step m_step = Step::Idle;
     QTimer m_replyTimer;
     std::chrono::milliseconds m_replyTimeout = kDefaultReplyTimeout;
 
     // The alert in progress.
+    AlertRequest m_request;
     std::string m_strFromUser;
     std::string m_strFromDomain;
     std::string m_strFrom;

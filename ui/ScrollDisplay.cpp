@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ScrollDisplay.h"
 
 #include "DataDirectory.h"
@@ -275,7 +276,8 @@ void CScrollDisplay::OnSearchProgress(int code, int lParam) {
 }
 
 void CScrollDisplay::OnSendAlert(int index) {
-    m_alertSender->OnSendAlert(index);
+    // The record and the settings as they are now, not when the exchange gets to them.
+    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index));
 }
 
 // ---- edit commands ----

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The matching rule: what a page and a word list give as records and beeps, over one or more
 // downloads of a run, and that FindMatches agrees with the plain reference on mixed text.
 #include "PageText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A plain, literal reading of the matching rule, for comparisons with CPageText::FindMatches:
 // every word is lowered again for every line, and case is folded one code point at a time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the SMTP reply reading: a server on 127.0.0.1 sends the input as everything it has to
 // say, then ends its side of the connection. The sender must run its exchange to the end and
 // come back idle, with the outcome and the commands that a plain reading of the reply rule
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QEventLoop loop;
         QObject::connect(&sender, &SmtpAlertSender::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(std::chrono::seconds(4), &loop, [&loop] { loop.exit(1); });
-        sender.OnSendAlert(0);
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, 0));
         FUZZ_CHECK(loop.exec() == 0); // the exchange ended on its own, before any time-out
         FUZZ_CHECK(!sender.IsBusy());
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SmtpAlertSender.h"
 
 #include "MailText.h"
@@ -79,8 +80,9 @@ protected:
         g_emailSettings = StringList{server, kFrom, kTo, "email on"};
     }
     int AddMatch(const std::string& word) { return doc.AddMatch(MatchRecord(word)); }
+    void Send(int index) { sender.OnSendAlert(AlertRequest::FromSettings(doc, index)); }
     bool SendAndWait(int index, std::chrono::milliseconds timeout = 5000ms) {
-        sender.OnSendAlert(index);
+        Send(index);
         return WaitUntil([this] { return !sender.IsBusy(); }, timeout);
     }
     std::vector<std::string> Errors() const {
@@ -300,7 +302,7 @@ TEST_F(SenderTest, RefusedConnectionIsRecordedAndReleasesTheWorker) {
 TEST_F(SenderTest, HostNameIsLookedUpInTheBackground) {
     ScriptedSmtpServer server;
     UseServer("localhost:" + std::to_string(server.Port()));
-    sender.OnSendAlert(AddMatch("Tarvolk"));
+    Send(AddMatch("Tarvolk"));
     EXPECT_TRUE(sender.IsBusy()); // returned before the name was looked up
     ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
     ASSERT_EQ(server.Sessions().size(), 1u);
@@ -337,8 +339,8 @@ TEST_F(SenderTest, AlertDuringAnExchangeRunsAfterIt) {
     UseServer(server.Address());
     const int first = AddMatch("first");
     const int second = AddMatch("second");
-    sender.OnSendAlert(first);
-    sender.OnSendAlert(second);
+    Send(first);
+    Send(second);
     EXPECT_TRUE(sender.IsBusy());
     EXPECT_EQ(sender.QueuedAlerts(), 1);
     ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
@@ -352,6 +354,30 @@ TEST_F(SenderTest, AlertDuringAnExchangeRunsAfterIt) {
     EXPECT_TRUE(WaitUntil([this] { return finishedSignals == 1; }));
 }
 
+// What an alert sends is fixed when it is asked for: a new run that clears the records, or new
+// settings, while a slow server still greets, change nothing of the alerts already asked for.
+TEST_F(SenderTest, AlertSendsTheRecordAndSettingsOfItsRequest) {
+    SmtpScript script;
+    script.greetingDelayMs = 150;
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    Send(AddMatch("alpha"));
+    Send(AddMatch("beta"));
+    doc.ClearMatches();
+    AddMatch("gamma");
+    g_emailSettings = StringList{server.Address(), kFrom, "other@example.net", "email on"};
+    ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
+
+    ASSERT_EQ(server.Sessions().size(), 2u);
+    EXPECT_EQ(HeaderField(Unstuffed(server.Sessions()[0].data), "Subject"),
+              "Subject: alpha found - Email Alert");
+    EXPECT_EQ(DecodeQuotedPrintable(Body(Unstuffed(server.Sessions()[1].data))),
+              MatchRecord("beta"));
+    for (const SmtpSession& session : server.Sessions())
+        EXPECT_EQ(session.commands, kAllCommands);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     SmtpScript script;
     script.silent = true;
@@ -359,7 +385,7 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     UseServer(server.Address());
     const int index = AddMatch("Tarvolk");
     for (std::size_t i = 0; i < SmtpAlertSender::kMaxQueuedAlerts + 2; ++i)
-        sender.OnSendAlert(index);
+        Send(index);
     EXPECT_EQ(sender.QueuedAlerts(), static_cast<int>(SmtpAlertSender::kMaxQueuedAlerts));
     EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kTooManyAlerts});
     ASSERT_TRUE(WaitUntil([&] { return server.Sessions().size() == 1; }));
@@ -368,7 +394,7 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     sender.Shutdown();
     EXPECT_FALSE(sender.IsBusy());
     EXPECT_TRUE(AlertDoneWasSet());
-    sender.OnSendAlert(index); // refused, but the worker is let go
+    Send(index); // refused, but the worker is let go
     EXPECT_TRUE(AlertDoneWasSet());
     RunEventsFor(50ms);
     EXPECT_EQ(server.Sessions().size(), 1u);
