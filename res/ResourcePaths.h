@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Where the window program finds its pictures: the one list of their resource paths, which the
 // frame, the panes, the start-up picture and the About box read, and the resource test checks.
