@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The application object: builds the document and the main frame, runs the start-up sequence
 // (settings loaded, email switch derived, searching flag cleared, start-up picture for three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window program: one application object, its main window and the event loop.
 
 #include "CurlGlobal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli: the monitor without windows. It loads the settings files as the window program
 // does at start-up, prepares the run as the start command does, and runs the same worker;
 // match records go to standard output, status lines and errors to standard error.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Flags shared by every target: link tarvolk_options and nothing else sets warnings.
 add_library(tarvolk_options INTERFACE)
 target_compile_features(tarvolk_options INTERFACE cxx_std_20)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the monitoring worker may ask of the user interface: the status view and its two sibling
 // panes in the window program, a console in the command-line monitor. The worker never touches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The body of the monitoring worker thread: walks the document's site list over and over, one
 // page per cycle, downloads it, searches it, keeps the counters and the error list, asks for an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The window-free steps of the start command, shared by both programs: the rate with its
 // default, and the copy of the user's lists into the document for a new run, capped at the

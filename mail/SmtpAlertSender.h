@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // SmtpAlertSender: mails match records to the user over SMTP (no authentication), one exchange
 // at a time, as a state machine driven by its socket's notifications on the thread that owns it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // SmtpMessage: the text of one email alert as it goes on the wire after DATA: the header
 // (Date, From, To, Message-ID, Subject, MIME fields), the match record encoded as

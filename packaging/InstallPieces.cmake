@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Which parts of Tarvolk this build can install. The install rules (packaging/CMakeLists.txt)
 # and the install test (tests/install/) both include this file, so they always agree on what an
 # installed prefix must hold. Include it after the program folders have been added.

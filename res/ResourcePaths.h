@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Where the window program finds its pictures. They are compiled into the program as Qt
 // resources by tarvolk_res; linking that library is all it takes, the resources register

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An editable combo box that tells its owner each time its list is about to drop down, so the
 // owner can refill the list from its data first, whoever opened it (the user or the program).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Setup Email Alerts": the SMTP server, the FROM and TO addresses and the switch. Filled from
 // g_emailSettings; OK writes the four entries and g_emailEnabled, Cancel changes nothing (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The top pane and the program's command centre: it draws the "Search Results:" banner and the
 // match records, handles every toolbar command, holds the enable flags, the searching flag and

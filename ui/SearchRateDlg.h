@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Edit Search Rate": the seconds between two downloads, 10 to 9999, in a spin box. Every valid
 // number the box shows after it opens goes into g_searchRate at once; the command that runs the

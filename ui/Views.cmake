@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The frame and the views: append their sources to TARVOLK_UI_SOURCES.
 list(APPEND TARVOLK_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Commands.h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A fresh data directory for one test, removed afterwards, with TARVOLK_DATA_DIR pointing at it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli from the outside: a data directory, a local server, the program run as a child,
 // and its standard output, standard error and exit status compared with what they must be.
 #include "CliProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A minimal SMTP server on 127.0.0.1 for end-to-end runs: it accepts every command, keeps each
 // message it is given, and serves one connection after the other on its own thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An HTTP server on 127.0.0.1 at a free port, run on its own thread for the length of a test
 // or a suite. Routes are added through Http() before the first request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the settings file loaders: the input is written as all four files of a data directory
 // and loaded the way start-up loads them. Each list must hold exactly the file's lines (LF or CR
 // LF ends a line, a last line without one still counts), the rate must be the atoi value of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the SMTP reply reading: a server on 127.0.0.1 sends the input as everything it has to
 // say, then ends its side of the connection. The sender must run its exchange to the end and
 // come back idle, with the outcome and the commands that a plain reading of the reply rule

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitoring worker against web servers that misbehave: silence, stalls, resets, floods,
 // lies about the length, broken compression, redirect tricks, bytes that are not text and a
 // certificate nobody vouches for. Each download must end in the right error-list entry and in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SMTP alert sender against servers that break the protocol: reply lines far longer than
 // the 512 bytes SMTP allows, garbage, an endless line and an endless reply. Each alert must end
 // (bounded by the reply time-out, or sooner), record what the user needs to know, release the

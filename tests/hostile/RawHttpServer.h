@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A TCP server on 127.0.0.1 at a free port whose every connection is handed to one function, for
 // peers that no well-behaved HTTP server library can play: silence, lies, resets and floods.

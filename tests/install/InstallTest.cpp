@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installs the build into a temporary prefix and checks what a user of the installed programs
 // relies on: the programs start from the prefix, the window program finds its help page there,
 // the desktop entry, icons, manual pages and examples are where a desktop system looks for them,

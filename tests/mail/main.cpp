@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mail tests run on a Qt event loop, as the sender does in the program.
 #include <QCoreApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures compiled into tarvolk_res: each one is there under the name the program uses,
 // has the size the program lays out for, and renders without complaint from Qt's SVG
 // renderer (which supports less of SVG than other tools). Also checks the help folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up of the window program: the settings it loads, the start-up picture, the main window
 // and the About box.
 

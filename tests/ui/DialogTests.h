@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The dialog test classes, each run by DialogsTestMain with the arguments of the command line,
 // and the list conversions they share.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Tests of the dialogs: one Qt Test executable running every dialog test class.
 add_executable(ui_dialogs_tests
     ${CMAKE_CURRENT_LIST_DIR}/DialogsTestMain.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs every dialog test class in one QApplication; the result is non-zero when any failed.
 
 #include "DialogTests.h"

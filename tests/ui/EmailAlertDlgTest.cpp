@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The email setup dialog: filling from the settings, the switch rule on opening, the four
 // entries written on OK, the 50-character fields and Cancel.
 

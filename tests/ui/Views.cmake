@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Tests of the frame, the views and the start-up of the window program. They run headless on
 # the offscreen platform; the embedded browser needs its sandbox off and no GPU when run as root.
 set(tarvolk_gui_test_environment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame, its three panes and the monitoring commands of the status view, with the real
 // worker against servers of the test's own on 127.0.0.1.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Closing the main window in each phase of a run: while a download stalls, while a large page is
 // searched, while an email alert waits for a server that says nothing, and during the countdown.
 // The close must end the run and join the worker at once, and leave the settings files exactly
