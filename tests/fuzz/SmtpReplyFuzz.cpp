@@ -191,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Prediction want = Predict(script);
     FUZZ_CHECK(doc.GetErrorCount() == (want.outcome.empty() ? 0 : 1));
+    // The entry is the historic text, then what the server said at that step.
     if (!want.outcome.empty())
-        FUZZ_CHECK(doc.GetError(0) == want.outcome);
+        FUZZ_CHECK(doc.GetError(0).starts_with(want.outcome + " ("));
 
     // The server has said all it has to say and closed its side, so the commands that still
     // reached it are a leading part of the predicted ones, in order, and nothing else.
