@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QLatin1String(TarvolkVersion::kShort));
 
     CWexApp app;
-    if (!app.InitInstance())
+    if (!app.InitInstance(curl.IsReady()))
         return 1;
     return QApplication::exec();
 }
