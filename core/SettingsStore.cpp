@@ -19,8 +19,9 @@ void LoadList(const char* fileName, StringList& list) {
     TextFile::ReadLines(DataDirectory::FilePath(fileName), list);
 }
 
-bool SaveList(const char* fileName, const StringList& list) {
-    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list));
+bool SaveList(const char* fileName, const StringList& list, std::string* problem) {
+    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list),
+                                     problem);
 }
 
 bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
@@ -36,9 +37,15 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 
 } // namespace
 
-void LoadWebSites() { LoadList(SettingsFiles::kWebSites, g_webSites); }
-void LoadSearchWords() { LoadList(SettingsFiles::kSearchWords, g_searchWords); }
-void LoadEmailSettings() { LoadList(SettingsFiles::kEmailSettings, g_emailSettings); }
+void LoadWebSites() {
+    LoadList(SettingsFiles::kWebSites, g_webSites);
+}
+void LoadSearchWords() {
+    LoadList(SettingsFiles::kSearchWords, g_searchWords);
+}
+void LoadEmailSettings() {
+    LoadList(SettingsFiles::kEmailSettings, g_emailSettings);
+}
 
 void LoadSearchRate() {
     g_searchRate = 0;
@@ -48,19 +55,26 @@ void LoadSearchRate() {
         g_searchRate = ParseRate(line);
 }
 
-bool SaveWebSites() { return SaveList(SettingsFiles::kWebSites, g_webSites); }
-bool SaveSearchWords() { return SaveList(SettingsFiles::kSearchWords, g_searchWords); }
-bool SaveEmailSettings() { return SaveList(SettingsFiles::kEmailSettings, g_emailSettings); }
+bool SaveWebSites(std::string* problem) {
+    return SaveList(SettingsFiles::kWebSites, g_webSites, problem);
+}
+bool SaveSearchWords(std::string* problem) {
+    return SaveList(SettingsFiles::kSearchWords, g_searchWords, problem);
+}
+bool SaveEmailSettings(std::string* problem) {
+    return SaveList(SettingsFiles::kEmailSettings, g_emailSettings, problem);
+}
 
-bool SaveSearchRate() {
+bool SaveSearchRate(std::string* problem) {
     return TextFile::WriteAtomically(DataDirectory::FilePath(SettingsFiles::kSearchRate),
-                                     std::to_string(g_searchRate.load()));
+                                     std::to_string(g_searchRate.load()), problem);
 }
 
 void ApplyEmailSwitchRule() {
     if (g_emailSettings.GetCount() < 4)
         return;
-    g_emailEnabled = EqualsIgnoringAsciiCase(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
+    g_emailEnabled =
+        EqualsIgnoringAsciiCase(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
 }
 
 int ParseRate(const std::string& line) {

@@ -9,6 +9,8 @@ list(APPEND TARVOLK_UI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/LineListView.h
     ${CMAKE_CURRENT_LIST_DIR}/MainFrame.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MainFrame.h
+    ${CMAKE_CURRENT_LIST_DIR}/PaneSplitter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PaneSplitter.h
     ${CMAKE_CURRENT_LIST_DIR}/ProgressStatusBar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgressStatusBar.h
     ${CMAKE_CURRENT_LIST_DIR}/ResourcePicture.cpp
