@@ -11,13 +11,14 @@ class CWexDoc;
 struct AlertRequest {
     int recordIndex = -1; // where the record stood in the document when it was asked for
     std::string record;
+    std::string word; // the search word the record begins with; empty when not known
     std::string server;
     std::string from;
     std::string to;
     // False when g_emailSettings held fewer than the three entries an alert needs.
     bool settingsComplete = false;
 
-    // Copies record `recordIndex` of the document and the entries of g_emailSettings now.
-    // On the thread that owns g_emailSettings (the user-interface thread).
+    // Copies record `recordIndex` of the document, its search word and the entries of
+    // g_emailSettings now. On the thread that owns g_emailSettings (the user-interface thread).
     static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex);
 };

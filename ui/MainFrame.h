@@ -54,10 +54,10 @@ public:
 
     static constexpr int kToolbarImageSize = 64;
 
-signals:
+Q_SIGNALS:
     void AboutRequested();
 
-public slots:
+public Q_SLOTS:
     void OnHelpWith();
 
 protected:

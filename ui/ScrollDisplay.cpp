@@ -8,6 +8,7 @@
 #include "MainFrame.h"
 #include "Messages.h"
 #include "ProgressText.h"
+#include "ResourcePaths.h"
 #include "SearchRateDlg.h"
 #include "SearchStart.h"
 #include "SearchWordsDlg.h"
@@ -25,7 +26,7 @@ const QString kTitle = QStringLiteral("Tarvolk");
 } // namespace
 
 CScrollDisplay::CScrollDisplay(CWexDoc& doc, CMainFrame& frame, QWidget* parent)
-    : CLineListView(QStringLiteral(":/banners/search_results.svg"), parent), m_doc(doc),
+    : CLineListView(QLatin1String(ResourcePaths::kSearchResultsBanner), parent), m_doc(doc),
       m_frame(frame) {
     EnableEditWebSites(1);
     EnableEditRate(1);

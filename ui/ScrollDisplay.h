@@ -68,7 +68,7 @@ public:
     void OnSearchProgress(int code, int lParam);
     void OnSendAlert(int index);
 
-public slots:
+public Q_SLOTS:
     void OnSearchStart();
     void OnSearchStop();
     void OnAlertOn();

@@ -82,7 +82,7 @@ Q_DECLARE_METATYPE(QList<ListStep>)
 
 class ListEditDlgTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void captionsAndButtons();
     void steps_data();
     void steps();

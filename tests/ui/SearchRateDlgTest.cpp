@@ -33,7 +33,7 @@ Q_DECLARE_METATYPE(QList<RateStep>)
 
 class SearchRateDlgTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void layout();
     void steps_data();

@@ -11,7 +11,7 @@
 struct ReferenceOutcome {
     int result = 0;
     int beeps = 0;
-    std::vector<std::string> records; // before the document's 1000-byte cut
+    std::vector<std::string> records; // before the document's cut of a long address
 };
 
 class ReferenceMatcher {
