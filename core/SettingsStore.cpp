@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SettingsStore.h"
 
+#include "AsciiCase.h"
 #include "DataDirectory.h"
 #include "TextFile.h"
 
@@ -22,17 +24,6 @@ void LoadList(const char* fileName, StringList& list) {
 bool SaveList(const char* fileName, const StringList& list, std::string* problem) {
     return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list),
                                      problem);
-}
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -73,8 +64,7 @@ bool SaveSearchRate(std::string* problem) {
 void ApplyEmailSwitchRule() {
     if (g_emailSettings.GetCount() < 4)
         return;
-    g_emailEnabled =
-        EqualsIgnoringAsciiCase(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
+    g_emailEnabled = AsciiCase::Equal(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
 }
 
 int ParseRate(const std::string& line) {

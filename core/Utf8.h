@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Byte-level helpers for UTF-8 text that may also hold invalid bytes (pages are taken as they
 // come). Used wherever a limit counted in bytes must not cut a character in half.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Converts a page body from its declared charset to UTF-8 as it arrives, chunk by chunk, with
 // iconv. A sequence split between two chunks is kept for the next one; a byte that is invalid in

@@ -2,10 +2,10 @@
 #include "ListRules.h"
 
 #include "CaseFold.h"
-#include "SearchStart.h"
+#include "Limits.h"
 
 int ListRules::MaxEntries() const {
-    return m_kind == Kind::WebSites ? SearchStart::kMaxSites : SearchStart::kMaxWords;
+    return m_kind == Kind::WebSites ? Limits::kMaxSites : Limits::kMaxWords;
 }
 
 std::string ListRules::StoredForm(std::string_view typed) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Finds the character set that a page declares: the charset parameter of its Content-Type
 // header, else a <meta charset> or <meta http-equiv="Content-Type"> near the start of the body.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "PageFetcher.h"
 
 #include "CharsetConverter.h"
@@ -256,7 +257,7 @@ private:
             return;
         }
         const std::string& chunk = m_replay[m_nextChunk++];
-        if (Body(chunk) != chunk.size())
+        if (GuardedBody(chunk) != chunk.size())
             Stop(CURLE_WRITE_ERROR);
     }
 
@@ -267,11 +268,17 @@ private:
         m_result = result;
     }
 
+    // No exception may unwind through libcurl's frames: the callbacks catch everything (a
+    // failed allocation, say) and return a count that makes libcurl end the transfer with an
+    // error, so the attempt ends as a read failure.
     static size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
-        const std::string_view header(buffer, size * count);
-        self->Header(header);
-        return size * count;
+        try {
+            self->Header(std::string_view(buffer, size * count));
+            return size * count;
+        } catch (...) {
+            return size * count == 0 ? 1 : 0;
+        }
     }
 
     // Response headers come in blocks, one per response: interim (1xx) answers and redirects
@@ -292,8 +299,15 @@ private:
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
-        auto* self = static_cast<Transfer*>(user);
-        return self->Body(std::string_view(data, size * count));
+        return static_cast<Transfer*>(user)->GuardedBody(std::string_view(data, size * count));
+    }
+
+    size_t GuardedBody(std::string_view data) {
+        try {
+            return Body(data);
+        } catch (...) {
+            return data.empty() ? 1 : 0;
+        }
     }
 
     size_t Body(std::string_view data) {
