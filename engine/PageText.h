@@ -5,6 +5,7 @@
 // whole run and uses it on its own thread only. Lines are kept compactly in a LineStore, which
 // the page fetcher fills directly.
 
+#include "Limits.h"
 #include "LineStore.h"
 #include "MatchRecord.h"
 
@@ -20,8 +21,8 @@ class CWexDoc;
 class CPageText {
 public:
     // The reported table has room for exactly this many sites by words.
-    static constexpr int kMaxSites = 20;
-    static constexpr int kMaxWords = 100;
+    static constexpr int kMaxSites = Limits::kMaxSites;
+    static constexpr int kMaxWords = Limits::kMaxWords;
     static constexpr int kTableSize = kMaxSites * kMaxWords;
 
     // The fixed parts of a match record, between the word, the address and the line.

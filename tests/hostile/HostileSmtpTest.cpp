@@ -7,6 +7,7 @@
 #include "ScriptedSmtpServer.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
+#include "SmtpCommands.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
 
@@ -24,11 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kHelo = "HELO example.org\r\n";
-const std::string kMail = "MAIL FROM: <alerts@example.org>\r\n";
-const std::string kRcpt = "RCPT TO: <me@example.net>\r\n";
-const std::string kData = "DATA \r\n";
-const std::string kQuit = "QUIT\r\n";
+using namespace SmtpCommands;
 
 // Writes its greeting, then one text over and over for as long as the client stays connected.
 class FloodServer {

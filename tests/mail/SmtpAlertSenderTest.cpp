@@ -5,6 +5,7 @@
 #include "MonitorSignals.h"
 #include "ScriptedSmtpServer.h"
 #include "SettingsStore.h"
+#include "SmtpCommands.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
 
@@ -22,13 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kFrom = "alerts@example.org";
-const std::string kTo = "me@example.net";
-const std::string kHelo = "HELO example.org\r\n";
-const std::string kMail = "MAIL FROM: <alerts@example.org>\r\n";
-const std::string kRcpt = "RCPT TO: <me@example.net>\r\n";
-const std::string kData = "DATA \r\n";
-const std::string kQuit = "QUIT\r\n";
+using namespace SmtpCommands;
 const std::vector<std::string> kAllCommands{kHelo, kMail, kRcpt, kData, kQuit};
 
 std::string MatchRecord(const std::string& word) {
