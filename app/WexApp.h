@@ -31,7 +31,7 @@ public:
     CSplashDlg* Splash() const { return m_splash.get(); }
     const QTimer& SplashTimer() const { return m_timer; }
 
-public slots:
+public Q_SLOTS:
     // Timer 1: removes the start-up picture.
     void OnTimer();
     void OnAppAbout();

@@ -12,6 +12,7 @@
 #include "SettingsStore.h"
 #include "SignalPipe.h"
 #include "SmtpAlertSender.h"
+#include "TarvolkVersion.h"
 #include "Terminal.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         PrintTo(stdout, CommandLine::Usage());
         return 0;
     case CommandLine::Action::Version:
-        PrintTo(stdout, std::string("tarvolk-cli ") + TARVOLK_VERSION + "\n");
+        PrintTo(stdout, std::string("tarvolk-cli ") + TarvolkVersion::kFull + "\n");
         return 0;
     case CommandLine::Action::BadUsage:
         PrintTo(stderr, "tarvolk-cli: " + commandLine.problem +

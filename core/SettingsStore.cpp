@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SettingsStore.h"
 
+#include "AsciiCase.h"
 #include "DataDirectory.h"
 #include "TextFile.h"
 
@@ -20,26 +21,22 @@ void LoadList(const char* fileName, StringList& list) {
     TextFile::ReadLines(DataDirectory::FilePath(fileName), list);
 }
 
-bool SaveList(const char* fileName, const StringList& list) {
-    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list));
-}
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+bool SaveList(const char* fileName, const StringList& list, std::string* problem) {
+    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list),
+                                     problem);
 }
 
 } // namespace
 
-void LoadWebSites() { LoadList(SettingsFiles::kWebSites, g_webSites); }
-void LoadSearchWords() { LoadList(SettingsFiles::kSearchWords, g_searchWords); }
-void LoadEmailSettings() { LoadList(SettingsFiles::kEmailSettings, g_emailSettings); }
+void LoadWebSites() {
+    LoadList(SettingsFiles::kWebSites, g_webSites);
+}
+void LoadSearchWords() {
+    LoadList(SettingsFiles::kSearchWords, g_searchWords);
+}
+void LoadEmailSettings() {
+    LoadList(SettingsFiles::kEmailSettings, g_emailSettings);
+}
 
 void LoadSearchRate() {
     g_searchRate = 0;
@@ -49,19 +46,25 @@ void LoadSearchRate() {
         g_searchRate = ParseRate(line);
 }
 
-bool SaveWebSites() { return SaveList(SettingsFiles::kWebSites, g_webSites); }
-bool SaveSearchWords() { return SaveList(SettingsFiles::kSearchWords, g_searchWords); }
-bool SaveEmailSettings() { return SaveList(SettingsFiles::kEmailSettings, g_emailSettings); }
+bool SaveWebSites(std::string* problem) {
+    return SaveList(SettingsFiles::kWebSites, g_webSites, problem);
+}
+bool SaveSearchWords(std::string* problem) {
+    return SaveList(SettingsFiles::kSearchWords, g_searchWords, problem);
+}
+bool SaveEmailSettings(std::string* problem) {
+    return SaveList(SettingsFiles::kEmailSettings, g_emailSettings, problem);
+}
 
-bool SaveSearchRate() {
+bool SaveSearchRate(std::string* problem) {
     return TextFile::WriteAtomically(DataDirectory::FilePath(SettingsFiles::kSearchRate),
-                                     std::to_string(g_searchRate.load()));
+                                     std::to_string(g_searchRate.load()), problem);
 }
 
 void ApplyEmailSwitchRule() {
     if (g_emailSettings.GetCount() < 4)
         return;
-    g_emailEnabled = EqualsIgnoringAsciiCase(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
+    g_emailEnabled = AsciiCase::Equal(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
 }
 
 int ParseRate(const std::string& line) {

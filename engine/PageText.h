@@ -6,6 +6,7 @@
 // the page fetcher fills directly.
 
 #include "CandidateScanner.h"
+#include "Limits.h"
 #include "LineStore.h"
 #include "MatchRecord.h"
 
@@ -22,8 +23,8 @@ class CWexDoc;
 class CPageText {
 public:
     // The reported table has room for exactly this many sites by words.
-    static constexpr int kMaxSites = 20;
-    static constexpr int kMaxWords = 100;
+    static constexpr int kMaxSites = Limits::kMaxSites;
+    static constexpr int kMaxWords = Limits::kMaxWords;
     static constexpr int kTableSize = kMaxSites * kMaxWords;
 
     // The fixed parts of a match record, between the word, the address and the line.

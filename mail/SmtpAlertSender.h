@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// SmtpAlertSender: mails match records to the user over SMTP (no authentication), one exchange
-// at a time, as a state machine driven by its socket's notifications on the thread that owns it
-// (the UI thread), so that thread is never held while a server is slow. Alerts asked for during
-// an exchange wait in a bounded queue. Failures go into the document's error list. The sender
-// owns its socket; the document, the signals and the callback belong to the caller and must
-// outlive it.
+// SmtpAlertSender: mails match records to the user over SMTP, one exchange at a time, as a state
+// machine driven by its socket's notifications on the thread that owns it (the UI thread), so
+// that thread is never held while a server is slow. With no security and no login it speaks
+// the historic HELO exchange; otherwise EHLO, STARTTLS or TLS on connect (certificate and host
+// name verified), and AUTH PLAIN or LOGIN (never in the clear unless the user chose no
+// security). Alerts asked for during
+// an exchange wait, as copies, in a bounded queue. Every alert that ends sets the alert-done
+// event; each failure leaves one entry in the document's error list that names the step and the
+// server's reply. The sender owns its socket; the document, the signals and the callback belong
+// to the caller and must outlive it.
 
 #include "AlertRequest.h"
+#include "PasswordSource.h"
 #include "Socket.h"
 
 #include <QHostAddress>
@@ -25,6 +30,7 @@
 class CWexDoc;
 class MonitorSignals;
 class QHostInfo;
+class SmtpTranscript;
 
 class SmtpAlertSender : public QObject, private QSocketOwner {
     Q_OBJECT
@@ -36,6 +42,11 @@ public:
     // A reply line longer than this (far beyond the 512 bytes SMTP allows) is not waited for:
     // the server is taken as gone, so that it cannot fill the memory with one endless line.
     static constexpr std::size_t kMaxReplyLineBytes = 64 * 1024;
+    // Of a reply, this many lines and this many bytes of each are kept (the rest is read and
+    // dropped), and this much of it goes into an error entry.
+    static constexpr std::size_t kKeptReplyLines = 100;
+    static constexpr std::size_t kKeptReplyLineBytes = 512;
+    static constexpr std::size_t kShownReplyBytes = 300;
 
     static constexpr const char* kHostUnreachable =
         "SMTP Host is unreacheable, can't send email alert.";
@@ -50,6 +61,24 @@ public:
         "send email alert.";
     static constexpr const char* kTooManyAlerts =
         "Too many email alerts are waiting to be sent, one email alert was dropped.";
+    static constexpr const char* kAddressUnusable =
+        "The email FROM or TO address is not a plain address, can't send email alert.";
+    static constexpr const char* kDroppedAtExit =
+        "The program closed before this email alert went out, can't send email alert.";
+    static constexpr const char* kStartTlsNotOffered =
+        "This SMTP server does not offer STARTTLS, can't send email alert.";
+    static constexpr const char* kTlsFailed =
+        "No secure connection to the SMTP server could be made, can't send email alert.";
+    static constexpr const char* kCertificateUntrusted =
+        "The SMTP server's certificate is not trusted, can't send email alert.";
+    static constexpr const char* kLoginRefused =
+        "The SMTP server did not accept the user name or password, can't send email alert.";
+    static constexpr const char* kLoginFailed =
+        "The SMTP login could not be made, can't send email alert.";
+    static constexpr const char* kPasswordMissing =
+        "The password of the SMTP login could not be read, can't send email alert.";
+    static constexpr const char* kSmtpSettingsUnusable =
+        "The email security settings in preferences.conf cannot be read, can't send email alert.";
 
     // errorsChanged runs on the sender's thread after each error entry it recorded.
     SmtpAlertSender(CWexDoc& doc, MonitorSignals& monitorSignals,
@@ -63,16 +92,26 @@ public:
     // An exchange runs or alerts wait (finished() follows once this turns false).
     bool IsBusy() const;
     int QueuedAlerts() const { return static_cast<int>(m_queue.size()); }
-    // Ends the exchange in progress at once, forgets the waiting alerts and refuses new ones
-    // (each refused alert only sets the alert-done event); sets the event so a waiting worker
+    // Ends the exchange in progress at once, forgets the waiting alerts and refuses new ones,
+    // leaving one error entry for each alert so dropped; sets the event so a waiting worker
     // goes on. For closing down: call before joining the worker.
     void Shutdown();
     // How long each server reply (and the connection) may take; 30 s unless set.
     void SetReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
+    // Tests only: every wait lasts this share of its time (the texts still name the full time),
+    // so a test can see the real bounds at work without waiting for them.
+    void SetTimeScale(double scale) { m_timeScale = scale; }
+    // Where the login's password comes from; without one a login fails with an entry.
+    void SetPasswordSource(std::unique_ptr<PasswordSource> source) {
+        m_passwordSource = std::move(source);
+    }
+    // Told the exchange as it happens (nullptr: no one); not owned.
+    void SetTranscript(SmtpTranscript* transcript) { m_transcript = transcript; }
 
     struct ServerAddress {
         std::string host;
         int port = kSmtpPort;
+        bool portGiven = false;
         bool valid = false;
     };
     // "host", "host:port", "[v6-literal]:port" or a bare v6 literal; port 25 unless given.
@@ -87,10 +126,20 @@ Q_SIGNALS:
 private:
     enum class Step {
         Idle,
+        FetchingPassword,
         Resolving,
         Connecting,
+        TlsOnConnect, // the handshake before the greeting (TLS on connect)
         Greeting,
         Helo,
+        Ehlo,
+        StartTls,
+        TlsHandshake, // after the STARTTLS reply
+        EhloOverTls,
+        AuthPlain,
+        AuthLogin,
+        AuthLoginUser,
+        AuthLoginPassword,
         MailFrom,
         RcptTo,
         Data,
@@ -101,16 +150,36 @@ private:
     void OnSocketNotify(int nCode, const char* pData) override;
     void OnSmtpSocket(int nCode, const char* pData);
     void StartAlert(AlertRequest request);
+    void OnPasswordFetched(std::optional<std::string> password, const std::string& problem);
+    void Resolve();
+    void OnTlsUp();
+    void OnTlsFailed();
+    // After the last EHLO: the login if one is set, else MAIL FROM.
+    void AfterEhlo(const std::vector<std::string>& lines);
+    void OnAuthReply(const std::vector<std::string>& lines);
+    void SendMailFrom();
+    void Note(const std::string& text);
     void OnHostLookedUp(const QHostInfo& info);
     void ConnectNext();
     void OnConnectFailed();
     void PumpReplies();
     void DropOverlongReply();
-    void OnReply(const std::string& reply);
-    void SendCommand(const std::string& command, Step next);
-    void Quit(const char* outcome);
+    void OnReply(const std::vector<std::string>& lines);
+    // `shown` is what the transcript sees instead of the command, when it holds a secret.
+    void SendCommand(const std::string& command, Step next, const std::string& shown = {});
+    // Sends QUIT; once its reply is in, the alert ends with `outcome` (nullptr: sent), followed
+    // by what the server answered at the step that failed.
+    void Quit(const char* outcome, const std::vector<std::string>& reply = {});
+    void QuitWithDetail(const char* outcome, const std::string& detail);
+    // The text with every secret of the alert (the password and its encodings) as "***".
+    std::string Scrub(std::string text) const;
     void OnReplyTimeout();
-    void FinishAlert(const std::string& outcome, bool bSetDoneEvent);
+    void StartTimer();
+    // What the server said (or did not say) at the current step, for an error entry.
+    std::string DescribeReply(const std::vector<std::string>& lines) const;
+    std::string DescribeTimeout() const;
+    static const char* StepName(Step step);
+    void FinishAlert(const std::string& outcome);
     void RetireSocket();
     void RunNext();
     void Record(const std::string& text);
@@ -128,14 +197,29 @@ private:
     Step m_step = Step::Idle;
     QTimer m_replyTimer;
     std::chrono::milliseconds m_replyTimeout = kDefaultReplyTimeout;
+    double m_timeScale = 1.0;
+
+    std::unique_ptr<PasswordSource> m_passwordSource;
+    SmtpTranscript* m_transcript = nullptr;
+    unsigned m_nAlertSerial = 0; // tells a late password callback from the current alert's
 
     // The alert in progress.
     AlertRequest m_request;
+    std::string m_password; // overwritten once the alert ends
+    std::vector<std::string> m_secrets;
+    bool m_bExtended = false;
     std::string m_strFromUser;
     std::string m_strFromDomain;
     std::string m_strFrom;
     std::string m_strTo;
     int m_nPort = kSmtpPort;
+    std::string m_strHost; // as the server entry names it, for the error entries
+    // The lines of the reply being read (each kept up to kKeptReplyLineBytes).
+    std::vector<std::string> m_replyLines;
+    // What went wrong first when a reply did not come, so a later step's entry can say it.
+    std::string m_strSilence;
+    bool m_bTimedOut = false;
+    bool m_bOverlong = false; // the exchange was given up over an endless line
     QList<QHostAddress> m_addresses;
     qsizetype m_nNextAddress = 0;
     int m_nLookupId = -1;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ResourcePaths.h"
 
-
 namespace ResourcePaths {
 
 QString ToolbarImage(int index) {

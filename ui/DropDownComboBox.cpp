@@ -14,6 +14,6 @@ CDropDownComboBox::CDropDownComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void CDropDownComboBox::showPopup() {
-    emit dropDown();
+    Q_EMIT dropDown();
     QComboBox::showPopup();
 }

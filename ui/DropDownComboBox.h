@@ -12,7 +12,7 @@ public:
 
     void showPopup() override;
 
-signals:
+Q_SIGNALS:
     // Emitted before the list shows; the receiver may change the items and the edit text.
     void dropDown();
 };

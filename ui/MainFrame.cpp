@@ -3,7 +3,9 @@
 
 #include "ErrorsScrollDisplay.h"
 #include "HtmlDisplay.h"
+#include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
+#include "ResourcePaths.h"
 #include "ResourcePicture.h"
 #include "ScrollDisplay.h"
 #include "WexDoc.h"
@@ -23,22 +25,12 @@
 #include <QToolButton>
 #include <QUrl>
 
-namespace {
-
-const char* const kImagePaths[] = {
-    ":/toolbar/search_start.svg", ":/toolbar/edit_websites.svg", ":/toolbar/edit_words.svg",
-    ":/toolbar/edit_rate.svg",    ":/toolbar/email_setup.svg",   ":/toolbar/alert_on.svg",
-    ":/toolbar/search_stop.svg",  ":/toolbar/alert_off.svg",
-};
-
-} // namespace
-
 CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex"));
     // Screen-sized at the top left before it is maximised, also where no window manager is.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    setWindowIcon(ResourcePicture::Icon(QStringLiteral(":/icon/tarvolk.svg")));
+    setWindowIcon(ResourcePicture::Icon(QLatin1String(ResourcePaths::kAppIcon)));
 
     CreateActions();
     CreateMenus();
@@ -56,8 +48,7 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
 
     // The panes start a quarter of the screen high each; the last one takes what is left.
     // A browser view in a splitter gets no height unless the sizes are set.
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setChildrenCollapsible(true);
+    m_splitter = new CPaneSplitter(this);
     m_status = new CScrollDisplay(doc, *this, m_splitter);
     m_errors = new CErrorsScrollDisplay(doc, m_splitter);
     m_html = new CHtmlDisplay(doc, m_splitter);
@@ -65,11 +56,9 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     m_splitter->addWidget(m_status);
     m_splitter->addWidget(m_errors);
     m_splitter->addWidget(m_html);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 0);
-    m_splitter->setStretchFactor(2, 1);
     const int row = RowHeight();
     m_splitter->setSizes({row, row, row});
+    m_splitter->SetIdealHeights({row, row});
     setCentralWidget(m_splitter);
 
     connect(Action(ID_SEARCH_START), &QAction::triggered, m_status, &CScrollDisplay::OnSearchStart);
@@ -94,7 +83,7 @@ CMainFrame::~CMainFrame() {
 
 QAction* CMainFrame::MakeAction(int commandId, int image, const QString& text, const QString& tip) {
     auto* action = new QAction(text, this);
-    action->setIcon(ResourcePicture::Icon(QString::fromLatin1(kImagePaths[image])));
+    action->setIcon(ResourcePicture::Icon(ResourcePaths::ToolbarImage(image)));
     action->setToolTip(tip);
     action->setProperty("commandId", commandId);
     action->setProperty("image", image);

@@ -68,7 +68,7 @@ public:
     void OnSearchProgress(int code, int lParam);
     void OnSendAlert(int index);
 
-public slots:
+public Q_SLOTS:
     void OnSearchStart();
     void OnSearchStop();
     void OnAlertOn();
@@ -86,7 +86,7 @@ private:
     void HandleMessage(unsigned message, int wParam, int lParam);
     void SetEditCommands(int flag);
     void RefreshToolbar(bool running);
-    void ReportSaveFailure(const QString& what, const char* fileName);
+    void ReportSaveFailure(const QString& what, const char* fileName, const std::string& problem);
     bool AskForWebSites();
     bool AskForSearchWords();
 

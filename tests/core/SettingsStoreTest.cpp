@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -179,6 +181,59 @@ TEST(SettingsStore, FailedSaveLeavesOldFileWholeAndNoTemporaryFile) {
     EXPECT_EQ(entries, 2); // websites.dat and the words.dat folder, no leftovers
 }
 
+// A data folder kept in a dotfiles repository: the settings files are links into it.
+TEST(SettingsStore, SaveThroughLinksReplacesTheTargetInItsOwnFolder) {
+    TempDataDir dir;
+    const fs::path repo = dir.Path() / "repo";
+    fs::create_directories(repo / "deeper");
+    std::ofstream(repo / "deeper" / "words.dat") << "old\r\n";
+    std::ofstream(repo / "sites.txt") << "http://old.example.org\r\n";
+    fs::permissions(repo / "deeper" / "words.dat", fs::perms::owner_read | fs::perms::owner_write);
+    // words.dat -> (relative) chain -> repo/deeper/words.dat; websites.dat -> absolute path.
+    fs::create_symlink("repo/link-to-words", dir.File("words.dat"));
+    fs::create_symlink("deeper/words.dat", repo / "link-to-words");
+    fs::create_symlink(repo / "sites.txt", dir.File("websites.dat"));
+
+    g_searchWords = {"new"};
+    g_webSites = {"http://new.example.org"};
+    std::string problem;
+    ASSERT_TRUE(SaveSearchWords(&problem)) << problem;
+    ASSERT_TRUE(SaveWebSites(&problem)) << problem;
+
+    EXPECT_TRUE(fs::is_symlink(dir.File("words.dat")));
+    EXPECT_TRUE(fs::is_symlink(repo / "link-to-words"));
+    EXPECT_TRUE(fs::is_symlink(dir.File("websites.dat")));
+    std::ifstream words(repo / "deeper" / "words.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(words), {}), "new\r\n");
+    std::ifstream sites(repo / "sites.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sites), {}), "http://new.example.org\r\n");
+    // The replaced file keeps its permissions, and no temporary file is left anywhere.
+    EXPECT_EQ(fs::status(repo / "deeper" / "words.dat").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
+}
+
+TEST(SettingsStore, SaveThroughADanglingLinkFailsAndSaysWhy) {
+    TempDataDir dir;
+    const fs::path gone = dir.Path() / "moved-away" / "settings.dat";
+    fs::create_symlink(gone, dir.File("settings.dat"));
+    g_searchRate = 60;
+    std::string problem;
+    EXPECT_FALSE(SaveSearchRate(&problem));
+    EXPECT_EQ(problem, dir.File("settings.dat").string() + " is a symbolic link to " +
+                           gone.string() + ", which does not exist");
+    // Nothing was made: neither the missing folder nor a plain file in place of the link.
+    EXPECT_FALSE(fs::exists(gone.parent_path()));
+    EXPECT_TRUE(fs::is_symlink(dir.File("settings.dat")));
+
+    // A link that points at itself never ends.
+    fs::create_symlink("email.dat", dir.File("email.dat"));
+    EXPECT_FALSE(SaveEmailSettings(&problem));
+    EXPECT_NE(problem.find("does not end"), std::string::npos) << problem;
+}
+
 TEST(SettingsStore, FileThatIsAFolderLoadsNothing) {
     TempDataDir dir;
     fs::create_directories(dir.File("websites.dat"));
@@ -228,6 +283,29 @@ TEST(SettingsStore, EmailFileWithCapitalsSwitchesOnAfterLoad) {
     EXPECT_EQ(g_emailEnabled.load(), 0) << "the load itself leaves the switch alone";
     ApplyEmailSwitchRule();
     EXPECT_EQ(g_emailEnabled.load(), 1);
+}
+
+// In a Turkish locale the C library lowers 'I' to a dotless i; the switch line is read the same
+// in every locale. The locale is built for the test, as few systems have it installed.
+TEST(SettingsStore, EmailSwitchIsTheSameInATurkishLocale) {
+    TempDataDir locales;
+    const std::string name = "tr_TR.ISO-8859-9";
+    const std::string build =
+        "localedef -i tr_TR -f ISO-8859-9 '" + locales.File(name).string() + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "localedef could not build " << name;
+    ::setenv("LOCPATH", locales.Path().c_str(), 1);
+    const bool turkish = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    ::unsetenv("LOCPATH");
+    if (!turkish)
+        GTEST_SKIP() << name << " did not load";
+    for (const char* line : {"EMAIL ON", "Email On", "email on"}) {
+        g_emailSettings = StringList{"s", "f", "t", line};
+        g_emailEnabled = 0;
+        ApplyEmailSwitchRule();
+        EXPECT_EQ(g_emailEnabled.load(), 1) << line;
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 } // namespace

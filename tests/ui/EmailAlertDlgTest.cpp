@@ -36,7 +36,7 @@ void Retype(QLineEdit* edit, const QString& text) {
 
 class EmailAlertDlgTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void layout();
     void openAndOk_data();
     void openAndOk();

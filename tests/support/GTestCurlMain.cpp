@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The engine tests' main: libcurl is set up once for the process, as the programs do, and no
-// proxy from the environment may stand between the tests and their local servers.
+// The main of the GoogleTest suites without Qt (the engine's): libcurl is set up once for the
+// process, as the programs do, and no proxy from the environment may stand between the tests and
+// their local servers.
 #include "CurlGlobal.h"
 
 #include <gtest/gtest.h>
