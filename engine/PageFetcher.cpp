@@ -7,6 +7,11 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -31,6 +36,34 @@ struct MultiFree {
 struct EasyFree {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
+struct CurlTextFree {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// A file descriptor that closes itself.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// How much of a local file one read takes, as much as libcurl hands over from the network.
+constexpr std::size_t kFileBlockBytes = 512 * 1024;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -97,6 +130,8 @@ public:
         // No CURLU_GUESS_SCHEME: an address without a scheme must fail, never become http.
         if (!m_url || curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
             return false;
+        if (IsLocalFile())
+            return OpenLocalFile();
         curl_slist* headers = nullptr;
         for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
             curl_slist* longer = curl_slist_append(headers, header);
@@ -119,7 +154,8 @@ public:
                 ok = false;
         };
         set(CURLOPT_CURLU, m_url.get());
-        set(CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // Local files are read without libcurl (OpenLocalFile).
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 10L);
@@ -128,6 +164,9 @@ public:
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_NOSIGNAL, 1L);
+        // Closing must not wait for a name look-up that is still running on libcurl's resolver
+        // thread: the handle leaves that thread to end on its own.
+        set(CURLOPT_QUICK_EXIT, 1L);
         set(CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeoutSeconds);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTimeSeconds);
@@ -229,6 +268,10 @@ private:
                 Stop(CURLE_ABORTED_BY_CALLBACK);
                 return;
             }
+            if (m_file.IsOpen()) {
+                ReadFileBlock();
+                continue;
+            }
             int running = 0;
             if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
                 Stop(CURLE_RECV_ERROR);
@@ -247,6 +290,50 @@ private:
                 return;
             }
         }
+    }
+
+    bool IsLocalFile() const {
+        char* scheme = nullptr;
+        if (curl_url_get(m_url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+            return false;
+        const std::unique_ptr<char, CurlTextFree> owned(scheme);
+        return StartsWithNoCase(scheme, "file") && std::strlen(scheme) == 4;
+    }
+
+    // A local file is opened without ever blocking, and only a regular file is a page: opening a
+    // FIFO would wait for a writer, a device or socket may never end, and a directory has no
+    // text. The URL parser has already refused a file address that names another host.
+    bool OpenLocalFile() {
+        char* path = nullptr;
+        if (curl_url_get(m_url.get(), CURLUPART_PATH, &path, CURLU_URLDECODE) != CURLUE_OK)
+            return false;
+        const std::unique_ptr<char, CurlTextFree> owned(path);
+        UniqueFd file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.IsOpen())
+            return false;
+        struct stat info {};
+        if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        m_file = std::move(file);
+        m_bOpened = true;
+        return true;
+    }
+
+    void ReadFileBlock() {
+        m_fileBlock.resize(kFileBlockBytes);
+        const ssize_t got = ::read(m_file.Get(), m_fileBlock.data(), m_fileBlock.size());
+        if (got < 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                Stop(CURLE_READ_ERROR);
+            return;
+        }
+        if (got == 0) {
+            Stop(CURLE_OK);
+            return;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (Body(std::string_view(m_fileBlock.data(), size)) != size)
+            Stop(CURLE_WRITE_ERROR);
     }
 
     // As libcurl does: a chunk that the body does not take whole ends the transfer.
@@ -302,60 +389,67 @@ private:
         if (m_abort && m_abort->IsAborted())
             return 0;
         const std::size_t room = m_limits.maxPageBytes - m_received;
-        if (data.size() > room) {
-            Feed(data.substr(0, room));
-            m_received = m_limits.maxPageBytes;
-            return 0; // makes libcurl end the transfer with a write error
-        }
-        Feed(data);
-        m_received += data.size();
+        const bool fits = data.size() <= room;
+        const std::string_view taken = fits ? data : data.substr(0, room);
+        m_received += taken.size();
+        // A short count makes libcurl end the transfer with a write error.
+        if (!Feed(taken) || !fits)
+            return 0;
         return data.size();
     }
 
     // The body is held back until its charset is known: at once from the header, else from a
     // <meta> in the first few KB, which ends the wait as soon as it (or the end of the head)
-    // has arrived.
-    void Feed(std::string_view data) {
+    // has arrived. False once the text has reached the page cap, or the abort came.
+    bool Feed(std::string_view data) {
         if (!m_converter) {
             if (m_sniff.empty())
                 m_headerCharset = HeaderCharset();
             m_sniff.append(data);
             if (!m_headerCharset.empty() || m_sniff.size() >= PageCharset::kSniffBytes ||
                 PageCharset::HeadIsComplete(m_sniff))
-                DecideCharset();
-            return;
+                return DecideCharset();
+            return true;
         }
-        Emit(data);
+        return Emit(data);
     }
 
     std::string HeaderCharset() const {
         if (m_bReplay)
             return PageCharset::FromContentType(m_replayContentType);
         const char* contentType = nullptr;
-        if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+        if (m_easy &&
+            curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
             contentType)
             return PageCharset::FromContentType(contentType);
         return {};
     }
 
-    void DecideCharset() {
+    bool DecideCharset() {
         m_charset = m_headerCharset.empty() ? PageCharset::FromMeta(m_sniff) : m_headerCharset;
-        m_converter = std::make_unique<CharsetConverter>(m_charset);
+        m_converter = std::make_unique<CharsetConverter>(
+            m_charset, [this] { return m_abort && m_abort->IsAborted(); });
         const std::string held = std::move(m_sniff);
         m_sniff.clear();
-        Emit(held);
+        return Emit(held);
     }
 
-    // UTF-8 (and undeclared) text goes from libcurl's buffer straight into the lines.
-    void Emit(std::string_view data) {
+    // UTF-8 (and undeclared) text goes from libcurl's buffer straight into the lines; the cap
+    // on what arrives holds it. A converted page can grow (one byte of some charsets becomes
+    // three of UTF-8), so what it becomes is held to the cap as well.
+    bool Emit(std::string_view data) {
         if (!m_converter->IsConverting()) {
             Split(data);
-            return;
+            return true;
         }
         m_converted.clear();
-        m_converter->Convert(data, m_converted);
+        const bool whole = m_converter->Convert(data, m_converted, TextRoom());
+        m_textBytes += m_converted.size();
         Split(m_converted);
+        return whole;
     }
+
+    std::size_t TextRoom() const { return m_limits.maxPageBytes - m_textBytes; }
 
     // Cuts the text at each LF into the sink's lines, leaving out every CR.
     void Split(std::string_view text) {
@@ -395,13 +489,15 @@ private:
     // At the end of the transfer: flush the converter; a last line without LF is a line when
     // the body is complete, and dropped when it broke off.
     void FinishText() {
-        if (!m_converter)
-            DecideCharset();
-        if (m_converter->IsConverting()) {
+        bool whole = m_converter || DecideCharset();
+        if (whole && m_result == CURLE_OK && m_converter->IsConverting()) {
             m_converted.clear();
-            m_converter->Finish(m_converted);
+            whole = m_converter->Finish(m_converted, TextRoom());
+            m_textBytes += m_converted.size();
             Split(m_converted);
         }
+        if (!whole && m_result == CURLE_OK)
+            m_result = CURLE_WRITE_ERROR;
         if (m_result != CURLE_OK)
             m_sink->DropOpenLine();
         else if (m_sink->HasOpenLine())
@@ -417,6 +513,8 @@ private:
     std::unique_ptr<CURLM, MultiFree> m_multi;
     std::unique_ptr<CURL, EasyFree> m_easy;
     bool m_bAdded = false;
+    UniqueFd m_file; // a local file, read without libcurl
+    std::string m_fileBlock;
 
     bool m_bReplay = false;
     std::vector<std::string> m_replay;
@@ -429,8 +527,9 @@ private:
     int m_blockStatus = 0;
     bool m_bBlockHasLocation = false;
 
-    std::size_t m_received = 0;
-    std::string m_sniff; // body start held back while the charset is not known
+    std::size_t m_received = 0;  // body bytes as they arrived (after decompression)
+    std::size_t m_textBytes = 0; // what a converted body has become
+    std::string m_sniff;         // body start held back while the charset is not known
     std::string m_headerCharset;
     std::string m_charset;
     std::unique_ptr<CharsetConverter> m_converter;

@@ -16,8 +16,9 @@ class LineStore;
 
 class CPageFetcher {
 public:
-    // The most one page may hold, counted as the body arrives (after decompression); a longer
-    // body is a read failure after the lines that fitted.
+    // The most one page may hold, counted as the body arrives (after decompression) and again
+    // as the text that a declared charset makes of it; a longer body is a read failure after the
+    // lines that fitted.
     static constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
 
     struct Limits {

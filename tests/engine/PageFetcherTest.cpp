@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -124,6 +131,8 @@ protected:
         // Not text, which the server would spend its time compressing.
         page("/many-lines", ManyLinesBody(), "application/octet-stream");
         page("/utf8-declared", "\xc3\xa9t\xc3\xa9\n", "text/html; charset=UTF-8");
+        // 900 euro signs, each a byte here and three bytes of UTF-8.
+        page("/grows", "ab\n" + std::string(900, '\x80') + "\n", "text/html; charset=windows-1252");
 
         http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/plain");
@@ -313,6 +322,48 @@ TEST_F(PageFetcherTest, OpenFailures) {
     }
 }
 
+// Only a regular file is a local page. Nothing else may block the open: a FIFO without a
+// writer would wait for one, so a writer comes after a few seconds should the fetcher wait.
+TEST_F(PageFetcherTest, LocalAddressesThatAreNoRegularFileFailAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarvolk-local-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo";
+    const fs::path socketPath = dir / "socket";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread writer([&] {
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, std::chrono::seconds(3), [&] { return done; }))
+            ::close(::open(fifo.c_str(), O_WRONLY)); // frees a fetcher stuck in its open
+    });
+    for (const fs::path& path :
+         {fifo, socketPath, fs::path(TARVOLK_TEST_DATA_DIR), fs::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        const auto start = Clock::now();
+        CPageFetcher fetcher("file://" + path.string());
+        EXPECT_EQ(fetcher.HasFailed(), 1);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+    writer.join();
+    ::close(listener);
+    fs::remove_all(dir);
+}
+
 TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
     struct Case {
         const char* path;
@@ -325,11 +376,12 @@ TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
     exact.maxPageBytes = 23; // the whole body of /plain fits exactly
     CPageFetcher::Limits impatient;
     impatient.lowSpeedTimeSeconds = 1;
+    CPageFetcher::Limits grows;
+    grows.maxPageBytes = 1000; // the 904 bytes of /grows arrive, their 2704 bytes of text don't fit
     const std::vector<Case> cases = {
-        {"/cut-off", {}, {"first line"}},
-        {"/bad-gzip", {}, {}},
-        {"/plain", small, {"first line"}},
+        {"/cut-off", {}, {"first line"}}, {"/bad-gzip", {}, {}}, {"/plain", small, {"first line"}},
         {"/silent", impatient, {}}, // abandoned by the low-speed limit
+        {"/grows", grows, {"ab"}},
     };
     for (const ReadWay way : {ReadWay::ByLine, ReadWay::IntoStore}) {
         for (const Case& c : cases) {
