@@ -1,6 +1,7 @@
 #include "PageFetcher.h"
 
 #include "CharsetConverter.h"
+#include "EncodingLabels.h"
 #include "FetchAbort.h"
 #include "LineStore.h"
 #include "PageCharset.h"
@@ -254,7 +255,9 @@ public:
     }
 
     std::string Charset() const {
-        return m_converter && m_converter->IsConverting() ? m_charset : std::string();
+        return m_converter && m_converter->IsConverting()
+                   ? std::string(m_converter->Encoding().name)
+                   : std::string();
     }
 
 private:
@@ -406,8 +409,10 @@ private:
             if (m_sniff.empty())
                 m_headerCharset = HeaderCharset();
             m_sniff.append(data);
-            if (!m_headerCharset.empty() || m_sniff.size() >= PageCharset::kSniffBytes ||
-                PageCharset::HeadIsComplete(m_sniff))
+            const bool declared = EncodingLabels::Find(m_headerCharset) ||
+                                  m_sniff.size() >= PageCharset::kSniffBytes ||
+                                  PageCharset::HeadIsComplete(m_sniff);
+            if (declared && PageCharset::BomIsDecided(m_sniff))
                 return DecideCharset();
             return true;
         }
@@ -426,12 +431,12 @@ private:
     }
 
     bool DecideCharset() {
-        m_charset = m_headerCharset.empty() ? PageCharset::FromMeta(m_sniff) : m_headerCharset;
+        const PageCharset::Decision decision = PageCharset::Decide(m_sniff, m_headerCharset);
         m_converter = std::make_unique<CharsetConverter>(
-            m_charset, [this] { return m_abort && m_abort->IsAborted(); });
+            decision.encoding->name, [this] { return m_abort && m_abort->IsAborted(); });
         const std::string held = std::move(m_sniff);
         m_sniff.clear();
-        return Emit(held);
+        return Emit(std::string_view(held).substr(decision.bomBytes));
     }
 
     // UTF-8 (and undeclared) text goes from libcurl's buffer straight into the lines; the cap
@@ -530,8 +535,7 @@ private:
     std::size_t m_received = 0;  // body bytes as they arrived (after decompression)
     std::size_t m_textBytes = 0; // what a converted body has become
     std::string m_sniff;         // body start held back while the charset is not known
-    std::string m_headerCharset;
-    std::string m_charset;
+    std::string m_headerCharset; // the Content-Type header's label
     std::unique_ptr<CharsetConverter> m_converter;
     std::string m_converted; // a block of the body after conversion
     // Lines waiting for ReadLine; ReadAllLines sends them, and the rest, to its own store.

@@ -131,6 +131,15 @@ protected:
         // Not text, which the server would spend its time compressing.
         page("/many-lines", ManyLinesBody(), "application/octet-stream");
         page("/utf8-declared", "\xc3\xa9t\xc3\xa9\n", "text/html; charset=UTF-8");
+        page("/quotes", "\x84quoted\x93\x85 \x81\n", "text/html; charset=ISO-8859-1");
+        page("/bom-wins", "\xef\xbb\xbf\xc3\xa9t\xc3\xa9\n", "text/html; charset=iso-8859-1");
+        page("/utf16-bom", std::string("\xfe\xff\0H\0i\0\n\0\xc9", 10), "text/html");
+        page("/meta-utf16", "<meta charset=\"utf-16\">\nstock\n");
+        page("/unknown-label", "<meta charset=koi8-r>\n\xc4\xc1\n", "text/html; charset=TSCII");
+        page("/invalid-euc-kr",
+             "a\xff"
+             "b\n",
+             "text/html; charset=euc-kr");
         // 900 euro signs, each a byte here and three bytes of UTF-8.
         page("/grows", "ab\n" + std::string(900, '\x80') + "\n", "text/html; charset=windows-1252");
 
@@ -252,8 +261,8 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
          {"<html>", "<body>", "Prices on the Stock Market fell", "</body>", "</html>"},
          ""},
         {"/chunks", {"Prices on the Stock Market fell", "second line"}, ""},
-        {"/latin1", {"caf\xc3\xa9 cr\xc3\xa8me"}, "ISO-8859-1"},
-        {"/chunks-latin1", {"caf\xc3\xa9", "na\xc3\xafve"}, "latin1"},
+        {"/latin1", {"caf\xc3\xa9 cr\xc3\xa8me"}, "windows-1252"},
+        {"/chunks-latin1", {"caf\xc3\xa9", "na\xc3\xafve"}, "windows-1252"},
         {"/chunks-utf16", {"Hi", "\xc3\x89"}, "UTF-16LE"},
         {"/meta-1251",
          {"<html><head><meta charset=\"windows-1251\"></head>",
@@ -262,12 +271,22 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/http-equiv",
          {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">",
           "price 5\xe2\x82\xac"},
-         "iso-8859-15"},
-        {"/header-wins", {"<meta charset=\"windows-1251\">", "\xc3\xa9t\xc3\xa9"}, "iso-8859-1"},
+         "ISO-8859-15"},
+        {"/header-wins", {"<meta charset=\"windows-1251\">", "\xc3\xa9t\xc3\xa9"}, "windows-1252"},
         {"/undeclared", {"\xd0\x96 and a stray \xff byte"}, ""},
         {"/utf8-declared", {"\xc3\xa9t\xc3\xa9"}, ""},
         {"/long-line", {std::string(200000, 'x'), "short"}, ""},
         {"/many-lines", ManyLines(), ""}, // many blocks, lines cut between them
+        // Labels as browsers read them; the bytes become U+201E U+201C U+2026 U+0081.
+        {"/quotes", {"\xe2\x80\x9equoted\xe2\x80\x9c\xe2\x80\xa6 \xc2\x81"}, "windows-1252"},
+        {"/bom-wins", {"\xc3\xa9t\xc3\xa9"}, ""},
+        {"/utf16-bom", {"Hi", "\xc3\x89"}, "UTF-16BE"},
+        {"/meta-utf16", {"<meta charset=\"utf-16\">", "stock"}, ""},
+        {"/unknown-label", {"<meta charset=koi8-r>", "\xd0\xb4\xd0\xb0"}, "KOI8-R"},
+        {"/invalid-euc-kr",
+         {"a\xef\xbf\xbd"
+          "b"},
+         "EUC-KR"},
     };
     for (const ReadWay way : kReadWays) {
         for (const PageCase& c : cases) {

@@ -1,5 +1,7 @@
 #include "ReferenceMatcher.h"
 
+#include "Utf8.h"
+
 #include <utf8proc.h>
 
 namespace {
@@ -55,8 +57,9 @@ ReferenceOutcome ReferenceMatcher::FindMatches(const std::vector<std::string>& l
             if (entry == 1)
                 continue;
             work.replace(at, lowerWord.size(), ReferenceUpper(words[w]));
-            out.records.push_back(words[w] + " found at " + address +
-                                  " in the following html text: " + work);
+            // The document keeps records as valid UTF-8.
+            out.records.push_back(utf8::MakeValid(words[w] + " found at " + address +
+                                                  " in the following html text: " + work));
             entry = 1;
         }
     }

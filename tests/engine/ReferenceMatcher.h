@@ -10,7 +10,7 @@
 struct ReferenceOutcome {
     int result = 0;
     int beeps = 0;
-    std::vector<std::string> records; // before the document's 1000-byte cut
+    std::vector<std::string> records; // valid UTF-8, before the document's 1000-byte cut
 };
 
 class ReferenceMatcher {

@@ -208,7 +208,7 @@ const RawCase kRawCases[] = {
                     body);
      },
      false,
-     {std::string("a\0b STOCK \xff\xfe", 12)}},
+     {std::string("a\0b STOCK \xef\xbf\xbd\xef\xbf\xbd", 16)}},
 };
 
 void PrintTo(const RawCase& c, std::ostream* os) {
