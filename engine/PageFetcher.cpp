@@ -16,7 +16,9 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -103,6 +105,23 @@ int StatusOf(std::string_view statusLine) {
     return code;
 }
 
+// The reason phrase of a status line ("Not Found" of "HTTP/1.1 404 Not Found"), kept only when
+// it is plain printable text of a sensible length; empty otherwise.
+std::string PhraseOf(std::string_view statusLine) {
+    constexpr std::size_t kLongest = 64;
+    const std::size_t space = statusLine.find(' ');
+    if (space == std::string_view::npos || statusLine.size() < space + 4)
+        return {};
+    const std::string_view phrase = Trim(statusLine.substr(space + 4));
+    if (phrase.size() > kLongest)
+        return {};
+    for (const char c : phrase) {
+        if (c < 0x20 || c > 0x7e)
+            return {};
+    }
+    return std::string(phrase);
+}
+
 } // namespace
 
 // The libcurl side of one download: an easy handle driven by its own multi handle from the
@@ -126,11 +145,14 @@ public:
     // Sets up the request; false when the address or the handles are unusable.
     bool Start(const std::string& address) {
         if (m_abort && m_abort->IsAborted())
-            return false;
+            return Fail(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
         m_url.reset(curl_url());
+        if (!m_url)
+            return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         // No CURLU_GUESS_SCHEME: an address without a scheme must fail, never become http.
-        if (!m_url || curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
-            return false;
+        if (const CURLUcode rc = curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), 0);
+            rc != CURLUE_OK)
+            return Fail(curl_url_strerror(rc));
         if (IsLocalFile())
             return OpenLocalFile();
         curl_slist* headers = nullptr;
@@ -147,7 +169,7 @@ public:
         m_easy.reset(curl_easy_init());
         m_multi.reset(curl_multi_init());
         if (!m_easy || !m_multi)
-            return false;
+            return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         CURL* easy = m_easy.get();
         bool ok = true;
         const auto set = [&](CURLoption option, auto value) {
@@ -179,10 +201,11 @@ public:
         set(CURLOPT_HEADERDATA, this);
         set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
         set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_ERRORBUFFER, m_errorBuffer);
         if (!ok)
-            return false;
+            return Fail("Could not set up the download");
         if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK)
-            return false;
+            return Fail("Could not start the download");
         m_bAdded = true;
         if (m_abort)
             m_abort->Attach(m_multi.get());
@@ -254,6 +277,11 @@ public:
         return code;
     }
 
+    // Why the attempt failed, once it has; empty while nothing failed.
+    const std::string& Reason() const { return m_error; }
+
+    const std::string& StatusPhrase() const { return m_statusPhrase; }
+
     std::string Charset() const {
         return m_converter && m_converter->IsConverting()
                    ? std::string(m_converter->Encoding().name)
@@ -308,15 +336,20 @@ private:
     // text. The URL parser has already refused a file address that names another host.
     bool OpenLocalFile() {
         char* path = nullptr;
-        if (curl_url_get(m_url.get(), CURLUPART_PATH, &path, CURLU_URLDECODE) != CURLUE_OK)
-            return false;
+        if (const CURLUcode rc = curl_url_get(m_url.get(), CURLUPART_PATH, &path, CURLU_URLDECODE);
+            rc != CURLUE_OK)
+            return Fail(curl_url_strerror(rc));
         const std::unique_ptr<char, CurlTextFree> owned(path);
         UniqueFd file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!file.IsOpen())
-            return false;
+            return Fail(std::generic_category().message(errno));
         struct stat info {};
-        if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
+        if (::fstat(file.Get(), &info) != 0)
+            return Fail(std::generic_category().message(errno));
+        if (S_ISDIR(info.st_mode))
+            return Fail(std::generic_category().message(EISDIR));
+        if (!S_ISREG(info.st_mode))
+            return Fail("Not a regular file");
         m_file = std::move(file);
         m_bOpened = true;
         return true;
@@ -326,8 +359,10 @@ private:
         m_fileBlock.resize(kFileBlockBytes);
         const ssize_t got = ::read(m_file.Get(), m_fileBlock.data(), m_fileBlock.size());
         if (got < 0) {
-            if (errno != EINTR && errno != EAGAIN)
+            if (errno != EINTR && errno != EAGAIN) {
+                m_error = std::generic_category().message(errno);
                 Stop(CURLE_READ_ERROR);
+            }
             return;
         }
         if (got == 0) {
@@ -355,6 +390,32 @@ private:
             return;
         m_bDone = true;
         m_result = result;
+        if (result != CURLE_OK && m_error.empty())
+            m_error = CurlReason(result);
+    }
+
+    bool Fail(std::string reason) {
+        m_error = std::move(reason);
+        return false;
+    }
+
+    // libcurl's own text for a failure: what the system said for a failed connect ("Connection
+    // refused"), else the detailed message of the error buffer, else the text of the code.
+    std::string CurlReason(CURLcode result) const {
+        if (result == CURLE_COULDNT_CONNECT && m_easy) {
+            long osErrno = 0;
+            if (curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK &&
+                osErrno != 0)
+                return std::generic_category().message(static_cast<int>(osErrno));
+        }
+        std::string_view text(m_errorBuffer, ::strnlen(m_errorBuffer, sizeof m_errorBuffer));
+        text = Trim(text);
+        if (text.empty())
+            text = curl_easy_strerror(result);
+        std::string reason;
+        for (const char c : text) // a message can quote what a server sent
+            reason.push_back(static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? ' ' : c);
+        return reason;
     }
 
     static size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
@@ -369,13 +430,16 @@ private:
     void Header(std::string_view header) {
         if (StartsWithNoCase(header, "http/")) {
             m_blockStatus = StatusOf(header);
+            m_blockPhrase = PhraseOf(header);
             m_bBlockHasLocation = false;
         } else if (Trim(header).empty()) {
             const bool interim = m_blockStatus >= 100 && m_blockStatus < 200;
             const bool followed =
                 m_blockStatus >= 300 && m_blockStatus < 400 && m_bBlockHasLocation;
-            if (!interim && !followed)
+            if (!interim && !followed) {
                 m_bOpened = true;
+                m_statusPhrase = m_blockPhrase;
+            }
         } else if (StartsWithNoCase(header, "location:")) {
             m_bBlockHasLocation = !Trim(header.substr(9)).empty();
         }
@@ -396,8 +460,12 @@ private:
         const std::string_view taken = fits ? data : data.substr(0, room);
         m_received += taken.size();
         // A short count makes libcurl end the transfer with a write error.
-        if (!Feed(taken) || !fits)
+        if (!Feed(taken) || !fits) {
+            if (m_error.empty() && !(m_abort && m_abort->IsAborted()))
+                m_error =
+                    "The page is longer than " + std::to_string(m_limits.maxPageBytes) + " bytes";
             return 0;
+        }
         return data.size();
     }
 
@@ -529,8 +597,12 @@ private:
     bool m_bOpened = false;
     bool m_bDone = false;
     CURLcode m_result = CURLE_OK;
+    std::string m_error;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
     int m_blockStatus = 0;
+    std::string m_blockPhrase;
     bool m_bBlockHasLocation = false;
+    std::string m_statusPhrase; // of the page's own response
 
     std::size_t m_received = 0;  // body bytes as they arrived (after decompression)
     std::size_t m_textBytes = 0; // what a converted body has become
@@ -550,10 +622,14 @@ CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort)
 
 CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits)
     : m_pTransfer(std::make_unique<Transfer>(abort, limits)) {
-    if (m_pTransfer->Start(address) && m_pTransfer->Open())
+    if (m_pTransfer->Start(address) && m_pTransfer->Open()) {
         m_bFailed = 0;
-    else
-        m_pTransfer.reset(); // nothing of a failed open is kept
+        return;
+    }
+    m_errorText = m_pTransfer->Reason();
+    if (m_errorText.empty())
+        m_errorText = "No response";
+    m_pTransfer.reset(); // nothing else of a failed open is kept
 }
 
 CPageFetcher::CPageFetcher(std::unique_ptr<Transfer> transfer)
@@ -583,6 +659,14 @@ CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
 
 long CPageFetcher::GetResponseCode() const {
     return m_pTransfer ? m_pTransfer->ResponseCode() : 0;
+}
+
+std::string CPageFetcher::GetErrorText() const {
+    return m_pTransfer ? m_pTransfer->Reason() : m_errorText;
+}
+
+std::string CPageFetcher::GetStatusText() const {
+    return m_pTransfer ? m_pTransfer->StatusPhrase() : std::string();
 }
 
 std::string CPageFetcher::GetCharset() const {

@@ -26,23 +26,24 @@ std::string BigPage() {
 TEST(CliFetchLimitsTest, LargeAndPausingPagesAreReadWhole) {
     ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost,::1", 1);
-    LocalServer server;
     const std::string big = BigPage();
-    server.Http().Get("/big", [&big](const httplib::Request&, httplib::Response& res) {
-        res.set_content(big, "application/octet-stream");
-    });
-    server.Http().Get("/pause", [&server](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain",
-                                         [&server](size_t offset, httplib::DataSink& sink) {
-                                             if (offset == 0) {
-                                                 sink.write("first half\n", 11);
+    LocalServer server([&big](httplib::Server& http) {
+        http.Get("/big", [&big](const httplib::Request&, httplib::Response& res) {
+            res.set_content(big, "application/octet-stream");
+        });
+        http.Get("/pause", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset == 0) {
+                                                     sink.write("first half\n", 11);
+                                                     return true;
+                                                 }
+                                                 std::this_thread::sleep_for(8s);
+                                                 sink.write("stock in the second half\n", 25);
+                                                 sink.done();
                                                  return true;
-                                             }
-                                             server.Stall(8s);
-                                             sink.write("stock in the second half\n", 25);
-                                             sink.done();
-                                             return true;
-                                         });
+                                             });
+        });
     });
     TempDataDir data;
     data.Write("websites.dat", server.Url("/big") + "\r\n" + server.Url("/pause") + "\r\n");

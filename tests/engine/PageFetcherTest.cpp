@@ -305,6 +305,8 @@ TEST_F(PageFetcherTest, ErrorPagesAreOpenedWithTheirStatus) {
     CPageFetcher fetcher(Url("/error-status"));
     ASSERT_EQ(fetcher.HasFailed(), 0);
     EXPECT_EQ(fetcher.GetResponseCode(), 404);
+    EXPECT_EQ(fetcher.GetStatusText(), "Not Found");
+    EXPECT_EQ(fetcher.GetErrorText(), "");
 }
 
 TEST_F(PageFetcherTest, LocalFilesOpen) {
@@ -318,27 +320,35 @@ TEST_F(PageFetcherTest, LocalFilesOpen) {
                      "<body>", "Caf\xc3\xa9 cr\xc3\xa8me, na\xc3\xafve", "</body></html>"}));
 }
 
-TEST_F(PageFetcherTest, OpenFailures) {
+// Each failure says why, in libcurl's words (the system's for a local file).
+TEST_F(PageFetcherTest, OpenFailuresWithTheirReasons) {
     const std::string closed = std::to_string(ClosedPort());
-    const std::vector<std::string> addresses = {
-        "",
-        "127.0.0.1:" + std::to_string(s_server->Port()) + "/plain", // no scheme: never guessed
-        "http://127.0.0.1:" + closed + "/",                         // refused
-        "file:///nonexistent-tarvolk-dir/missing.html",
-        "ftp://127.0.0.1:" + closed + "/file.txt", // not an accepted scheme
-        "gopher://127.0.0.1:" + closed + "/",
-        Url("/loop"),   // more than ten redirects
-        Url("/hop/10"), // eleven redirects
-        Url("/to-ftp"), // redirects stay on the web
-        Url("/to-file"),
+    const std::string noFtp = "Protocol \"ftp\" not supported or disabled in libcurl";
+    const std::string tooMany = "Maximum (10) redirects followed";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Bad scheme"},
+        // no scheme: never guessed
+        {"127.0.0.1:" + std::to_string(s_server->Port()) + "/plain", "Unsupported URL scheme"},
+        {"http://127.0.0.1:" + closed + "/", "Connection refused"},
+        {"file:///nonexistent-tarvolk-dir/missing.html", "No such file or directory"},
+        {"ftp://127.0.0.1:" + closed + "/file.txt", noFtp}, // not an accepted scheme
+        {"gopher://127.0.0.1:" + closed + "/",
+         "Protocol \"gopher\" not supported or disabled in libcurl"},
+        {Url("/loop"), tooMany},   // more than ten redirects
+        {Url("/hop/10"), tooMany}, // eleven redirects
+        {Url("/to-ftp"), noFtp},   // redirects stay on the web
+        {Url("/to-file"), "Protocol \"file\" not supported or disabled in libcurl"},
     };
-    for (const std::string& address : addresses) {
+    for (const auto& [address, reason] : cases) {
         SCOPED_TRACE(address);
         CPageFetcher fetcher(address);
         EXPECT_EQ(fetcher.HasFailed(), 1);
+        EXPECT_EQ(fetcher.GetErrorText(), reason);
         std::string line;
         EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
     }
+    CPageFetcher opened(Url("/plain"));
+    EXPECT_EQ(opened.GetErrorText(), "");
 }
 
 // Only a regular file is a local page. Nothing else may block the open: a FIFO without a
@@ -365,12 +375,18 @@ TEST_F(PageFetcherTest, LocalAddressesThatAreNoRegularFileFailAtOnce) {
         if (!cv.wait_for(lock, std::chrono::seconds(3), [&] { return done; }))
             ::close(::open(fifo.c_str(), O_WRONLY)); // frees a fetcher stuck in its open
     });
-    for (const fs::path& path :
-         {fifo, socketPath, fs::path(TARVOLK_TEST_DATA_DIR), fs::path("/dev/null")}) {
+    const std::pair<fs::path, const char*> cases[] = {
+        {fifo, "Not a regular file"},
+        {socketPath, "No such device or address"}, // what opening a socket gives
+        {fs::path(TARVOLK_TEST_DATA_DIR), "Is a directory"},
+        {fs::path("/dev/null"), "Not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
         const auto start = Clock::now();
         CPageFetcher fetcher("file://" + path.string());
         EXPECT_EQ(fetcher.HasFailed(), 1);
+        EXPECT_EQ(fetcher.GetErrorText(), reason);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     }
     {

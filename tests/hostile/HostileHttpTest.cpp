@@ -326,7 +326,10 @@ TEST_F(HostileHttpTest, SelfSignedCertificateDoesNotOpen) {
     ASSERT_TRUE(server.Listening());
     ExpectOutcome(RunOnce(server.Url()), {kUnableToOpen + server.Url()}, {});
     // The handshake took place and the certificate was what the fetcher turned down.
-    EXPECT_NE(server.Log().find("unknown ca"), std::string::npos) << server.Log();
+    CPageFetcher fetcher(server.Url());
+    EXPECT_EQ(fetcher.HasFailed(), 1);
+    EXPECT_EQ(fetcher.GetErrorText(), "SSL certificate problem: self-signed certificate")
+        << server.Log();
 }
 
 // One line longer than the page cap: a read failure once the cap is reached, nothing handed out,
