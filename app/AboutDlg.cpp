@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "AboutDlg.h"
 
+#include "ResourcePaths.h"
 #include "ResourcePicture.h"
+#include "TarvolkVersion.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -9,10 +12,11 @@
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent), m_icon(new QLabel(this)),
-      m_version(new QLabel(QStringLiteral("Tarvolk Version 2.2"), this)) {
+      m_version(new QLabel(
+          QStringLiteral("Tarvolk Version ") + QLatin1String(TarvolkVersion::kShort), this)) {
     setWindowTitle(QStringLiteral("About Tarvolk"));
     m_icon->setFixedSize(32, 32);
-    m_icon->setPixmap(ResourcePicture::Pixmap(QStringLiteral(":/icon/tarvolk.svg"), QSize(32, 32),
+    m_icon->setPixmap(ResourcePicture::Pixmap(QLatin1String(ResourcePaths::kAppIcon), QSize(32, 32),
                                               devicePixelRatioF()));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, Qt::Vertical, this);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The About box: the program's icon, its name and version, and an OK button.
 

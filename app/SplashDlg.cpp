@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SplashDlg.h"
 
+#include "ResourcePaths.h"
 #include "ResourcePicture.h"
 
 #include <QGuiApplication>
@@ -17,8 +19,9 @@ CSplashDlg::CSplashDlg(QWidget* parent)
     m_picture->setFixedSize(kPictureWidth, kPictureHeight);
     m_picture->setAlignment(Qt::AlignCenter);
     // A picture that is not there leaves the window blank.
-    m_picture->setPixmap(ResourcePicture::Pixmap(
-        QStringLiteral(":/splash.svg"), QSize(kPictureWidth, kPictureHeight), devicePixelRatioF()));
+    m_picture->setPixmap(ResourcePicture::Pixmap(QLatin1String(ResourcePaths::kSplash),
+                                                 QSize(kPictureWidth, kPictureHeight),
+                                                 devicePixelRatioF()));
     layout->addWidget(m_picture);
     setFixedSize(sizeHint());
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The start-up picture: a frameless window with the program's name and version, shown centred
 // for the first seconds of a start. The application object owns it.

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "WexApp.h"
 
 #include "AboutDlg.h"
 #include "HtmlDisplay.h"
 #include "MainFrame.h"
+#include "ResourcePaths.h"
 #include "ResourcePicture.h"
 #include "ScrollDisplay.h"
 #include "SplashDlg.h"
@@ -35,7 +37,7 @@ bool CWexApp::InitInstance() {
     m_splash->show();
     m_timer.start();
 
-    const QIcon icon = ResourcePicture::Icon(QStringLiteral(":/icon/tarvolk.svg"));
+    const QIcon icon = ResourcePicture::Icon(QLatin1String(ResourcePaths::kAppIcon));
     QApplication::setWindowIcon(icon);
     m_frame->setWindowIcon(icon);
     m_frame->showMaximized();

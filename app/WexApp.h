@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The application object: builds the document and the main frame, runs the start-up sequence
 // (settings loaded, email switch derived, searching flag cleared, start-up picture for three
@@ -30,7 +31,7 @@ public:
     CSplashDlg* Splash() const { return m_splash.get(); }
     const QTimer& SplashTimer() const { return m_timer; }
 
-public slots:
+public Q_SLOTS:
     // Timer 1: removes the start-up picture.
     void OnTimer();
     void OnAppAbout();

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window program: one application object, its main window and the event loop.
 
 #include "CurlGlobal.h"
+#include "TarvolkVersion.h"
 #include "WexApp.h"
 
 #include <QApplication>
@@ -12,7 +14,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvolk"));
-    QApplication::setApplicationVersion(QStringLiteral("2.2"));
+    QApplication::setApplicationVersion(QLatin1String(TarvolkVersion::kShort));
+    // The installed desktop entry is <id>.desktop: with its name the desktop (on Wayland, where
+    // it is the window's app id) ties the window to the entry's name and icon.
+    QApplication::setDesktopFileName(QStringLiteral(TARVOLK_APP_ID));
 
     CWexApp app;
     if (!app.InitInstance())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmark program: FindMatches throughput, and fetching a page from a local server.
 #include "CurlGlobal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fetching a 64 MiB page from a local server through CPageFetcher into CPageText, alone and
 // followed by FindMatches with 100 words, with the process's peak memory (RSS). The server runs
 // in a child process on 127.0.0.1, so that its copy of the page does not count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FindMatches on a synthetic page of 64 MiB: 1, 10 and 100 words, hits rare (one line in ten
 // thousand) or common (one line in ten). Every iteration is a first download of the run, so
 // each word found is also recorded, and every hit asks for a beep.

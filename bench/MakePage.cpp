@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarvolk_make_page: writes a synthetic page and its search words for the comparison script.
 //   tarvolk_make_page PAGE WORDS [--mib N] [--words N] [--hit-every N] [--ascii-words]
 // PAGE gets the body; WORDS one search word a line (LF), as grep -f and words.dat both read.

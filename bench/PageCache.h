@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The synthetic page of the last shape a benchmark asked for, already split into a CPageText.
 // One page at a time, so that a benchmark that measures memory can drop it first.

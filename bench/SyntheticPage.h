@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A made-up page for the benchmarks: lines of 40 to 200 bytes of words in mixed case, some with
 // letters beyond ASCII, and a list of search words of which one is put into about one line in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Measures Tarvolk's search against the pipeline a user would otherwise write, on this machine:
 #   curl -s URL | grep -F -i -f words.txt    against    tarvolk-cli --once --rate 0
 # on the same 64 MiB pages and words, served from 127.0.0.1 by a server this script starts;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A local HTTP server for bench/compare.sh, on 127.0.0.1 only.
 
 Serves the files of one folder, and /stall, which sends its headers and one line and then

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Timing helpers for bench/compare.sh: each prints one line of key=value figures.
 
   timeline.py last-output COMMAND...    seconds until the last byte of standard output (the last

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]
+
+#include "Limits.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +17,7 @@ struct CommandLine {
     std::optional<int> rate; // replaces the search rate for this run
     std::string problem;     // what was wrong, for BadUsage
 
-    static constexpr int kMaxRate = 9999;
+    static constexpr int kMaxRate = Limits::kMaxRate;
 
     static CommandLine Parse(int argc, const char* const* argv);
     static std::string Usage();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The monitoring worker's host in the command-line monitor: owns the document and the signals,
 // writes new match records to standard output and status texts, errors and the bell to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Turns SIGINT and SIGTERM into calls on the main thread's event loop: the signal handler only
 // writes the signal's number into a pipe, whose reading end a QSocketNotifier watches. One per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The console's platform parts for tarvolk-cli: whether a stream is a terminal (the bell rings
 // only there) and what writing into a closed pipe does. Everything that differs between Linux

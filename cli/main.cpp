@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli: the monitor without windows. It loads the settings files as the window program
 // does at start-up, prepares the run as the start command does, and runs the same worker;
 // match records go to standard output, status lines and errors to standard error.
@@ -11,6 +12,7 @@
 #include "SettingsStore.h"
 #include "SignalPipe.h"
 #include "SmtpAlertSender.h"
+#include "TarvolkVersion.h"
 #include "Terminal.h"
 
 #include <QCoreApplication>
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
         PrintTo(stdout, CommandLine::Usage());
         return 0;
     case CommandLine::Action::Version:
-        PrintTo(stdout, std::string("tarvolk-cli ") + TARVOLK_VERSION + "\n");
+        PrintTo(stdout, std::string("tarvolk-cli ") + TarvolkVersion::kFull + "\n");
         return 0;
     case CommandLine::Action::BadUsage:
         PrintTo(stderr, "tarvolk-cli: " + commandLine.problem +
@@ -90,7 +92,9 @@ int main(int argc, char** argv) {
     // Email alerts go out on this (the main) thread; a failure is printed as an error line.
     SmtpAlertSender sender(host.GetDocument(), host.Signals(),
                            [&host] { host.RequestRedraw(HostView::Errors); });
-    host.SetAlertHandler([&sender](int recordIndex) { sender.OnSendAlert(recordIndex); });
+    host.SetAlertHandler([&sender, &host](int recordIndex) {
+        sender.OnSendAlert(AlertRequest::FromSettings(host.GetDocument(), recordIndex));
+    });
 
     MonitorWorker worker;
     // The first SIGINT is the stop command; a second one, or SIGTERM, closes at once as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An event that releases one waiter and then resets itself; a Set with nobody waiting is kept
 // until the next Wait. The email sender sets it, the monitoring worker waits on it.

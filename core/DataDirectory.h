@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Where the settings files and the local match page live. This is the only code that decides
 // it: TARVOLK_DATA_DIR, else the XDG configuration folder, else (on Windows) c:/Tarvolk/.

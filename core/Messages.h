@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The program's messages between the worker, the socket and the user interface, with their
 // historic numbers. Posted messages are queued; sent ones return once they have been handled.

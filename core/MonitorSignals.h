@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The hand-shake values that the status view (or the command-line monitor) shares with the
 // worker: the searching flag, the index of the match being mailed and the alert-done event.

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "Preferences.h"
 
+#include "AsciiCase.h"
 #include "DataDirectory.h"
 #include "TextFile.h"
 
@@ -30,15 +32,6 @@ std::string_view KeyOf(std::string_view line) {
     if (equals == std::string_view::npos)
         return {};
     return Trim(trimmed.substr(0, equals));
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
 }
 
 } // namespace
@@ -86,7 +79,7 @@ bool Preferences::GetFlag(std::string_view key, bool fallback) const {
     const std::optional<std::string> value = Get(key);
     if (!value)
         return fallback;
-    const std::string lower = AsciiLower(*value);
+    const std::string lower = AsciiCase::ToLower(*value);
     if (lower == "on" || lower == "yes" || lower == "true" || lower == "1")
         return true;
     if (lower == "off" || lower == "no" || lower == "false" || lower == "0")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The program's own settings beyond the four historic files: one text file, `preferences.conf`
 // in the data directory, of `key = value` lines (blank lines and lines starting with '#' are

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SettingsStore.h"
 
+#include "AsciiCase.h"
 #include "DataDirectory.h"
 #include "TextFile.h"
 
@@ -23,22 +25,17 @@ bool SaveList(const char* fileName, const StringList& list) {
     return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list));
 }
 
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-void LoadWebSites() { LoadList(SettingsFiles::kWebSites, g_webSites); }
-void LoadSearchWords() { LoadList(SettingsFiles::kSearchWords, g_searchWords); }
-void LoadEmailSettings() { LoadList(SettingsFiles::kEmailSettings, g_emailSettings); }
+void LoadWebSites() {
+    LoadList(SettingsFiles::kWebSites, g_webSites);
+}
+void LoadSearchWords() {
+    LoadList(SettingsFiles::kSearchWords, g_searchWords);
+}
+void LoadEmailSettings() {
+    LoadList(SettingsFiles::kEmailSettings, g_emailSettings);
+}
 
 void LoadSearchRate() {
     g_searchRate = 0;
@@ -48,9 +45,15 @@ void LoadSearchRate() {
         g_searchRate = ParseRate(line);
 }
 
-bool SaveWebSites() { return SaveList(SettingsFiles::kWebSites, g_webSites); }
-bool SaveSearchWords() { return SaveList(SettingsFiles::kSearchWords, g_searchWords); }
-bool SaveEmailSettings() { return SaveList(SettingsFiles::kEmailSettings, g_emailSettings); }
+bool SaveWebSites() {
+    return SaveList(SettingsFiles::kWebSites, g_webSites);
+}
+bool SaveSearchWords() {
+    return SaveList(SettingsFiles::kSearchWords, g_searchWords);
+}
+bool SaveEmailSettings() {
+    return SaveList(SettingsFiles::kEmailSettings, g_emailSettings);
+}
 
 bool SaveSearchRate() {
     return TextFile::WriteAtomically(DataDirectory::FilePath(SettingsFiles::kSearchRate),
@@ -60,7 +63,7 @@ bool SaveSearchRate() {
 void ApplyEmailSwitchRule() {
     if (g_emailSettings.GetCount() < 4)
         return;
-    g_emailEnabled = EqualsIgnoringAsciiCase(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
+    g_emailEnabled = AsciiCase::Equal(g_emailSettings.GetAt(EMAIL_SWITCH), "email on") ? 1 : 0;
 }
 
 int ParseRate(const std::string& line) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The settings store: the user's site list, word list, email settings, search rate and email
 // switch, as process-wide values, with the load and save operation of each of its four files.

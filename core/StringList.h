@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An ordered, growable list of 8-bit texts indexed from 0: the settings lists, the run's copies
 // of them and the match and error lists all use it. The list owns its texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Reading and writing the settings files byte for byte. Lines are read up to LF with a CR
 // before it dropped; writes go to a temporary file in the same folder that is then renamed over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "Utf8.h"
 
 namespace utf8 {
@@ -82,6 +83,8 @@ std::size_t WellFormedLength(std::string_view text, std::size_t at, std::size_t&
     return length;
 }
 
+} // namespace
+
 bool IsValid(std::string_view text) {
     std::size_t bad = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -96,8 +99,6 @@ bool IsValid(std::string_view text) {
     }
     return true;
 }
-
-} // namespace
 
 std::string MakeValid(std::string text) {
     if (IsValid(text))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "WexDoc.h"
 
 #include "Utf8.h"

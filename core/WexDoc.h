@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The monitor document: every value of a monitoring run that the user-interface thread and the
 // worker thread share. Each guarded field has its own mutex, held for one operation only and

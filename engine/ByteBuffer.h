@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A run of bytes that grows geometrically with realloc: a big block then grows without a copy
 // (glibc moves large blocks by remapping their pages), so a page being read never needs room
@@ -7,12 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 class ByteBuffer {
 public:
     ByteBuffer() = default;
-    ByteBuffer(ByteBuffer&&) noexcept = default;
-    ByteBuffer& operator=(ByteBuffer&&) noexcept = default;
+    // A moved-from buffer is empty and can be used again.
+    ByteBuffer(ByteBuffer&& other) noexcept
+        : m_data(std::move(other.m_data)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0)) {}
+    ByteBuffer& operator=(ByteBuffer&& other) noexcept {
+        if (this != &other) {
+            m_data = std::move(other.m_data);
+            m_size = std::exchange(other.m_size, 0);
+            m_capacity = std::exchange(other.m_capacity, 0);
+        }
+        return *this;
+    }
 
     char* Data() { return m_data.get(); }
     const char* Data() const { return m_data.get(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "CaseFold.h"
 
 #include <utf8proc.h>
@@ -14,6 +15,12 @@ char UpperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// utf8proc upper-cases ß (U+00DF) to ẞ (U+1E9E), which is no simple mapping: ß has none and
+// stays as it is. Every other code point follows utf8proc, which matches the simple mappings.
+utf8proc_int32_t SimpleUpper(utf8proc_int32_t codePoint) {
+    return codePoint == 0xDF ? codePoint : utf8proc_toupper(codePoint);
+}
+
 template <Direction D> Unit MapUnit(std::string_view text) {
     Unit unit;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -27,7 +34,7 @@ template <Direction D> Unit MapUnit(std::string_view text) {
     }
     unit.consumed = static_cast<std::uint8_t>(length);
     const utf8proc_int32_t mapped =
-        D == Direction::Lower ? utf8proc_tolower(codePoint) : utf8proc_toupper(codePoint);
+        D == Direction::Lower ? utf8proc_tolower(codePoint) : SimpleUpper(codePoint);
     if (mapped == codePoint) {
         unit.length = unit.consumed;
         for (std::size_t i = 0; i < unit.consumed; ++i)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Letter case of UTF-8 text for the match finder: every code point with a case is mapped by
 // Unicode's simple (one to one) mappings, so É/é and Ж/ж fold like A/a; bytes that are not

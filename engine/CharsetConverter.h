@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Converts a page body from its charset to UTF-8 as it arrives, chunk by chunk, with iconv (and
 // by hand for the two encodings iconv lacks). A sequence split between two chunks is kept for

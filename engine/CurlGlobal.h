@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // libcurl's process-wide set-up and clean-up. Each program's main creates exactly one before any
 // thread starts and keeps it until every thread that downloads has been joined.

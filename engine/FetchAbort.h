@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Lets the program end a download at once from another thread. The monitoring worker owns one
 // for its whole life; each CPageFetcher attaches its transfer while it runs, and the worker's

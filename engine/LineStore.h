@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The lines of one page in compact form: every line's bytes one after the other in a single
 // buffer, and each line's length as a variable-length number (one byte for a line shorter than

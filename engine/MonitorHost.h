@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the monitoring worker may ask of the user interface: the status view and its two sibling
 // panes in the window program, a console in the command-line monitor. The worker never touches
-// anything else of the interface. The implementer owns the document and the signals it hands out.
+// anything else of the interface. The document it hands out belongs to the program (the
+// application object, or tarvolk-cli's console host) and outlives the worker; the implementer
+// owns the signals.
 
 #include "AutoResetEvent.h"
 

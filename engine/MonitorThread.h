@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The body of the monitoring worker thread: walks the document's site list over and over, one
 // page per cycle, downloads it, searches it, keeps the counters and the error list, asks for an
@@ -24,7 +25,8 @@ struct MonitorTiming {
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has
 // been given (the program is closing: pauses and waits then end at once), then posts
-// PROGRESS_HALTED and returns 0. Throws nothing. `limits` are the page cap and the download
+// PROGRESS_HALTED and returns 0. Throws nothing: a failure inside the run also ends it with
+// PROGRESS_HALTED, and returns 1. `limits` are the page cap and the download
 // time-outs of every fetcher of the run (tests shorten them).
 int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing = {},
                       const CPageFetcher::Limits& limits = {});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Owns the one monitoring worker thread of a program: starts MonitorThreadProc for a run, can
 // abort the download in progress at once, and always joins the thread (the destructor aborts

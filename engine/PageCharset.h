@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Finds the character set that a page is in, as browsers do: a byte order mark at the start of
 // the body, else the charset parameter of its Content-Type header, else a <meta charset> or

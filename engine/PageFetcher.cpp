@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "PageFetcher.h"
 
 #include "CharsetConverter.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -350,13 +352,17 @@ private:
             return Fail(std::generic_category().message(EISDIR));
         if (!S_ISREG(info.st_mode))
             return Fail("Not a regular file");
+        try {
+            m_fileBlock.resize(kFileBlockBytes);
+        } catch (const std::bad_alloc&) {
+            return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        }
         m_file = std::move(file);
         m_bOpened = true;
         return true;
     }
 
     void ReadFileBlock() {
-        m_fileBlock.resize(kFileBlockBytes);
         const ssize_t got = ::read(m_file.Get(), m_fileBlock.data(), m_fileBlock.size());
         if (got < 0) {
             if (errno != EINTR && errno != EAGAIN) {
@@ -370,7 +376,7 @@ private:
             return;
         }
         const auto size = static_cast<std::size_t>(got);
-        if (Body(std::string_view(m_fileBlock.data(), size)) != size)
+        if (GuardedBody(std::string_view(m_fileBlock.data(), size)) != size)
             Stop(CURLE_WRITE_ERROR);
     }
 
@@ -381,7 +387,7 @@ private:
             return;
         }
         const std::string& chunk = m_replay[m_nextChunk++];
-        if (Body(chunk) != chunk.size())
+        if (GuardedBody(chunk) != chunk.size())
             Stop(CURLE_WRITE_ERROR);
     }
 
@@ -418,11 +424,17 @@ private:
         return reason;
     }
 
+    // No exception may unwind through libcurl's frames: the callbacks catch everything (a
+    // failed allocation, say) and return a count that makes libcurl end the transfer with an
+    // error, so the attempt ends as a read failure.
     static size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
-        const std::string_view header(buffer, size * count);
-        self->Header(header);
-        return size * count;
+        try {
+            self->Header(std::string_view(buffer, size * count));
+            return size * count;
+        } catch (...) {
+            return size * count == 0 ? 1 : 0;
+        }
     }
 
     // Response headers come in blocks, one per response: interim (1xx) answers and redirects
@@ -446,8 +458,15 @@ private:
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
-        auto* self = static_cast<Transfer*>(user);
-        return self->Body(std::string_view(data, size * count));
+        return static_cast<Transfer*>(user)->GuardedBody(std::string_view(data, size * count));
+    }
+
+    size_t GuardedBody(std::string_view data) {
+        try {
+            return Body(data);
+        } catch (...) {
+            return data.empty() ? 1 : 0;
+        }
     }
 
     size_t Body(std::string_view data) {

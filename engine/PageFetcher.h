@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Opens one web address for one download attempt and hands out the body as text lines while it
 // arrives: a fresh, uncached request every time, redirects to http/https only, time-outs of its

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The lines of the page downloaded last, and which (site, word) pairs have been recorded in the
 // current run; FindMatches is the program's matching rule. The monitoring worker owns one for a
 // whole run and uses it on its own thread only. Lines are kept compactly in a LineStore, which
 // the page fetcher fills directly.
 
+#include "Limits.h"
 #include "LineStore.h"
+#include "MatchRecord.h"
 
 #include <array>
 #include <cstddef>
@@ -18,13 +21,13 @@ class CWexDoc;
 class CPageText {
 public:
     // The reported table has room for exactly this many sites by words.
-    static constexpr int kMaxSites = 20;
-    static constexpr int kMaxWords = 100;
+    static constexpr int kMaxSites = Limits::kMaxSites;
+    static constexpr int kMaxWords = Limits::kMaxWords;
     static constexpr int kTableSize = kMaxSites * kMaxWords;
 
     // The fixed parts of a match record, between the word, the address and the line.
-    static constexpr const char* kFoundAt = " found at ";
-    static constexpr const char* kInText = " in the following html text: ";
+    static constexpr const char* kFoundAt = MatchRecord::kFoundAt;
+    static constexpr const char* kInText = MatchRecord::kInText;
 
     // Asked for on every hit while the audible alert is on; the host makes the sound.
     using BeepRequest = std::function<void()>;
@@ -51,11 +54,13 @@ public:
     // each hit and adds a match record the first time in the run that a word is found on the
     // current site. Returns 1 when any word was found in any line, 0 otherwise. Sites and words
     // past the table's 20 by 100 are found (and beep) but never recorded. `stop` is asked
-    // before each line (and, in a very long line, before each word).
+    // before each batch of lines (and, in a very long line, before each word). A record too
+    // long for the document shows the part of the line around the found text (MatchRecord).
     int FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
                     const StopRequest& stop = {});
 
 private:
+    friend class PageSearch;
     // The table entry of (site, word); nullptr outside the table.
     int* ReportedEntry(int site, int word);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The status-line texts of a run, shared by the window program and the command-line monitor.
 

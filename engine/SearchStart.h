@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The window-free steps of the start command, shared by both programs: the rate with its
 // default, and the copy of the user's lists into the document for a new run, capped at the
 // match finder's table of 20 sites by 100 words.
+
+#include "Limits.h"
 
 #include <string>
 
@@ -9,9 +12,9 @@ class CWexDoc;
 
 namespace SearchStart {
 
-inline constexpr int kMaxSites = 20;
-inline constexpr int kMaxWords = 100;
-inline constexpr int kDefaultRate = 10;
+inline constexpr int kMaxSites = Limits::kMaxSites;
+inline constexpr int kMaxWords = Limits::kMaxWords;
+inline constexpr int kDefaultRate = Limits::kDefaultRate;
 
 inline constexpr const char* kNoWebSite = "A web site must be entered to perform a search";
 inline constexpr const char* kNoSearchWord =

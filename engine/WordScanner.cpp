@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "WordScanner.h"
 
 #include "CaseFold.h"
@@ -28,7 +29,16 @@ WordScanner::WordScanner(const std::vector<std::string>& lowerWords)
     Build(keys);
 }
 
+// The automaton is built in four steps: byte classes, the trie of the keys, the failure moves
+// that make it an automaton, and the table laid out for the scan.
 void WordScanner::Build(const std::vector<std::string>& keys) {
+    AssignClasses(keys);
+    Automaton automaton = BuildTrie(keys);
+    AddFailureMoves(automaton);
+    LayOutRows(automaton);
+}
+
+void WordScanner::AssignClasses(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
         for (const char c : key) {
             const auto byte = static_cast<unsigned char>(c);
@@ -41,38 +51,46 @@ void WordScanner::Build(const std::vector<std::string>& keys) {
                                              CaseFold::LowerAscii(static_cast<char>(byte)))]
                                        : 0; // never looked up: such bytes go through CaseFold
     }
-    const std::size_t classes = m_classCount;
+}
 
-    // The trie, one row of children per state (0: none; state 0 is the root).
-    std::vector<std::uint32_t> child(classes, 0);
-    std::vector<std::vector<std::uint32_t>> own(1);
-    std::uint32_t states = 1;
+// One row of children per state (0: none; state 0 is the root), and the keys that end in each.
+WordScanner::Automaton WordScanner::BuildTrie(const std::vector<std::string>& keys) const {
+    const std::size_t classes = m_classCount;
+    Automaton trie;
+    trie.next.assign(classes, 0);
+    trie.outputs.emplace_back();
     for (std::uint32_t k = 0; k < keys.size(); ++k) {
         std::uint32_t state = 0;
         for (const char c : keys[k]) {
             const std::size_t slot = state * classes + m_plainClass[static_cast<unsigned char>(c)];
-            if (child[slot] == 0) {
-                child[slot] = states++;
-                child.resize(states * classes, 0);
-                own.emplace_back();
+            if (trie.next[slot] == 0) {
+                trie.next[slot] = trie.states++;
+                trie.next.resize(trie.states * classes, 0);
+                trie.outputs.emplace_back();
             }
-            state = child[slot];
+            state = trie.next[slot];
         }
-        own[state].push_back(k);
+        trie.outputs[state].push_back(k);
     }
+    return trie;
+}
 
-    // Breadth first: each state's failure state is shallower, so its moves and outputs are
-    // complete when the state is reached; missing children become the failure state's moves.
-    std::vector<std::uint32_t> next(states * classes, 0);
-    std::vector<std::uint32_t> failure(states, 0);
-    std::vector<std::vector<std::uint32_t>> outputs(states);
+// Breadth first: each state's failure state is shallower, so its moves and outputs are
+// complete when the state is reached; missing children become the failure state's moves, and
+// each state's outputs take in its failure state's.
+void WordScanner::AddFailureMoves(Automaton& automaton) const {
+    const std::size_t classes = m_classCount;
+    const std::vector<std::uint32_t> child = std::move(automaton.next);
+    std::vector<std::uint32_t>& next = automaton.next;
+    next.assign(automaton.states * classes, 0);
+    std::vector<std::uint32_t> failure(automaton.states, 0);
     std::vector<std::uint32_t> order{0};
     for (std::size_t head = 0; head < order.size(); ++head) {
         const std::uint32_t state = order[head];
-        outputs[state] = own[state];
         if (state != 0) {
-            const auto& inherited = outputs[failure[state]];
-            outputs[state].insert(outputs[state].end(), inherited.begin(), inherited.end());
+            const auto& inherited = automaton.outputs[failure[state]];
+            auto& outputs = automaton.outputs[state];
+            outputs.insert(outputs.end(), inherited.begin(), inherited.end());
         }
         for (std::size_t c = 0; c < classes; ++c) {
             const std::uint32_t target = child[state * classes + c];
@@ -86,15 +104,18 @@ void WordScanner::Build(const std::vector<std::string>& keys) {
             }
         }
     }
+}
 
-    // Number the states again so that those with an output come last, from a row that is a
-    // power of two: one comparison of the four rows or-ed together then tells a hit in any of
-    // four lines, with nothing to mask in the step from byte to byte.
-    std::vector<std::uint32_t> rowOf(states);
+// Numbers the states again so that those with an output come last, from a row that is a power
+// of two: one comparison of the four rows or-ed together then tells a hit in any of four
+// lines, with nothing to mask in the step from byte to byte.
+void WordScanner::LayOutRows(const Automaton& automaton) {
+    const std::size_t classes = m_classCount;
+    std::vector<std::uint32_t> rowOf(automaton.states);
     std::vector<std::uint32_t> withOutput;
     std::uint32_t plainRows = 0;
-    for (std::uint32_t s = 0; s < states; ++s) { // the root first: it has no output
-        if (outputs[s].empty()) {
+    for (std::uint32_t s = 0; s < automaton.states; ++s) { // the root first: it has no output
+        if (automaton.outputs[s].empty()) {
             rowOf[s] = plainRows;
             plainRows += static_cast<std::uint32_t>(classes);
         } else {
@@ -108,13 +129,13 @@ void WordScanner::Build(const std::vector<std::string>& keys) {
     for (std::size_t j = 0; j < withOutput.size(); ++j)
         rowOf[withOutput[j]] = firstHitRow + static_cast<std::uint32_t>(j * classes);
     m_next.assign(firstHitRow + withOutput.size() * classes, 0);
-    for (std::uint32_t s = 0; s < states; ++s) {
+    for (std::uint32_t s = 0; s < automaton.states; ++s) {
         for (std::size_t c = 0; c < classes; ++c)
-            m_next[rowOf[s] + c] = rowOf[next[s * classes + c]];
+            m_next[rowOf[s] + c] = rowOf[automaton.next[s * classes + c]];
     }
     for (const std::uint32_t s : withOutput) {
         m_outputStart.push_back(static_cast<std::uint32_t>(m_outputs.size()));
-        m_outputs.insert(m_outputs.end(), outputs[s].begin(), outputs[s].end());
+        m_outputs.insert(m_outputs.end(), automaton.outputs[s].begin(), automaton.outputs[s].end());
     }
     m_outputStart.push_back(static_cast<std::uint32_t>(m_outputs.size()));
 }

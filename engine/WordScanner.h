@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Finds in one pass over a line which search words occur in its lower-case form: an
 // Aho-Corasick automaton over the words' lower forms (their first kDepth bytes), run on the
@@ -46,7 +47,17 @@ private:
     };
     static constexpr std::uint32_t kStreams = 4;
 
+    // The automaton while it is built: moves by state * class, and the keys each state ends.
+    struct Automaton {
+        std::uint32_t states = 1;
+        std::vector<std::uint32_t> next;
+        std::vector<std::vector<std::uint32_t>> outputs;
+    };
     void Build(const std::vector<std::string>& keys);
+    void AssignClasses(const std::vector<std::string>& keys);
+    Automaton BuildTrie(const std::vector<std::string>& keys) const;
+    void AddFailureMoves(Automaton& automaton) const;
+    void LayOutRows(const Automaton& automaton);
     // Moves the cursor to the next line that is not empty; false when there is none.
     bool StartLine(Cursor& cursor, const std::vector<std::string_view>& lines);
     // One unit that starts with a byte of 0x80 or more, folded through CaseFold.

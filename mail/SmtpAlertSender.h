@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // SmtpAlertSender: mails match records to the user over SMTP (no authentication), one exchange
 // at a time, as a state machine driven by its socket's notifications on the thread that owns it
 // (the UI thread), so that thread is never held while a server is slow. Alerts asked for during
-// an exchange wait in a bounded queue. Failures go into the document's error list. The sender
-// owns its socket; the document, the signals and the callback belong to the caller and must
-// outlive it.
+// an exchange wait, as copies, in a bounded queue. Every alert that ends sets the alert-done
+// event; each failure leaves one entry in the document's error list that names the step and the
+// server's reply. The sender owns its socket; the document, the signals and the callback belong
+// to the caller and must outlive it.
 
+#include "AlertRequest.h"
 #include "Socket.h"
 
 #include <QHostAddress>
@@ -34,6 +37,11 @@ public:
     // A reply line longer than this (far beyond the 512 bytes SMTP allows) is not waited for:
     // the server is taken as gone, so that it cannot fill the memory with one endless line.
     static constexpr std::size_t kMaxReplyLineBytes = 64 * 1024;
+    // Of a reply, this many lines and this many bytes of each are kept (the rest is read and
+    // dropped), and this much of it goes into an error entry.
+    static constexpr std::size_t kKeptReplyLines = 100;
+    static constexpr std::size_t kKeptReplyLineBytes = 512;
+    static constexpr std::size_t kShownReplyBytes = 300;
 
     static constexpr const char* kHostUnreachable =
         "SMTP Host is unreacheable, can't send email alert.";
@@ -48,25 +56,32 @@ public:
         "send email alert.";
     static constexpr const char* kTooManyAlerts =
         "Too many email alerts are waiting to be sent, one email alert was dropped.";
+    static constexpr const char* kAddressUnusable =
+        "The email FROM or TO address is not a plain address, can't send email alert.";
+    static constexpr const char* kDroppedAtExit =
+        "The program closed before this email alert went out, can't send email alert.";
 
     // errorsChanged runs on the sender's thread after each error entry it recorded.
     SmtpAlertSender(CWexDoc& doc, MonitorSignals& monitorSignals,
                     std::function<void()> errorsChanged, QObject* parent = nullptr);
     ~SmtpAlertSender() override;
 
-    // Handler of WM_SEND_ALERT, on the sender's thread: mails match record `index` with the
-    // server, FROM and TO of g_emailSettings, or queues it behind the exchange in progress.
-    // Returns at once; the alert-done event is set when the alert's exchange has ended.
-    void OnSendAlert(int index);
+    // Handler of WM_SEND_ALERT, on the sender's thread: mails the request's record through its
+    // server, FROM and TO, or queues the request behind the exchange in progress. Returns at
+    // once; the alert-done event is set when the alert's exchange has ended.
+    void OnSendAlert(AlertRequest request);
     // An exchange runs or alerts wait (finished() follows once this turns false).
     bool IsBusy() const;
     int QueuedAlerts() const { return static_cast<int>(m_queue.size()); }
-    // Ends the exchange in progress at once, forgets the waiting alerts and refuses new ones
-    // (each refused alert only sets the alert-done event); sets the event so a waiting worker
+    // Ends the exchange in progress at once, forgets the waiting alerts and refuses new ones,
+    // leaving one error entry for each alert so dropped; sets the event so a waiting worker
     // goes on. For closing down: call before joining the worker.
     void Shutdown();
     // How long each server reply (and the connection) may take; 30 s unless set.
     void SetReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
+    // Tests only: every wait lasts this share of its time (the texts still name the full time),
+    // so a test can see the real bounds at work without waiting for them.
+    void SetTimeScale(double scale) { m_timeScale = scale; }
 
     struct ServerAddress {
         std::string host;
@@ -98,17 +113,24 @@ private:
 
     void OnSocketNotify(int nCode, const char* pData) override;
     void OnSmtpSocket(int nCode, const char* pData);
-    void StartAlert(int index);
+    void StartAlert(AlertRequest request);
     void OnHostLookedUp(const QHostInfo& info);
     void ConnectNext();
     void OnConnectFailed();
     void PumpReplies();
     void DropOverlongReply();
-    void OnReply(const std::string& reply);
+    void OnReply(const std::vector<std::string>& lines);
     void SendCommand(const std::string& command, Step next);
-    void Quit(const char* outcome);
+    // Sends QUIT; once its reply is in, the alert ends with `outcome` (nullptr: sent), followed
+    // by what the server answered at the step that failed.
+    void Quit(const char* outcome, const std::vector<std::string>& reply = {});
     void OnReplyTimeout();
-    void FinishAlert(const std::string& outcome, bool bSetDoneEvent);
+    void StartTimer();
+    // What the server said (or did not say) at the current step, for an error entry.
+    std::string DescribeReply(const std::vector<std::string>& lines) const;
+    std::string DescribeTimeout() const;
+    static const char* StepName(Step step);
+    void FinishAlert(const std::string& outcome);
     void RetireSocket();
     void RunNext();
     void Record(const std::string& text);
@@ -122,17 +144,26 @@ private:
     // Sockets whose exchange ended, kept until control is back in the event loop: a socket is
     // never destroyed inside one of its own notifications.
     std::vector<std::unique_ptr<QSocket>> m_retiredSockets;
-    std::deque<int> m_queue;
+    std::deque<AlertRequest> m_queue;
     Step m_step = Step::Idle;
     QTimer m_replyTimer;
     std::chrono::milliseconds m_replyTimeout = kDefaultReplyTimeout;
+    double m_timeScale = 1.0;
 
     // The alert in progress.
+    AlertRequest m_request;
     std::string m_strFromUser;
     std::string m_strFromDomain;
     std::string m_strFrom;
     std::string m_strTo;
     int m_nPort = kSmtpPort;
+    std::string m_strHost; // as the server entry names it, for the error entries
+    // The lines of the reply being read (each kept up to kKeptReplyLineBytes).
+    std::vector<std::string> m_replyLines;
+    // What went wrong first when a reply did not come, so a later step's entry can say it.
+    std::string m_strSilence;
+    bool m_bTimedOut = false;
+    bool m_bOverlong = false; // the exchange was given up over an endless line
     QList<QHostAddress> m_addresses;
     qsizetype m_nNextAddress = 0;
     int m_nLookupId = -1;

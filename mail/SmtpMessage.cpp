@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SmtpMessage.h"
 
 #include "Utf8.h"
@@ -13,17 +14,51 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kSubjectTail = " - Email Alert";
+constexpr std::string_view kFoundAt = " found at ";
 // Longest line of quoted-printable text and of a header holding encoded words.
 constexpr std::size_t kMaxLine = 76;
+// Longest header line that is written as it is (RFC 5322 asks for 78 at most).
+constexpr std::size_t kMaxHeaderLine = 78;
 // Bytes of subject text per encoded word: 48 base64 characters, a 60-character word.
 constexpr std::size_t kBytesPerWord = 36;
 
-bool HasNonAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+// Bytes that may not stand in a header as they are: non-ASCII bytes and control characters
+// other than the tab.
+bool NeedsEncoding(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x7F || (c < 0x20 && c != '\t'))
             return true;
     }
     return false;
+}
+
+// Folds a header line before spaces (each continuation line starts with white space), keeping
+// every line at kMaxHeaderLine; false when a part between two folding points is too long.
+bool FoldAtSpaces(std::string_view line, std::string& out) {
+    // A fold may go before a space that a non-space follows, so no line is all white space.
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+        if (line[i] == ' ' && line[i + 1] != ' ' && line[i + 1] != '\t') {
+            parts.push_back(line.substr(start, i - start));
+            start = i;
+        }
+    }
+    parts.push_back(line.substr(start));
+    out.clear();
+    std::size_t length = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > kMaxHeaderLine)
+            return false;
+        if (length > 0 && length + part.size() > kMaxHeaderLine) {
+            out += kCrLf;
+            length = 0;
+        }
+        out += part;
+        length += part.size();
+    }
+    return true;
 }
 
 std::string HexEscape(unsigned char c) {
@@ -61,17 +96,31 @@ bool IsDomainChar(char c) {
 
 } // namespace
 
-std::string SmtpMessage::SubjectText(const std::string& record) {
+std::string SmtpMessage::SubjectText(const std::string& record, const std::string& word) {
+    std::size_t cut = std::string::npos;
+    if (!word.empty() && record.starts_with(word) &&
+        std::string_view(record).substr(word.size()).starts_with(kFoundAt))
+        cut = word.size();
+    else
+        cut = record.find(kFoundAt);
+    if (cut != std::string::npos)
+        return record.substr(0, cut) + " found";
     const std::size_t found = record.find("found");
     if (found == std::string::npos)
         return record;
     return record.substr(0, found + 5);
 }
 
-std::string SmtpMessage::SubjectHeader(const std::string& record) {
-    const std::string text = OneLine(SubjectText(record));
-    if (!HasNonAscii(text))
-        return "Subject: " + text + std::string(kSubjectTail);
+std::string SmtpMessage::SubjectHeader(const std::string& record, const std::string& word) {
+    const std::string text = OneLine(SubjectText(record, word));
+    if (!NeedsEncoding(text)) {
+        const std::string line = "Subject: " + text + std::string(kSubjectTail);
+        if (line.size() <= kMaxHeaderLine)
+            return line;
+        std::string folded;
+        if (FoldAtSpaces(line, folded))
+            return folded;
+    }
 
     std::string header = "Subject:";
     std::size_t lineLength = header.size();
@@ -81,14 +130,14 @@ std::string SmtpMessage::SubjectHeader(const std::string& record) {
         if (cut == 0)
             cut = std::min(rest.size(), kBytesPerWord);
         const QByteArray chunk(rest.data(), static_cast<qsizetype>(cut));
-        const std::string word = "=?UTF-8?B?" + chunk.toBase64().toStdString() + "?=";
-        if (lineLength + 1 + word.size() > kMaxLine) {
+        const std::string encoded = "=?UTF-8?B?" + chunk.toBase64().toStdString() + "?=";
+        if (lineLength + 1 + encoded.size() > kMaxLine) {
             header += kCrLf;
             lineLength = 0;
         }
         header += ' ';
-        header += word;
-        lineLength += 1 + word.size();
+        header += encoded;
+        lineLength += 1 + encoded.size();
         rest.remove_prefix(cut);
     }
     if (lineLength + kSubjectTail.size() > kMaxLine)
@@ -123,7 +172,7 @@ std::string SmtpMessage::Build(const Fields& fields) {
     header("From", fields.from);
     header("To", fields.to);
     header("Message-ID", fields.messageId);
-    message += SubjectHeader(fields.record);
+    message += SubjectHeader(fields.record, fields.word);
     message += kCrLf;
     header("MIME-Version", "1.0");
     header("Content-Type", "text/plain; charset=UTF-8");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // SmtpMessage: the text of one email alert as it goes on the wire after DATA: the header
 // (Date, From, To, Message-ID, Subject, MIME fields), the match record encoded as
@@ -12,16 +13,20 @@ public:
         std::string from;      // the FROM address as entered
         std::string to;        // the TO address as entered
         std::string record;    // the match record the alert reports
+        std::string word;      // the search word the record begins with; may be empty
         std::string date;      // an RFC 5322 date
         std::string messageId; // "<...@...>"
     };
 
-    // The record up to and including its first "found" (case-sensitive); the whole record
-    // when it holds none.
-    static std::string SubjectText(const std::string& record);
-    // "Subject: <subject text> - Email Alert". A subject text with non-ASCII bytes is written
-    // as RFC 2047 encoded words (UTF-8, base64), folded so no line passes 76 characters.
-    static std::string SubjectHeader(const std::string& record);
+    // The search word and " found": the record up to the " found at " that follows the word
+    // (the first " found at " when the word is not known). A record without " found at " gives
+    // the text up to and including its first "found", or the whole record.
+    static std::string SubjectText(const std::string& record, const std::string& word = {});
+    // "Subject: <subject text> - Email Alert", on one line when it fits in 78 characters. A
+    // longer one is folded at its spaces; a subject text with non-ASCII bytes or control
+    // characters, or one that cannot be folded into lines of 78, is written as RFC 2047 encoded
+    // words (UTF-8, base64), folded so no line passes 76 characters.
+    static std::string SubjectHeader(const std::string& record, const std::string& word = {});
     // Quoted-printable (RFC 2045) with CR LF line ends and soft breaks keeping lines at 76
     // characters at most. Any CR LF, lone CR or lone LF of the text is a line break.
     static std::string EncodeQuotedPrintable(std::string_view text);

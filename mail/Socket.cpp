@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "Socket.h"
+
+#include "AsciiCase.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -358,11 +360,9 @@ void QSocket::CloseSocket() {
 }
 
 bool QSocket::IsReservedInvalidName(std::string_view host) {
-    std::string name(host);
+    std::string name = AsciiCase::ToLower(host);
     while (!name.empty() && name.back() == '.')
         name.pop_back();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     constexpr std::string_view kSuffix = ".invalid";
     return name == "invalid" || (name.size() > kSuffix.size() && name.ends_with(kSuffix));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // QSocket: one TCP client connection over QTcpSocket, made, used and destroyed on one thread
 // (the UI thread). It reports status changes (and, with an owner, every received block)

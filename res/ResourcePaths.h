@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
-// Where the window program finds its pictures. They are compiled into the program as Qt
-// resources by tarvolk_res; linking that library is all it takes, the resources register
-// themselves before main runs.
+// Where the window program finds its pictures: the one list of their resource paths, which the
+// frame, the panes, the start-up picture and the About box read, and the resource test checks.
+// tarvolk_res compiles the pictures in; a target that links it has them registered before main.
 
 #include <QString>
 
 namespace ResourcePaths {
 
-// The toolbar strip, indexed by image number: 0 start, 1 web pages, 2 words, 3 search rate,
-// 4 email setup, 5 alert on (struck-through bell, shown while the alert is off), 6 stop,
-// 7 alert off (ringing bell, shown while the alert is on). Each is 64 by 64.
+// The toolbar strip, indexed by image number (Commands.h names them): 0 start, 1 web pages,
+// 2 words, 3 search rate, 4 email setup, 5 alert on (struck-through bell, shown while the alert
+// is off), 6 stop, 7 alert off (ringing bell, shown while the alert is on). Each is 64 by 64.
 inline constexpr int kToolbarImageCount = 8;
 inline constexpr const char* kToolbarImages[kToolbarImageCount] = {
     ":/toolbar/search_start.svg", ":/toolbar/edit_websites.svg", ":/toolbar/edit_words.svg",

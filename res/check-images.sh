@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders every picture under res/ to PNG at its own size, so each can be looked at before it
 # is committed. Usage: res/check-images.sh [OUTPUT_DIR] [ZOOM]
 #   OUTPUT_DIR  where the PNGs go (default: build/res-check, outside the sources)

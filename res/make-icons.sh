@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders the program icon res/icon/tarvolk.svg into the PNG sizes that desktops look up,
 # res/icon/hicolor/<size>x<size>/apps/tarvolk.png. The PNGs are committed, so a build never
 # needs this script; run it again after changing the SVG.

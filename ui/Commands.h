@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The toolbar's command ids, with the numbers the program has always used. The frame makes one
 // action per id; the status view handles them and decides which are enabled.

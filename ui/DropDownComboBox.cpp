@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "DropDownComboBox.h"
 
 #include <QLineEdit>
@@ -13,6 +14,6 @@ CDropDownComboBox::CDropDownComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void CDropDownComboBox::showPopup() {
-    emit dropDown();
+    Q_EMIT dropDown();
     QComboBox::showPopup();
 }

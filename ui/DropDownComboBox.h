@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An editable combo box that tells its owner each time its list is about to drop down, so the
 // owner can refill the list from its data first, whoever opened it (the user or the program).
@@ -11,7 +12,7 @@ public:
 
     void showPopup() override;
 
-signals:
+Q_SIGNALS:
     // Emitted before the list shows; the receiver may change the items and the edit text.
     void dropDown();
 };

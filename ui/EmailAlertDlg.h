@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Setup Email Alerts": the SMTP server, the FROM and TO addresses and the switch. Filled from
 // g_emailSettings; OK writes the four entries and g_emailEnabled, Cancel changes nothing (the
 // switch rule on opening aside). The command that runs the dialog saves on OK.
+
+#include "Limits.h"
 
 #include <QDialog>
 
@@ -14,7 +17,7 @@ public:
     explicit CEmailAlertDlg(QWidget* parent);
 
     // The most characters each of the three fields takes.
-    static constexpr int kMaxFieldLength = 50;
+    static constexpr int kMaxFieldLength = Limits::kMaxEmailFieldLength;
 
     void accept() override;
 

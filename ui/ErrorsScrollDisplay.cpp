@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ErrorsScrollDisplay.h"
 
+#include "ResourcePaths.h"
 #include "WexDoc.h"
 
 CErrorsScrollDisplay::CErrorsScrollDisplay(CWexDoc& doc, QWidget* parent)
-    : CLineListView(QStringLiteral(":/banners/errors.svg"), parent), m_doc(doc) {
+    : CLineListView(QLatin1String(ResourcePaths::kErrorsBanner), parent), m_doc(doc) {
     Refresh();
 }
 

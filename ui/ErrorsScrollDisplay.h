@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The middle pane: the "Errors:" banner and the run's error list, oldest first. A pure display
 // of the document, which the frame's owner keeps alive longer than this view.

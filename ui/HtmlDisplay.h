@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The bottom pane: an embedded browser that shows the data directory's pgmatch.html at start-up
 // and when a run starts, and the page of the current site after a hit. The page is only shown,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A pane that draws a 210 by 35 banner and below it one line of text per list entry, black on
 // white, scrolling both ways. The scroll area grows with the list and its longest line, so every

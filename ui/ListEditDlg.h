@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The dialog shared by the web site and the search word editors: a prompt line, an editable
 // combo box and Add, Delete, OK and Cancel. Add and Delete change the settings list they were

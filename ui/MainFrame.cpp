@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "MainFrame.h"
 
 #include "ErrorsScrollDisplay.h"
 #include "HtmlDisplay.h"
 #include "ProgressStatusBar.h"
+#include "ResourcePaths.h"
 #include "ResourcePicture.h"
 #include "ScrollDisplay.h"
 #include "WexDoc.h"
@@ -22,22 +24,12 @@
 #include <QToolButton>
 #include <QUrl>
 
-namespace {
-
-const char* const kImagePaths[] = {
-    ":/toolbar/search_start.svg", ":/toolbar/edit_websites.svg", ":/toolbar/edit_words.svg",
-    ":/toolbar/edit_rate.svg",    ":/toolbar/email_setup.svg",   ":/toolbar/alert_on.svg",
-    ":/toolbar/search_stop.svg",  ":/toolbar/alert_off.svg",
-};
-
-} // namespace
-
 CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex"));
     // Screen-sized at the top left before it is maximised, also where no window manager is.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    setWindowIcon(ResourcePicture::Icon(QStringLiteral(":/icon/tarvolk.svg")));
+    setWindowIcon(ResourcePicture::Icon(QLatin1String(ResourcePaths::kAppIcon)));
 
     CreateActions();
     CreateMenus();
@@ -93,7 +85,7 @@ CMainFrame::~CMainFrame() {
 
 QAction* CMainFrame::MakeAction(int commandId, int image, const QString& text, const QString& tip) {
     auto* action = new QAction(text, this);
-    action->setIcon(ResourcePicture::Icon(QString::fromLatin1(kImagePaths[image])));
+    action->setIcon(ResourcePicture::Icon(ResourcePaths::ToolbarImage(image)));
     action->setToolTip(tip);
     action->setProperty("commandId", commandId);
     action->setProperty("image", image);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The program's one top-level window: the menu, the six-button toolbar, the status line with its
 // progress bar and the three stacked panes (results, errors, match page). The frame owns the
@@ -53,10 +54,10 @@ public:
 
     static constexpr int kToolbarImageSize = 64;
 
-signals:
+Q_SIGNALS:
     void AboutRequested();
 
-public slots:
+public Q_SLOTS:
     void OnHelpWith();
 
 protected:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The frame's status line: the monitoring text in the left two thirds and a progress bar
 // (0 to 100) in the last third. Owned by the frame; it owns its label and progress bar.

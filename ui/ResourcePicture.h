@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Pictures from the program's resources. A picture that is not there gives an empty icon or
 // pixmap, so its place stays blank and nothing else changes.

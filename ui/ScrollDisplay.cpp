@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ScrollDisplay.h"
 
 #include "DataDirectory.h"
@@ -7,6 +8,7 @@
 #include "MainFrame.h"
 #include "Messages.h"
 #include "ProgressText.h"
+#include "ResourcePaths.h"
 #include "SearchRateDlg.h"
 #include "SearchStart.h"
 #include "SearchWordsDlg.h"
@@ -24,7 +26,7 @@ const QString kTitle = QStringLiteral("Tarvolk");
 } // namespace
 
 CScrollDisplay::CScrollDisplay(CWexDoc& doc, CMainFrame& frame, QWidget* parent)
-    : CLineListView(QStringLiteral(":/banners/search_results.svg"), parent), m_doc(doc),
+    : CLineListView(QLatin1String(ResourcePaths::kSearchResultsBanner), parent), m_doc(doc),
       m_frame(frame) {
     EnableEditWebSites(1);
     EnableEditRate(1);
@@ -275,7 +277,8 @@ void CScrollDisplay::OnSearchProgress(int code, int lParam) {
 }
 
 void CScrollDisplay::OnSendAlert(int index) {
-    m_alertSender->OnSendAlert(index);
+    // The record and the settings as they are now, not when the exchange gets to them.
+    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index));
 }
 
 // ---- edit commands ----

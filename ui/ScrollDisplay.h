@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The top pane and the program's command centre: it draws the "Search Results:" banner and the
 // match records, handles every toolbar command, holds the enable flags, the searching flag and
@@ -67,7 +68,7 @@ public:
     void OnSearchProgress(int code, int lParam);
     void OnSendAlert(int index);
 
-public slots:
+public Q_SLOTS:
     void OnSearchStart();
     void OnSearchStop();
     void OnAlertOn();

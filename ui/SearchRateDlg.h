@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Edit Search Rate": the seconds between two downloads, 10 to 9999, in a spin box. Every valid
 // number the box shows after it opens goes into g_searchRate at once; the command that runs the
 // dialog saves the rate on OK.
+
+#include "Limits.h"
 
 #include <QDialog>
 
@@ -12,8 +15,8 @@ class CSearchRateDlg : public QDialog {
 public:
     explicit CSearchRateDlg(QWidget* parent = nullptr);
 
-    static constexpr int kMinRate = 10;
-    static constexpr int kMaxRate = 9999;
+    static constexpr int kMinRate = Limits::kMinRate;
+    static constexpr int kMaxRate = Limits::kMaxRate;
 
 private:
     void OnChangeRate(int seconds);

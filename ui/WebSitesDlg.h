@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // "Edit Web Sites": adds and deletes addresses of g_webSites in place, at most 20 of them. An
 // address typed without a scheme is stored with "http://" in front.

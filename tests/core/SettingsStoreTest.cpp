@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SettingsStore.h"
 #include "TempDataDir.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -227,6 +230,29 @@ TEST(SettingsStore, EmailFileWithCapitalsSwitchesOnAfterLoad) {
     EXPECT_EQ(g_emailEnabled.load(), 0) << "the load itself leaves the switch alone";
     ApplyEmailSwitchRule();
     EXPECT_EQ(g_emailEnabled.load(), 1);
+}
+
+// In a Turkish locale the C library lowers 'I' to a dotless i; the switch line is read the same
+// in every locale. The locale is built for the test, as few systems have it installed.
+TEST(SettingsStore, EmailSwitchIsTheSameInATurkishLocale) {
+    TempDataDir locales;
+    const std::string name = "tr_TR.ISO-8859-9";
+    const std::string build =
+        "localedef -i tr_TR -f ISO-8859-9 '" + locales.File(name).string() + "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "localedef could not build " << name;
+    ::setenv("LOCPATH", locales.Path().c_str(), 1);
+    const bool turkish = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    ::unsetenv("LOCPATH");
+    if (!turkish)
+        GTEST_SKIP() << name << " did not load";
+    for (const char* line : {"EMAIL ON", "Email On", "email on"}) {
+        g_emailSettings = StringList{"s", "f", "t", line};
+        g_emailEnabled = 0;
+        ApplyEmailSwitchRule();
+        EXPECT_EQ(g_emailEnabled.load(), 1) << line;
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli from the outside: a data directory, a local server, the program run as a child,
 // and its standard output, standard error and exit status compared with what they must be.
 #include "CliProcess.h"
@@ -219,9 +220,8 @@ TEST_F(CliTest, EmailOnMailsEachNewRecordAndOffMailsNothing) {
                                  Record("stock", news, "<b>STOCK</b> up"));
         // One status line per alert, before it goes out, and no error.
         std::size_t sending = 0;
-        for (std::size_t at = 0; (at = cli.Err().find(" Sending email alert...\n", at)) !=
-                                 std::string::npos;
-             ++at)
+        for (std::size_t at = 0;
+             (at = cli.Err().find(" Sending email alert...\n", at)) != std::string::npos; ++at)
             ++sending;
         EXPECT_EQ(sending, 2u);
         EXPECT_EQ(cli.Err().find("error: "), std::string::npos) << cli.Err();
@@ -249,7 +249,9 @@ TEST_F(CliTest, UnreachableMailServerIsAnErrorLine) {
                                 "\r\nwatcher@example.org\r\nme@example.org\r\nemail on\r\n");
     CliProcess cli(Args({"--once", "--rate", "0"}));
     EXPECT_EQ(cli.Wait(20s), 0);
-    EXPECT_NE(cli.Err().find("error: SMTP Host is unreacheable, can't send email alert.\n"),
+    EXPECT_NE(cli.Err().find("error: SMTP Host is unreacheable, can't send email alert. (the "
+                             "connection to 127.0.0.1 port " +
+                             std::to_string(closed) + " was refused)\n"),
               std::string::npos)
         << cli.Err();
 }

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A minimal SMTP server on 127.0.0.1 for end-to-end runs: it accepts every command, keeps each
 // message it is given, and serves one connection after the other on its own thread.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackListener.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,25 +19,14 @@
 class SmtpSink {
 public:
     SmtpSink() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~SmtpSink() {
         m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
+        m_listener.Close();
         m_thread.join();
     }
-    int Port() const { return m_port; }
+    int Port() const { return m_listener.Port(); }
 
     // The DATA of each message received so far.
     std::vector<std::string> Messages() {
@@ -51,7 +41,7 @@ public:
 private:
     void Serve() {
         while (!m_stop) {
-            const int fd = ::accept(m_listen, nullptr, nullptr);
+            const int fd = m_listener.Accept();
             if (fd < 0)
                 return;
             Session(fd);
@@ -104,8 +94,7 @@ private:
         }
     }
 
-    int m_listen = -1;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::mutex m_mutex;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The compact line store: lines built from parts, the open line, lengths of every size, and
 // access by index and in order agreeing past many checkpoints.
 #include "LineStore.h"
@@ -85,6 +86,27 @@ TEST(LineStore, RemovingEndedLinesKeepsTheOpenOne) {
     EXPECT_FALSE(store.HasOpenLine());
     store.AddLine("again");
     EXPECT_EQ(InOrder(store), std::vector<std::string>{"again"});
+}
+
+TEST(ByteBuffer, AMovedFromBufferIsEmptyAndUsable) {
+    const auto check = [](ByteBuffer& from, const ByteBuffer& to) {
+        EXPECT_EQ(std::string(to.Data(), to.Size()), "page");
+        EXPECT_TRUE(from.IsEmpty());
+        EXPECT_EQ(from.Size(), 0u);
+        from.Append("again", 5);
+        EXPECT_EQ(std::string(from.Data(), from.Size()), "again");
+    };
+    ByteBuffer constructedFrom;
+    constructedFrom.Append("page", 4);
+    const ByteBuffer constructed(std::move(constructedFrom));
+    check(constructedFrom, constructed);
+
+    ByteBuffer assignedFrom;
+    assignedFrom.Append("page", 4);
+    ByteBuffer assigned;
+    assigned.Append("old", 3);
+    assigned = std::move(assignedFrom);
+    check(assignedFrom, assigned);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FindMatches against the plain reference on random pages and word lists: the same records,
 // beeps and results in every download of every run. The texts mix ASCII, letters whose lower
 // and upper forms differ in byte length (İ, ı, ſ, K, Ⱥ), letters with no upper form, title-case

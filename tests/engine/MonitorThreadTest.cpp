@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitoring worker against a recording host and a local server: the messages of a cycle in
 // their order, the site rotation, errors and counters, alerts, and how a run ends.
 #include "MonitorThread.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a page's charset is read from, and which labels are trusted enough to reach iconv.
 #include "PageCharset.h"
 

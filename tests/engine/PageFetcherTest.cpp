@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page fetcher against a local server: how bodies become lines, what counts as an open
 // failure and what as a read failure, and that a stalled download can be ended at once.
 #include "PageFetcher.h"

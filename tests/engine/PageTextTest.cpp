@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The matching rule: what a page and a word list give as records and beeps, over one or more
 // downloads of a run, and that FindMatches agrees with the plain reference on mixed text.
 #include "PageText.h"
@@ -114,6 +115,16 @@ TEST_F(PageTextTest, OneDownload) {
          2,
          {Record("\xc3\xa9", "\xc3\x89xyz"), utf8::MakeValid(Record("\x89xyz", "\xc3\x89XYZ"))}},
         {"word spelt as entered at the front", {"StOcK"}, {"stock"}, 1, {Record("StOcK", "STOCK")}},
+        {"ß has no capital",
+         {"stra\xc3\x9f"
+          "e"},
+         {"G\xc3\xbcrzenichstra\xc3\x9f"
+          "e 1"},
+         1,
+         {Record("stra\xc3\x9f"
+                 "e",
+                 "g\xc3\xbcrzenichSTRA\xc3\x9f"
+                 "E 1")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,15 +195,75 @@ TEST_F(PageTextTest, PositionsOutsideTheTableAreFoundButNeverRecorded) {
     EXPECT_EQ(Fetch({"stock"}, CPageText::kMaxSites - 1).records.size(), 1u);
 }
 
-TEST_F(PageTextTest, LongRecordsAreCutByTheDocument) {
+// A line too long for a record is shown around the found text, cut on characters, with a
+// mark where it was cut, in at most the document's 1000 bytes.
+TEST_F(PageTextTest, ALongLineIsShownAroundTheFoundText) {
+    const std::string mark = "\xe2\x80\xa6";
+    const std::string prefix = Record("stock", "");
+    const std::size_t room = CWexDoc::kMaxMatchLength - prefix.size() - 2 * mark.size();
+    const std::string x(3000, 'x');
+    const std::string e = "\xc3\xa9"; // two bytes, so that a cut may fall inside one
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shown; // after the prefix
+    };
+    const std::vector<Case> cases = {
+        {"fits", "stock " + std::string(room, 'x'), "STOCK " + std::string(room, 'x')},
+        {"at the start", "stock" + x, "STOCK" + x.substr(0, room - 5) + mark},
+        {"at the end", x + "stock", mark + x.substr(0, room - 5) + "STOCK"},
+        {"in the middle", x + "stock" + x,
+         mark + x.substr(0, (room - 5) / 2) + "STOCK" + x.substr(0, room - 5 - (room - 5) / 2) +
+             mark},
+        {"cut on characters",
+         [&] {
+             std::string l;
+             for (int i = 0; i < 1500; ++i)
+                 l += e;
+             return l + "stock" + l;
+         }(),
+         [&] {
+             // Before the found text: (room - 5) / 2 bytes, odd, so one byte less; after it
+             // the rest, cut down to whole characters.
+             const std::size_t before = (room - 5) / 2 / 2 * 2;
+             const std::size_t after = (room - 5 - (room - 5) / 2) / 2 * 2;
+             std::string s = mark;
+             for (std::size_t i = 0; i < before / 2; ++i)
+                 s += e;
+             s += "STOCK";
+             for (std::size_t i = 0; i < after / 2; ++i)
+                 s += e;
+             return s + mark;
+         }()},
+    };
     SetWords({"stock"});
-    const std::string line = "stock " + std::string(2000, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text.ClearReported();
+        doc.ClearMatches();
+        const Download d = Fetch({c.line});
+        ASSERT_EQ(d.records.size(), 1u);
+        EXPECT_LE(d.records[0].size(), CWexDoc::kMaxMatchLength);
+        EXPECT_EQ(d.records[0], prefix + c.shown);
+    }
+}
+
+// The minified page of one long line: every record shows its own word.
+TEST_F(PageTextTest, EveryRecordOfALongLineShowsItsWord) {
+    Lines words;
+    std::string line;
+    for (int w = 0; w < 12; ++w) {
+        words.push_back("word" + std::to_string(w) + "x");
+        line += std::string(7000, 'a') + words.back();
+    }
+    SetWords(words);
     const Download d = Fetch({line});
-    ASSERT_EQ(d.records.size(), 1u);
-    EXPECT_EQ(d.records[0].size(), CWexDoc::kMaxMatchLength);
-    EXPECT_EQ(
-        d.records[0],
-        Record("stock", "STOCK " + std::string(2000, 'x')).substr(0, CWexDoc::kMaxMatchLength));
+    ASSERT_EQ(d.records.size(), words.size());
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        SCOPED_TRACE(words[w]);
+        EXPECT_NE(d.records[w].find(CaseFold::Upper(words[w])), std::string::npos);
+        EXPECT_LE(d.records[w].size(), CWexDoc::kMaxMatchLength);
+    }
 }
 
 TEST_F(PageTextTest, LinesAreKeptInOrder) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes FindMatches against the plain reference matcher of the engine tests: for the same
 // words, page lines, site and audible switch, over two downloads of one run, both must give the
 // same result, the same number of beeps and the same match records (as the document keeps them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Reads a fuzz input from the front: a few bytes of choices, then the rest as data. Past the
 // end every choice is 0, so any input, the empty one too, is a valid case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main of a fuzz target outside a fuzzing build: runs the target once on every file named on
 // the command line (folders are walked), so the seed corpus and the kept crash inputs are checked
 // by the ordinary test suite. Exits non-zero when a path cannot be read or holds no input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the page fetcher's body-to-lines step (charset sniffing, conversion to UTF-8, cutting
 // at LF, removing CR, the page cap) without a connection. The same body is handed over whole
 // and in pieces of the input's choosing: how the network cuts a body must never change the

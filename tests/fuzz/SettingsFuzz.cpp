@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the settings file loaders: the input is written as all four files of a data directory
 // and loaded the way start-up loads them. Each list must hold exactly the file's lines (LF or CR
 // LF ends a line, a last line without one still counts), the rate must be the atoi value of the
 // last line, and a save followed by a load must give back the same list and rate.
+#include "AsciiCase.h"
 #include "DataDirectory.h"
 #include "FuzzInput.h"
 #include "SettingsStore.h"
@@ -9,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -96,10 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(ParseRate(line) == ExpectedRate(line));
     FUZZ_CHECK(g_searchRate.load() == (expected.empty() ? 0 : ExpectedRate(expected.back())));
     if (expected.size() >= 4) {
-        std::string fourth = expected[3];
-        for (char& c : fourth)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        FUZZ_CHECK(g_emailEnabled.load() == (fourth == "email on" ? 1 : 0));
+        FUZZ_CHECK(g_emailEnabled.load() ==
+                   (AsciiCase::ToLower(expected[3]) == "email on" ? 1 : 0));
     } else {
         FUZZ_CHECK(g_emailEnabled.load() == 0);
     }

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the SMTP reply reading: a server on 127.0.0.1 sends the input as everything it has to
 // say, then ends its side of the connection. The sender must run its exchange to the end and
 // come back idle, with the outcome and the commands that a plain reading of the reply rule
 // predicts: a reply is read up to its line whose code is not followed by "-", and once the
 // server has nothing more every further reply is empty.
 #include "FuzzInput.h"
+#include "LoopbackListener.h"
 #include "MonitorSignals.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
@@ -13,8 +15,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,28 +33,17 @@ namespace {
 class ScriptServer {
 public:
     ScriptServer() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(m_listen, 4) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            std::abort();
-        m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptServer() {
         m_bStop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
+        m_listener.Close();
         m_thread.join();
     }
     ScriptServer(const ScriptServer&) = delete;
     ScriptServer& operator=(const ScriptServer&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const { return m_listener.Port(); }
 
     void Expect(std::string script) {
         std::lock_guard lock(m_mutex);
@@ -74,7 +63,7 @@ public:
 private:
     void Serve() {
         while (!m_bStop) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = m_listener.Accept();
             if (fd < 0)
                 continue;
             std::string script;
@@ -103,8 +92,7 @@ private:
         }
     }
 
-    int m_listen = -1;
-    int m_port = 0;
+    LoopbackListener m_listener{4};
     std::atomic<bool> m_bStop{false};
     std::thread m_thread;
     std::mutex m_mutex;
@@ -195,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QEventLoop loop;
         QObject::connect(&sender, &SmtpAlertSender::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(std::chrono::seconds(4), &loop, [&loop] { loop.exit(1); });
-        sender.OnSendAlert(0);
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, 0));
         FUZZ_CHECK(loop.exec() == 0); // the exchange ended on its own, before any time-out
         FUZZ_CHECK(!sender.IsBusy());
     }
@@ -203,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Prediction want = Predict(script);
     FUZZ_CHECK(doc.GetErrorCount() == (want.outcome.empty() ? 0 : 1));
+    // The entry is the historic text, then what the server said at that step.
     if (!want.outcome.empty())
-        FUZZ_CHECK(doc.GetError(0) == want.outcome);
+        FUZZ_CHECK(doc.GetError(0).starts_with(want.outcome + " ("));
 
     // The server has said all it has to say and closed its side, so the commands that still
     // reached it are a leading part of the predicted ones, in order, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the socket's received-data line cutting: the input is handed to AddReceivedData in
 // blocks of its own choosing. Each block counts up to its first zero byte; the stored lines,
 // each ending at its one LF, and the partial line must be exactly that text cut at every LF,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The monitoring worker against web servers that misbehave: silence, stalls, resets, floods,
 // lies about the length, broken compression, redirect tricks, bytes that are not text and a
 // certificate nobody vouches for. Each download must end in the right error-list entry and in
@@ -299,16 +300,7 @@ public:
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
-    bool Listening() const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(m_port));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        return ok;
-    }
+    bool Listening() const { return AcceptsConnections(m_port); }
     std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/"; }
     std::string Log() const {
         std::ifstream in(m_dir / "server.log");

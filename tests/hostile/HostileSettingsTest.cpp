@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings files when the disk is not on our side: a data directory that cannot be written,
 // one that is a plain file, a disk that fills up in the middle of a save, and files of random
 // bytes, with a NUL byte, or of 10000 lines. Loads stay silent and take exactly the lines there

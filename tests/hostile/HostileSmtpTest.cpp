@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SMTP alert sender against servers that break the protocol: reply lines far longer than
 // the 512 bytes SMTP allows, garbage, an endless line and an endless reply. Each alert must end
 // (bounded by the reply time-out, or sooner), record what the user needs to know, release the
@@ -6,6 +7,7 @@
 #include "ScriptedSmtpServer.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
+#include "SmtpCommands.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
 
@@ -23,11 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kHelo = "HELO example.org\r\n";
-const std::string kMail = "MAIL FROM: <alerts@example.org>\r\n";
-const std::string kRcpt = "RCPT TO: <me@example.net>\r\n";
-const std::string kData = "DATA \r\n";
-const std::string kQuit = "QUIT\r\n";
+using namespace SmtpCommands;
 
 // Writes its greeting, then one text over and over for as long as the client stays connected.
 class FloodServer {
@@ -76,8 +74,21 @@ protected:
         sender.SetReplyTimeout(replyTimeout);
         const int index = doc.AddMatch("stock found at http://example.org/ in the following "
                                        "html text: STOCK");
-        sender.OnSendAlert(index);
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, index));
         return WaitUntil([this] { return !sender.IsBusy(); }, longest);
+    }
+    // The one error entry begins with the historic text and shows only printable ASCII of
+    // what the server sent.
+    void ExpectOneEntry(const std::string& start, const std::string& detail = {}) {
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(start + " (", 0), 0u) << errors[0];
+        if (!detail.empty()) {
+            EXPECT_EQ(errors[0], start + " (" + detail + ")");
+        }
+        for (const char c : errors[0]) {
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << errors[0];
+        }
     }
     std::vector<std::string> Errors() const {
         std::vector<std::string> errors;
@@ -141,7 +152,7 @@ TEST_F(HostileSmtpTest, GarbageIsARefusalNeverACrash) {
         EXPECT_LT(clock.elapsed(), 3000);
         ASSERT_EQ(server.Sessions().size(), 1u);
         EXPECT_EQ(server.Sessions()[0].commands, c.commands);
-        EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kAddressRejected});
+        ExpectOneEntry(SmtpAlertSender::kAddressRejected);
         EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
     }
 }
@@ -153,7 +164,9 @@ TEST_F(HostileSmtpTest, AnEndlessLineIsNotWaitedFor) {
     ASSERT_TRUE(SendThrough(server.Address(), 20s, 10s));
     // Given up once the line passed its limit, long before the reply time-out.
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kAddressRejected});
+    ExpectOneEntry(SmtpAlertSender::kAddressRejected,
+                   "a line of the greeting passed " +
+                       std::to_string(SmtpAlertSender::kMaxReplyLineBytes) + " bytes");
     EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
     RunEventsFor(100ms);
     EXPECT_LT(server.BytesWritten(), 64 * 1024 * 1024);
@@ -166,7 +179,7 @@ TEST_F(HostileSmtpTest, AnEndlessReplyEndsWithTheReplyTimeOut) {
     ASSERT_TRUE(SendThrough(server.Address(), 300ms));
     // Greeting, HELO and QUIT each wait their time-out at most.
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kAddressRejected});
+    ExpectOneEntry(SmtpAlertSender::kAddressRejected, "no greeting within 300 ms");
     EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
 }
 

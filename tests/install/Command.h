@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Runs a shell command line for the install test and collects what it wrote on standard output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A temporary prefix holding this build as `cmake --install` lays it out. The prefix is made in
 // the temporary folder and removed, with everything in it, when the object goes away.

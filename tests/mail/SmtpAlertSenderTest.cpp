@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SmtpAlertSender.h"
 
 #include "MailText.h"
 #include "MonitorSignals.h"
 #include "ScriptedSmtpServer.h"
 #include "SettingsStore.h"
+#include "SmtpCommands.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
 
@@ -21,13 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kFrom = "alerts@example.org";
-const std::string kTo = "me@example.net";
-const std::string kHelo = "HELO example.org\r\n";
-const std::string kMail = "MAIL FROM: <alerts@example.org>\r\n";
-const std::string kRcpt = "RCPT TO: <me@example.net>\r\n";
-const std::string kData = "DATA \r\n";
-const std::string kQuit = "QUIT\r\n";
+using namespace SmtpCommands;
 const std::vector<std::string> kAllCommands{kHelo, kMail, kRcpt, kData, kQuit};
 
 std::string MatchRecord(const std::string& word) {
@@ -63,6 +59,18 @@ std::string HeaderField(const std::string& message, const std::string& name) {
     return {};
 }
 
+// The Subject field with its folded lines, CR LF between them.
+std::string SubjectHeader(const std::string& message) {
+    std::string subject;
+    for (const std::string& line : HeaderLines(message)) {
+        if (line.rfind("Subject: ", 0) == 0 || (!subject.empty() && line.front() == ' '))
+            subject += (subject.empty() ? "" : "\r\n") + line;
+        else if (!subject.empty())
+            break;
+    }
+    return subject;
+}
+
 std::string Body(const std::string& message) {
     return message.substr(message.find("\r\n\r\n") + 4);
 }
@@ -79,8 +87,9 @@ protected:
         g_emailSettings = StringList{server, kFrom, kTo, "email on"};
     }
     int AddMatch(const std::string& word) { return doc.AddMatch(MatchRecord(word)); }
+    void Send(int index) { sender.OnSendAlert(AlertRequest::FromSettings(doc, index)); }
     bool SendAndWait(int index, std::chrono::milliseconds timeout = 5000ms) {
-        sender.OnSendAlert(index);
+        Send(index);
         return WaitUntil([this] { return !sender.IsBusy(); }, timeout);
     }
     std::vector<std::string> Errors() const {
@@ -102,7 +111,7 @@ struct ScriptCase {
     const char* name;
     std::function<void(SmtpScript&)> script;
     std::vector<std::string> commands;
-    const char* error; // nullptr: the alert went through
+    std::string error; // empty: the alert went through
     bool delivered;
     std::chrono::milliseconds replyTimeout = 2s;
 };
@@ -132,7 +141,7 @@ TEST_P(SenderScript, RunsTheExchange) {
     EXPECT_EQ(session.commands, c.commands);
     EXPECT_EQ(session.dataDone, c.delivered);
     EXPECT_TRUE(OnlyCrLfLineEnds(session.wire));
-    if (c.error == nullptr) {
+    if (c.error.empty()) {
         EXPECT_TRUE(Errors().empty());
         EXPECT_EQ(errorsChanged, 0);
     } else {
@@ -143,30 +152,53 @@ TEST_P(SenderScript, RunsTheExchange) {
     EXPECT_TRUE(WaitUntil([this] { return finishedSignals == 1; }));
 }
 
+std::string Rejected(const std::string& detail) {
+    return std::string(SmtpAlertSender::kAddressRejected) + " (" + detail + ")";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SenderScript,
     ::testing::Values(
-        ScriptCase{"NormalExchange", [](SmtpScript&) {}, kAllCommands, nullptr, true},
+        ScriptCase{"NormalExchange", [](SmtpScript&) {}, kAllCommands, "", true},
         ScriptCase{"Accepts251",
                    [](SmtpScript& s) {
                        s.replies["MAIL"] = {"251 sender ok\r\n"};
                        s.replies["RCPT"] = {"251 user not local; will forward\r\n"};
                    },
-                   kAllCommands, nullptr, true},
+                   kAllCommands, "", true},
         ScriptCase{"RejectsAtHelo",
                    [](SmtpScript& s) { s.replies["HELO"] = {"421 busy\r\n"}; },
                    {kHelo, kQuit},
-                   SmtpAlertSender::kAddressRejected,
+                   Rejected("reply to HELO: 421 busy"),
                    false},
         ScriptCase{"RejectsAtMail",
                    [](SmtpScript& s) { s.replies["MAIL"] = {"550 no such sender\r\n"}; },
                    {kHelo, kMail, kQuit},
-                   SmtpAlertSender::kAddressRejected,
+                   Rejected("reply to MAIL FROM: 550 no such sender"),
+                   false},
+        ScriptCase{"StarttlsDemandedAtMail",
+                   [](SmtpScript& s) {
+                       s.replies["MAIL"] = {"530 5.7.0 Must issue a STARTTLS command first\r\n"};
+                   },
+                   {kHelo, kMail, kQuit},
+                   Rejected("reply to MAIL FROM: 530 5.7.0 Must issue a STARTTLS command first"),
+                   false},
+        ScriptCase{"Refuses220AtMail",
+                   [](SmtpScript& s) { s.replies["MAIL"] = {"220 ok\r\n"}; },
+                   {kHelo, kMail, kQuit},
+                   Rejected("reply to MAIL FROM: 220 ok"),
                    false},
         ScriptCase{"RejectsAtRcpt",
-                   [](SmtpScript& s) { s.replies["RCPT"] = {"550 no such user\r\n"}; },
+                   [](SmtpScript& s) {
+                       s.replies["RCPT"] = {"550-5.1.1 no such user\r\n550 5.1.1 try another\r\n"};
+                   },
                    {kHelo, kMail, kRcpt, kQuit},
-                   SmtpAlertSender::kAddressRejected,
+                   Rejected("reply to RCPT TO: 550-5.1.1 no such user 5.1.1 try another"),
+                   false},
+        ScriptCase{"Refuses220AtRcpt",
+                   [](SmtpScript& s) { s.replies["RCPT"] = {"220 ok\r\n"}; },
+                   {kHelo, kMail, kRcpt, kQuit},
+                   Rejected("reply to RCPT TO: 220 ok"),
                    false},
         ScriptCase{"MultiLineReplies",
                    [](SmtpScript& s) {
@@ -174,33 +206,37 @@ INSTANTIATE_TEST_SUITE_P(
                        s.replies["HELO"] = {"250-hello\r\n250-SIZE 10000\r\n250 HELP\r\n"};
                        s.replies["RCPT"] = {"250-one\r\n250 two\r\n"};
                    },
-                   kAllCommands, nullptr, true},
+                   kAllCommands, "", true},
         ScriptCase{"RepliesSplitOverPackets",
                    [](SmtpScript& s) {
                        s.greeting = {"22", "0 ready\r\n"};
                        s.replies["HELO"] = {"250-hel", "lo\r\n25", "0 ok\r\n"};
                        s.replies["MAIL"] = {"250 o", "k\r\n"};
                    },
-                   kAllCommands, nullptr, true},
+                   kAllCommands, "", true},
         ScriptCase{"ClosesBeforeRcptReply",
                    [](SmtpScript& s) { s.closeOn = "RCPT"; },
                    {kHelo, kMail, kRcpt},
-                   SmtpAlertSender::kAddressRejected,
+                   Rejected("the server closed the connection before its reply to RCPT TO"),
                    false},
         ScriptCase{"ClosesAtData",
                    [](SmtpScript& s) { s.closeOn = "DATA"; },
                    {kHelo, kMail, kRcpt, kData},
-                   SmtpAlertSender::kDataRefused,
+                   std::string(SmtpAlertSender::kDataRefused) +
+                       " (the server closed the connection before its reply to DATA)",
                    false},
         ScriptCase{"RefusesData", [](SmtpScript& s) { s.replies["DATA"] = {"554 no\r\n"}; },
-                   kAllCommands, SmtpAlertSender::kDataRefused, false},
+                   kAllCommands,
+                   std::string(SmtpAlertSender::kDataRefused) + " (reply to DATA: 554 no)", false},
         ScriptCase{"RefusesMessage",
                    [](SmtpScript& s) { s.replies["."] = {"552 too much mail\r\n"}; }, kAllCommands,
-                   SmtpAlertSender::kMessageRefused, true},
+                   std::string(SmtpAlertSender::kMessageRefused) +
+                       " (reply to the end of the message: 552 too much mail)",
+                   true},
         ScriptCase{"NeverAnswers",
                    [](SmtpScript& s) { s.silent = true; },
                    {kHelo, kQuit},
-                   SmtpAlertSender::kAddressRejected,
+                   Rejected("no greeting within 150 ms"),
                    false,
                    150ms}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
@@ -244,43 +280,76 @@ TEST_F(SenderTest, WordWithDotOrPercentStandsUnchanged) {
 
 TEST_F(SenderTest, OutsideTextNeverBreaksALine) {
     ScriptedSmtpServer server;
-    g_emailSettings = StringList{server.Address(), kFrom + "\r\nRSET", kTo + "\r", "email on"};
+    UseServer(server.Address());
     const std::string word = "caf\xC3\xA9\r\nBcc: someone@example.org";
     ASSERT_TRUE(SendAndWait(doc.AddMatch(MatchRecord(word))));
     ASSERT_EQ(server.Sessions().size(), 1u);
     const SmtpSession& session = server.Sessions()[0];
     EXPECT_TRUE(OnlyCrLfLineEnds(session.wire));
-    EXPECT_EQ(session.commands, (std::vector<std::string>{"HELO example.orgRSET\r\n",
-                                                          "MAIL FROM: <alerts@example.orgRSET>\r\n",
-                                                          kRcpt, kData, kQuit}));
+    EXPECT_EQ(session.commands, kAllCommands);
     const std::string message = Unstuffed(session.data);
     for (const std::string& line : HeaderLines(message))
         EXPECT_NE(line.rfind("Bcc:", 0), 0u) << line;
-    std::string subject;
-    for (const std::string& line : HeaderLines(message)) {
-        if (line.rfind("Subject: ", 0) == 0 || (!subject.empty() && line.front() == ' '))
-            subject += (subject.empty() ? "" : "\r\n") + line;
-        else if (!subject.empty())
-            break;
-    }
-    EXPECT_EQ(DecodeHeaderValue(subject),
+    EXPECT_EQ(DecodeHeaderValue(SubjectHeader(message)),
               "Subject: caf\xC3\xA9  Bcc: someone@example.org found - Email Alert");
     for (const std::string& line : SplitCrLf(message))
         EXPECT_LE(line.size(), 76u) << line;
 }
 
+// An address that could change what a command or header line says is never sent: the alert
+// leaves an entry that says which address is wrong, and the worker is let go.
+TEST_F(SenderTest, UnusableAddressesAreRefusedBeforeAnyExchange) {
+    ScriptedSmtpServer server;
+    const std::string addressProblem = SmtpAlertSender::kAddressUnusable;
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string detail;
+    };
+    const std::vector<Case> cases{
+        {"a@b.org> SIZE=1 BODY=8BITMIME", kTo, "the FROM address holds a \"<\" or \">\""},
+        {"Alerts <alert@example.org>", kTo, "the FROM address holds a \"<\" or \">\""},
+        {kFrom, "me@example.net\r\nRSET", "the TO address holds a control character"},
+        {kFrom, std::string("me\0@example.net", 15), "the TO address holds a control character"},
+        {kFrom, "me@example.net x", "the TO address holds a space"},
+        {"", "", "the FROM address is empty, the TO address is empty"},
+        {kFrom, std::string(250, 'a') + "@b.org", "the TO address is longer than 254 characters"},
+    };
+    for (const Case& c : cases) {
+        doc.ClearErrors();
+        g_emailSettings = StringList{server.Address(), c.from, c.to, "email on"};
+        ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk"))) << c.detail;
+        EXPECT_EQ(Errors(), std::vector<std::string>{addressProblem + " (" + c.detail + ")"});
+        EXPECT_TRUE(AlertDoneWasSet()) << c.detail;
+    }
+    RunEventsFor(20ms);
+    EXPECT_TRUE(server.Sessions().empty());
+}
+
+// Every alert that ends without reaching a server releases the worker at once, and its entry
+// says what was wrong with the server entry.
 TEST_F(SenderTest, UnreachableServerIsRecorded) {
-    for (const std::string entry :
-         {"smtp.invalid", "smtp.invalid:2525", "127.0.0.1:99999", "127.0.0.1:", "[::1", ""}) {
+    const std::string badEntry = "the SMTP server entry is not a host name or host:port";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"smtp.invalid", "the name smtp.invalid was not found"},
+        {"smtp.invalid:2525", "the name smtp.invalid was not found"},
+        {"127.0.0.1:99999", badEntry},
+        {"127.0.0.1:", badEntry},
+        {"[::1", badEntry},
+        {"", "no SMTP server is set up"},
+    };
+    for (const auto& [entry, detail] : cases) {
         doc.ClearErrors();
         UseServer(entry);
         QElapsedTimer clock;
         clock.start();
         ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk"))) << entry;
         EXPECT_LT(clock.elapsed(), 1000);
-        EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kHostUnreachable}) << entry;
-        // Nothing was handled on a socket, so the worker's wait runs its course.
-        EXPECT_FALSE(AlertDoneWasSet()) << entry;
+        EXPECT_EQ(Errors(),
+                  std::vector<std::string>{std::string(SmtpAlertSender::kHostUnreachable) + " (" +
+                                           detail + ")"})
+            << entry;
+        EXPECT_TRUE(AlertDoneWasSet()) << entry;
     }
 }
 
@@ -293,14 +362,35 @@ TEST_F(SenderTest, RefusedConnectionIsRecordedAndReleasesTheWorker) {
     }
     UseServer("127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(SendAndWait(AddMatch("Tarvolk")));
-    EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kHostUnreachable});
+    EXPECT_EQ(Errors(), std::vector<std::string>{std::string(SmtpAlertSender::kHostUnreachable) +
+                                                 " (the connection to 127.0.0.1 port " +
+                                                 std::to_string(port) + " was refused)"});
+    EXPECT_TRUE(AlertDoneWasSet());
+}
+
+// With the reply time-out as it ships, a server that never says a word ends the alert after
+// three waits (greeting, HELO, QUIT). The waits are scaled down here; the entry names the real
+// bound.
+TEST_F(SenderTest, SilentServerEndsAfterTheDefaultBound) {
+    SmtpScript script;
+    script.silent = true;
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    SmtpAlertSender shipped{doc, monitorSignals, {}};
+    shipped.SetTimeScale(1.0 / 60); // 30 s become 0.5 s
+    QElapsedTimer clock;
+    clock.start();
+    shipped.OnSendAlert(AlertRequest::FromSettings(doc, AddMatch("Tarvolk")));
+    ASSERT_TRUE(WaitUntil([&] { return !shipped.IsBusy(); }, 5s));
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_EQ(Errors(), std::vector<std::string>{Rejected("no greeting within 30 seconds")});
     EXPECT_TRUE(AlertDoneWasSet());
 }
 
 TEST_F(SenderTest, HostNameIsLookedUpInTheBackground) {
     ScriptedSmtpServer server;
     UseServer("localhost:" + std::to_string(server.Port()));
-    sender.OnSendAlert(AddMatch("Tarvolk"));
+    Send(AddMatch("Tarvolk"));
     EXPECT_TRUE(sender.IsBusy()); // returned before the name was looked up
     ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
     ASSERT_EQ(server.Sessions().size(), 1u);
@@ -337,8 +427,8 @@ TEST_F(SenderTest, AlertDuringAnExchangeRunsAfterIt) {
     UseServer(server.Address());
     const int first = AddMatch("first");
     const int second = AddMatch("second");
-    sender.OnSendAlert(first);
-    sender.OnSendAlert(second);
+    Send(first);
+    Send(second);
     EXPECT_TRUE(sender.IsBusy());
     EXPECT_EQ(sender.QueuedAlerts(), 1);
     ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
@@ -352,6 +442,30 @@ TEST_F(SenderTest, AlertDuringAnExchangeRunsAfterIt) {
     EXPECT_TRUE(WaitUntil([this] { return finishedSignals == 1; }));
 }
 
+// What an alert sends is fixed when it is asked for: a new run that clears the records, or new
+// settings, while a slow server still greets, change nothing of the alerts already asked for.
+TEST_F(SenderTest, AlertSendsTheRecordAndSettingsOfItsRequest) {
+    SmtpScript script;
+    script.greetingDelayMs = 150;
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    Send(AddMatch("alpha"));
+    Send(AddMatch("beta"));
+    doc.ClearMatches();
+    AddMatch("gamma");
+    g_emailSettings = StringList{server.Address(), kFrom, "other@example.net", "email on"};
+    ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }));
+
+    ASSERT_EQ(server.Sessions().size(), 2u);
+    EXPECT_EQ(HeaderField(Unstuffed(server.Sessions()[0].data), "Subject"),
+              "Subject: alpha found - Email Alert");
+    EXPECT_EQ(DecodeQuotedPrintable(Body(Unstuffed(server.Sessions()[1].data))),
+              MatchRecord("beta"));
+    for (const SmtpSession& session : server.Sessions())
+        EXPECT_EQ(session.commands, kAllCommands);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     SmtpScript script;
     script.silent = true;
@@ -359,17 +473,25 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     UseServer(server.Address());
     const int index = AddMatch("Tarvolk");
     for (std::size_t i = 0; i < SmtpAlertSender::kMaxQueuedAlerts + 2; ++i)
-        sender.OnSendAlert(index);
+        Send(index);
     EXPECT_EQ(sender.QueuedAlerts(), static_cast<int>(SmtpAlertSender::kMaxQueuedAlerts));
     EXPECT_EQ(Errors(), std::vector<std::string>{SmtpAlertSender::kTooManyAlerts});
     ASSERT_TRUE(WaitUntil([&] { return server.Sessions().size() == 1; }));
     (void)AlertDoneWasSet();
 
+    // Each alert dropped, the one under way and those waiting, leaves its line.
+    const int changesBefore = errorsChanged;
     sender.Shutdown();
     EXPECT_FALSE(sender.IsBusy());
     EXPECT_TRUE(AlertDoneWasSet());
-    sender.OnSendAlert(index); // refused, but the worker is let go
+    EXPECT_EQ(errorsChanged - changesBefore,
+              static_cast<int>(SmtpAlertSender::kMaxQueuedAlerts) + 1);
+    const std::string dropped = std::string(SmtpAlertSender::kDroppedAtExit) + " (Tarvolk found)";
+    EXPECT_EQ(Errors().back(), dropped);
+    doc.ClearErrors();
+    Send(index); // refused, but the worker is let go
     EXPECT_TRUE(AlertDoneWasSet());
+    EXPECT_EQ(Errors(), std::vector<std::string>{dropped});
     RunEventsFor(50ms);
     EXPECT_EQ(server.Sessions().size(), 1u);
     EXPECT_FALSE(sender.IsBusy());

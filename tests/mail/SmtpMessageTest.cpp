@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "SmtpMessage.h"
 #include "MailText.h"
 
@@ -7,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,18 +66,73 @@ INSTANTIATE_TEST_SUITE_P(
                       QpCase{"LongRecord", std::string(997, 'q') + " \t=\x80", ""}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
-TEST(SmtpMessage, SubjectTextEndsAtFirstFound) {
-    EXPECT_EQ(SmtpMessage::SubjectText("Tarvolk found at http://example.org/ in the following "
-                                       "html text: tarvolk found"),
-              "Tarvolk found");
-    EXPECT_EQ(SmtpMessage::SubjectText("founder found at x"), "found");
-    EXPECT_EQ(SmtpMessage::SubjectText("Found nothing"), "Found nothing");
+TEST(SmtpMessage, SubjectTextIsTheWordAndFound) {
+    struct Case {
+        std::string record;
+        std::string word;
+        std::string subject;
+    };
+    const std::vector<Case> cases{
+        {"Tarvolk found at http://example.org/ in the following html text: tarvolk found",
+         "Tarvolk", "Tarvolk found"},
+        {"foundation found at http://example.org/ in the following html text: x", "foundation",
+         "foundation found"},
+        {"founder found at x", "", "founder found"},
+        // A word that holds " found at " itself: the known word decides.
+        {"a found at b found at http://example.org/ in the following html text: x", "a found at b",
+         "a found at b found"},
+        // A record not of the program's form.
+        {"Found nothing", "", "Found nothing"},
+        {"unfounded", "", "unfound"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SmtpMessage::SubjectText(c.record, c.word), c.subject) << c.record;
 }
 
 TEST(SmtpMessage, AsciiSubjectStaysAsItIs) {
     EXPECT_EQ(SmtpMessage::SubjectHeader("100% found at http://example.org/ in ..."),
               "Subject: 100% found - Email Alert");
     EXPECT_EQ(SmtpMessage::SubjectHeader("a\r\nb found at x"), "Subject: a  b found - Email Alert");
+    const std::string longest(78 - std::string("Subject:  found - Email Alert").size(), 'w');
+    EXPECT_EQ(SmtpMessage::SubjectHeader(longest + " found at x"),
+              "Subject: " + longest + " found - Email Alert");
+}
+
+// Header lines longer than 78 characters are folded; what a reader unfolds and decodes is the
+// subject as it would have been on one line.
+TEST(SmtpMessage, LongSubjectsAreFolded) {
+    struct Case {
+        const char* name;
+        std::string word;
+        bool encoded;
+    };
+    std::string phrase;
+    for (int i = 0; i < 30; ++i)
+        phrase += (i ? " " : "") + std::string("word") + std::to_string(i);
+    const std::vector<Case> cases{
+        {"phrase folds at its spaces", phrase, false},
+        {"double spaces never leave a blank line", "a  " + std::string(70, 'b') + "  c", false},
+        {"one long ASCII word", std::string(1100, 'x'), true},
+        {"control characters", std::string("bell\x07 nul\0 esc\x1b[2J", 18), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string header = SmtpMessage::SubjectHeader(c.word + " found at x", c.word);
+        EXPECT_TRUE(OnlyCrLfLineEnds(header));
+        const auto lines = SplitCrLf(header);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), 78u) << lines[i];
+            EXPECT_NE(lines[i].find_first_not_of(" \t"), std::string::npos);
+            if (i > 0) {
+                EXPECT_EQ(lines[i].front(), ' ') << lines[i];
+            }
+            for (const char ch : lines[i]) {
+                EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << lines[i];
+            }
+        }
+        EXPECT_EQ(header.find("=?UTF-8?B?") != std::string::npos, c.encoded);
+        EXPECT_EQ(DecodeHeaderValue(header), "Subject: " + c.word + " found - Email Alert");
+    }
 }
 
 TEST(SmtpMessage, NonAsciiSubjectIsEncodedAndFolded) {

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures compiled into tarvolk_res: each one is there under the name the program uses,
 // has the size the program lays out for, and renders without complaint from Qt's SVG
 // renderer (which supports less of SVG than other tools). Also checks the help folder.
 
+#include "QtTestMain.h"
 #include "ResourcePaths.h"
 
 #include <QDir>
@@ -45,7 +47,7 @@ double Coverage(const QImage& image) {
 class ResourcesTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { g_previousHandler = qInstallMessageHandler(CollectSvgWarnings); }
     void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
 
@@ -133,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ResourcesTest)
+TARVOLK_QT_TEST(ResourcesTest)
 #include "ResourcesTest.moc"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Closing tarvolk-cli (SIGTERM, or a second SIGINT) in each phase of a run: while a download
 // stalls, while a large page is searched, while an email alert waits for a server that says
 // nothing, and during the countdown. Each must end at once with exit status 0 and the halt

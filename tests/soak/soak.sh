@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Soak run of tarvolk-cli: 20 local sites (10 pages of a few hundred KB on a server on
 # 127.0.0.1, 10 addresses that refuse the connection) and 100 words, rate 0, for a bounded
 # time, then SIGINT. Checks that the memory stays flat (start and end RSS are printed), that

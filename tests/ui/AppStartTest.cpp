@@ -1,13 +1,16 @@
+// SPDX-License-Identifier: Apache-2.0
 // Start-up of the window program: the settings it loads, the start-up picture, the main window
 // and the About box.
 
 #include "AboutDlg.h"
 #include "MainFrame.h"
 #include "ModalDismisser.h"
+#include "QtTestMain.h"
 #include "ScrollDisplay.h"
+#include "SettingsReset.h"
 #include "SettingsStore.h"
 #include "SplashDlg.h"
-#include "TestDataDir.h"
+#include "TempDataDir.h"
 #include "WexApp.h"
 
 #include <QApplication>
@@ -17,7 +20,7 @@
 class AppStartTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void startsWithoutSettingsFiles();
     void loadsSettingsFiles_data();
     void loadsSettingsFiles();
@@ -26,7 +29,8 @@ private slots:
 };
 
 void AppStartTest::startsWithoutSettingsFiles() {
-    TestDataDir data;
+    TempDataDir data;
+    ResetSettingsStore();
     g_searchRate = 55;
     CWexApp app;
     QVERIFY(app.InitInstance());
@@ -44,7 +48,7 @@ void AppStartTest::startsWithoutSettingsFiles() {
     QVERIFY(!frame->StatusView().IsRunActive());
     // Nothing is written at start-up or at exit.
     frame->close();
-    QVERIFY(QDir(data.Path()).isEmpty());
+    QVERIFY(QDir(data.QPath()).isEmpty());
 }
 
 void AppStartTest::loadsSettingsFiles_data() {
@@ -63,7 +67,8 @@ void AppStartTest::loadsSettingsFiles_data() {
 void AppStartTest::loadsSettingsFiles() {
     QFETCH(QByteArray, email);
     QFETCH(int, enabled);
-    TestDataDir data;
+    TempDataDir data;
+    ResetSettingsStore();
     data.Write(QStringLiteral("websites.dat"), "http://example.org/a\r\n\r\nhttp://example.org/c");
     data.Write(QStringLiteral("words.dat"), "stock market\nshares\n");
     data.Write(QStringLiteral("settings.dat"), "60");
@@ -92,7 +97,8 @@ public:
 } // namespace
 
 void AppStartTest::pictureBeforeWindowAndGoneAfterTimer() {
-    TestDataDir data;
+    TempDataDir data;
+    ResetSettingsStore();
     ShowOrder order;
     qApp->installEventFilter(&order);
     CWexApp app;
@@ -112,7 +118,8 @@ void AppStartTest::pictureBeforeWindowAndGoneAfterTimer() {
 }
 
 void AppStartTest::aboutBox() {
-    TestDataDir data;
+    TempDataDir data;
+    ResetSettingsStore();
     CWexApp app;
     QVERIFY(app.InitInstance());
     QString version;
@@ -131,13 +138,6 @@ void AppStartTest::aboutBox() {
     QCOMPARE(hasIcon, QFile::exists(QStringLiteral(":/icon/tarvolk.svg")));
 }
 
-int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    AppStartTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARVOLK_QT_TEST(AppStartTest)
 
 #include "AppStartTest.moc"

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The dialog test classes, each run by DialogsTestMain with the arguments of the command line,
+// The dialog test classes, each run by DialogTests.cpp with the arguments of the command line,
 // and the list conversions they share.
 
 #include "StringList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The email setup dialog: filling from the settings, the switch rule on opening, the four
 // entries written on OK, the 50-character fields and Cancel.
 
@@ -35,7 +36,7 @@ void Retype(QLineEdit* edit, const QString& text) {
 
 class EmailAlertDlgTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void layout();
     void openAndOk_data();
     void openAndOk();

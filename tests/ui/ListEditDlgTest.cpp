@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The web site and search word editors, driven through their widgets: one table of scenarios,
 // each a sequence of typed texts with the list, prompt and edit field expected after each step.
 
@@ -81,7 +82,7 @@ Q_DECLARE_METATYPE(QList<ListStep>)
 
 class ListEditDlgTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void captionsAndButtons();
     void steps_data();
     void steps();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A web server for tests on 127.0.0.1 and a free port: it answers every request with one page,
 // or, stalled, accepts connections and never answers. Runs on the test's thread.

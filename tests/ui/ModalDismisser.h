@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Closes every modal dialog or message box that opens while it lives and records what it saw,
 // so a test can run commands that ask the user something. Message boxes are answered with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The search rate dialog, driven through its spin box: one table of scenarios, each a starting
 // rate, a sequence of keystrokes with the text and rate expected after each, and how it ends.
 
@@ -32,7 +33,7 @@ Q_DECLARE_METATYPE(QList<RateStep>)
 
 class SearchRateDlgTest : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void layout();
     void steps_data();

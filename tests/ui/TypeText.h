@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Types a text into a widget one key at a time. QTest::keyClicks handles Latin-1 only; letters
 // beyond it go as key events that carry the text with no key code, as an input method sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame, its three panes and the monitoring commands of the status view, with the real
 // worker against servers of the test's own on 127.0.0.1.
 
@@ -6,15 +7,18 @@
 #include "ErrorsScrollDisplay.h"
 #include "HtmlDisplay.h"
 #include "LocalPageServer.h"
+#include "LoopbackListener.h"
 #include "MainFrame.h"
 #include "Messages.h"
 #include "ModalDismisser.h"
 #include "ProgressStatusBar.h"
 #include "ProgressText.h"
+#include "QtTestMain.h"
 #include "ScrollDisplay.h"
 #include "SearchStart.h"
+#include "SettingsReset.h"
 #include "SettingsStore.h"
-#include "TestDataDir.h"
+#include "TempDataDir.h"
 #include "WexDoc.h"
 
 #include <QAction>
@@ -40,11 +44,7 @@ const int kEditCommands[] = {ID_EDIT_WEBSITES, ID_EDIT_WORDS, ID_EDIT_RATE, ID_E
 
 // An address on 127.0.0.1 where nothing listens.
 QString ClosedPortUrl() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    return QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort());
 }
 
 QString Q(const std::string& text) {
@@ -56,7 +56,7 @@ QString Q(const std::string& text) {
 class ViewsTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
@@ -91,13 +91,14 @@ private:
     bool Enabled(int id) { return m_frame->Action(id)->isEnabled(); }
     void StartWith(const QStringList& sites, const QByteArray& rate);
 
-    std::unique_ptr<TestDataDir> m_data;
+    std::unique_ptr<TempDataDir> m_data;
     std::unique_ptr<CWexDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
 };
 
 void ViewsTest::init() {
-    m_data = std::make_unique<TestDataDir>();
+    m_data = std::make_unique<TempDataDir>();
+    ResetSettingsStore();
     m_doc = std::make_unique<CWexDoc>();
     m_frame = std::make_unique<CMainFrame>(*m_doc);
 }
@@ -625,14 +626,6 @@ void ViewsTest::failedSaveIsReported() {
              QStringLiteral("Could not save the web sites to %1/websites.dat.").arg(blocked));
 }
 
-int main(int argc, char* argv[]) {
-    const CurlGlobal curl;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    ViewsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARVOLK_QT_TEST(ViewsTest)
 
 #include "ViewsTest.moc"

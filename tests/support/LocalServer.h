@@ -1,13 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // An HTTP server on 127.0.0.1 at a free port, run on its own thread for the length of a test
 // or a suite. Routes are added through Http() before the first request.
 
-#include <httplib.h>
+#include "LoopbackListener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -69,19 +67,3 @@ private:
     std::condition_variable m_stallCv;
     bool m_bReleased = false;
 };
-
-// A TCP port on 127.0.0.1 on which nothing listens (bound for a moment, then closed).
-inline int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 9; // discard, should the lookup below fail
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}

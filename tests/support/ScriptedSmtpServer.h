@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A scripted SMTP server for the tests: listens on 127.0.0.1 at a free port, answers each
 // command from its script (replies may come in several packets, late, or never) and records

@@ -1,5 +1,7 @@
-// The engine tests' main: libcurl is set up once for the process, as the programs do, and no
-// proxy from the environment may stand between the tests and their local servers.
+// SPDX-License-Identifier: Apache-2.0
+// The main of the GoogleTest suites without Qt (the engine's): libcurl is set up once for the
+// process, as the programs do, and no proxy from the environment may stand between the tests and
+// their local servers.
 #include "CurlGlobal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A plain, literal reading of the matching rule, for comparisons with CPageText::FindMatches:
 // every word is lowered again for every line, and case is folded one code point at a time
@@ -10,7 +11,7 @@
 struct ReferenceOutcome {
     int result = 0;
     int beeps = 0;
-    std::vector<std::string> records; // valid UTF-8, before the document's 1000-byte cut
+    std::vector<std::string> records; // before the document's cut of a long address
 };
 
 class ReferenceMatcher {

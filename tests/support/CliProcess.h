@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Runs tarvolk-cli as a child process with its standard output and error captured, so that a
 // test can wait for a status line, send it a signal and check how and when it ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A MonitorHost for the worker tests: owns a document and the signals, and writes every call
 // of the worker into one trace of short tokens, posted messages in lower case, sent ones in

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ScriptedSmtpServer.h"
+
+#include "AsciiCase.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
-#include <cctype>
 
 struct ScriptedSmtpServer::Connection {
     QTcpSocket* socket = nullptr; // owned by the server's QTcpServer parent chain
@@ -77,7 +79,7 @@ void ScriptedSmtpServer::HandleLine(Connection& c, const std::string& line) {
         for (const char ch : line) {
             if (ch == ' ' || ch == '\r' || ch == '\n')
                 break;
-            word += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            word += AsciiCase::Upper(ch);
         }
     }
     if (word == m_script.closeOn) {

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // A TCP server on 127.0.0.1 at a free port whose every connection is handed to one function, for
 // peers that no well-behaved HTTP server library can play: silence, lies, resets and floods.
 // Each connection runs on its own thread; all are told to stop, and joined, on destruction.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "LoopbackListener.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,22 +79,12 @@ public:
     };
 
     explicit RawHttpServer(std::function<void(Peer&)> handler) : m_handler(std::move(handler)) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listen, 16);
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
         m_acceptor = std::thread([this] { Accept(); });
     }
     ~RawHttpServer() {
         m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
+        m_listener.Close();
         m_acceptor.join();
-        ::close(m_listen);
         std::lock_guard lock(m_mutex);
         for (std::thread& t : m_peers)
             t.join();
@@ -102,13 +93,13 @@ public:
     RawHttpServer& operator=(const RawHttpServer&) = delete;
 
     std::string Url(const std::string& path = "/") const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
     }
 
 private:
     void Accept() {
         while (!m_stop) {
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = m_listener.Accept();
             if (fd < 0)
                 return;
             std::lock_guard lock(m_mutex);
@@ -121,8 +112,7 @@ private:
     }
 
     std::function<void(Peer&)> m_handler;
-    int m_listen = -1;
-    int m_port = 0;
+    LoopbackListener m_listener;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptor;
     std::mutex m_mutex;

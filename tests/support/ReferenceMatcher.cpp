@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "ReferenceMatcher.h"
 
-#include "Utf8.h"
+#include "MatchRecord.h"
 
 #include <utf8proc.h>
 
@@ -33,7 +34,9 @@ std::string ReferenceLower(const std::string& text) {
 }
 
 std::string ReferenceUpper(const std::string& text) {
-    return MapEachCodePoint(text, utf8proc_toupper);
+    // Simple mappings only: ß has no simple upper case (utf8proc alone would give ẞ).
+    return MapEachCodePoint(
+        text, [](utf8proc_int32_t cp) { return cp == 0xDF ? cp : utf8proc_toupper(cp); });
 }
 
 ReferenceOutcome ReferenceMatcher::FindMatches(const std::vector<std::string>& lines,
@@ -56,10 +59,11 @@ ReferenceOutcome ReferenceMatcher::FindMatches(const std::vector<std::string>& l
             int& entry = reported[static_cast<std::size_t>(site) * 100 + w];
             if (entry == 1)
                 continue;
-            work.replace(at, lowerWord.size(), ReferenceUpper(words[w]));
-            // The document keeps records as valid UTF-8.
-            out.records.push_back(utf8::MakeValid(words[w] + " found at " + address +
-                                                  " in the following html text: " + work));
+            const std::string upper = ReferenceUpper(words[w]);
+            work.replace(at, lowerWord.size(), upper);
+            // How a long line is shown around the found text is MatchRecord's own rule,
+            // tested on its own; here it gets the same working copy and position.
+            out.records.push_back(MatchRecord::Make(words[w], address, work, at, upper.size()));
             entry = 1;
         }
     }

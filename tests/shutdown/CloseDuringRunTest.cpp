@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Closing the main window in each phase of a run: while a download stalls, while a large page is
 // searched, while an email alert waits for a server that says nothing, and during the countdown.
 // The close must end the run and join the worker at once, and leave the settings files exactly
@@ -5,20 +6,19 @@
 // asan-webengine preset the same run is checked for memory errors.
 
 #include "Commands.h"
-#include "CurlGlobal.h"
 #include "MainFrame.h"
 #include "ProgressStatusBar.h"
+#include "QtTestMain.h"
 #include "RawHttpServer.h"
 #include "ScrollDisplay.h"
 #include "SettingsStore.h"
+#include "TempDataDir.h"
 #include "WexDoc.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -40,7 +40,7 @@ Q_DECLARE_METATYPE(Phase)
 class CloseDuringRunTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void closesAtOnce_data();
     void closesAtOnce();
 };
@@ -87,8 +87,7 @@ void CloseDuringRunTest::closesAtOnce() {
         p.Hang(); // accepts, never greets
     });
 
-    QTemporaryDir dir;
-    qputenv("TARVOLK_DATA_DIR", dir.path().toUtf8());
+    const TempDataDir dir;
     std::string words = "stock\r\n";
     if (phase == Search) {
         words.clear();
@@ -104,7 +103,7 @@ void CloseDuringRunTest::closesAtOnce() {
          QByteArray::fromStdString(smtpAddress + "\r\nwatcher@example.org\r\nme@example.org\r\n" +
                                    (phase == EmailWait ? "email on" : "email off") + "\r\n")}};
     for (const auto& [name, bytes] : files) {
-        QFile file(QDir(dir.path()).filePath(name));
+        QFile file(QDir(dir.QPath()).filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
@@ -145,24 +144,15 @@ void CloseDuringRunTest::closesAtOnce() {
     QVERIFY2(goneMs < 5000, qPrintable(QString::number(goneMs)));
 
     // Nothing is saved at exit: the files are as they were, and there are no others.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
+    QCOMPARE(QDir(dir.QPath()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
              qsizetype(files.size()));
     for (const auto& [name, bytes] : files) {
-        QFile file(QDir(dir.path()).filePath(name));
+        QFile file(QDir(dir.QPath()).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
     }
-    qunsetenv("TARVOLK_DATA_DIR");
 }
 
-int main(int argc, char* argv[]) {
-    const CurlGlobal curl;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    CloseDuringRunTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+TARVOLK_QT_TEST(CloseDuringRunTest)
 
 #include "CloseDuringRunTest.moc"

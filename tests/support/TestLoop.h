@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Runs the test's event loop until a condition holds or a time runs out (tests only; the
 // program itself never waits in a nested loop).

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "AlertRequest.h"
+
+#include "SettingsStore.h"
+#include "WexDoc.h"
+
+#include <string_view>
+
+AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex) {
+    AlertRequest request;
+    request.recordIndex = recordIndex;
+    request.record = doc.GetMatch(recordIndex);
+    // The record begins with its word and " found at "; a word may itself hold that text, so
+    // the longest word that fits is the one.
+    for (const std::string& word : doc.Words()) {
+        if (word.size() > request.word.size() && request.record.starts_with(word) &&
+            std::string_view(request.record).substr(word.size()).starts_with(" found at "))
+            request.word = word;
+    }
+    request.settingsComplete = g_emailSettings.GetCount() > EMAIL_TO;
+    if (request.settingsComplete) {
+        request.server = g_emailSettings.GetAt(EMAIL_SMTP_SERVER);
+        request.from = g_emailSettings.GetAt(EMAIL_FROM);
+        request.to = g_emailSettings.GetAt(EMAIL_TO);
+    }
+    return request;
+}

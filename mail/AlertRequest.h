@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// AlertRequest: one email alert as it was asked for: a copy of the match record and of the
+// server, FROM and TO settings taken at that moment, so a later change of the document (a new
+// run) or of the settings never changes what an alert already asked for sends. A plain value.
+
+#include <string>
+
+class CWexDoc;
+
+struct AlertRequest {
+    int recordIndex = -1; // where the record stood in the document when it was asked for
+    std::string record;
+    std::string word; // the search word the record begins with; empty when not known
+    std::string server;
+    std::string from;
+    std::string to;
+    // False when g_emailSettings held fewer than the three entries an alert needs.
+    bool settingsComplete = false;
+
+    // Copies record `recordIndex` of the document, its search word and the entries of
+    // g_emailSettings now. On the thread that owns g_emailSettings (the user-interface thread).
+    static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex);
+};

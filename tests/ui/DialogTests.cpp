@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: Apache-2.0
+// The dialog test classes, run one after the other by the shared Qt Test main.
+
+#include "DialogTests.h"
+#include "QtTestMain.h"
+
+namespace {
+[[maybe_unused]] const bool kRegistered = QtTestMain::Register(RunListEditDlgTest) &&
+                                          QtTestMain::Register(RunSearchRateDlgTest) &&
+                                          QtTestMain::Register(RunEmailAlertDlgTest);
+} // namespace
