@@ -3,6 +3,7 @@
 
 #include "ErrorsScrollDisplay.h"
 #include "HtmlDisplay.h"
+#include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
 #include "ResourcePaths.h"
 #include "ResourcePicture.h"
@@ -47,8 +48,7 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
 
     // The panes start a quarter of the screen high each; the last one takes what is left.
     // A browser view in a splitter gets no height unless the sizes are set.
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setChildrenCollapsible(true);
+    m_splitter = new CPaneSplitter(this);
     m_status = new CScrollDisplay(doc, *this, m_splitter);
     m_errors = new CErrorsScrollDisplay(doc, m_splitter);
     m_html = new CHtmlDisplay(doc, m_splitter);
@@ -56,11 +56,9 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     m_splitter->addWidget(m_status);
     m_splitter->addWidget(m_errors);
     m_splitter->addWidget(m_html);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 0);
-    m_splitter->setStretchFactor(2, 1);
     const int row = RowHeight();
     m_splitter->setSizes({row, row, row});
+    m_splitter->SetIdealHeights({row, row});
     setCentralWidget(m_splitter);
 
     connect(Action(ID_SEARCH_START), &QAction::triggered, m_status, &CScrollDisplay::OnSearchStart);

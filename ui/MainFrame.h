@@ -18,7 +18,7 @@ class CErrorsScrollDisplay;
 class CHtmlDisplay;
 class CProgressStatusBar;
 class QAction;
-class QSplitter;
+class CPaneSplitter;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -31,7 +31,7 @@ public:
     CErrorsScrollDisplay& ErrorsView() const { return *m_errors; }
     CHtmlDisplay& HtmlView() const { return *m_html; }
     CProgressStatusBar& ProgressBar() const { return *m_progressBar; }
-    QSplitter& Splitter() const { return *m_splitter; }
+    CPaneSplitter& Splitter() const { return *m_splitter; }
     QToolBar& ToolBar() const { return *m_toolBar; }
 
     // The action of a command id (every id of Commands.h but ID_HELP_WITH).
@@ -71,7 +71,7 @@ private:
     std::map<int, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;
     CProgressStatusBar* m_progressBar = nullptr;
-    QSplitter* m_splitter = nullptr;
+    CPaneSplitter* m_splitter = nullptr;
     CScrollDisplay* m_status = nullptr;
     CErrorsScrollDisplay* m_errors = nullptr;
     CHtmlDisplay* m_html = nullptr;

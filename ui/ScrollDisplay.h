@@ -86,7 +86,7 @@ private:
     void HandleMessage(unsigned message, int wParam, int lParam);
     void SetEditCommands(int flag);
     void RefreshToolbar(bool running);
-    void ReportSaveFailure(const QString& what, const char* fileName);
+    void ReportSaveFailure(const QString& what, const char* fileName, const std::string& problem);
     bool AskForWebSites();
     bool AskForSearchWords();
 
