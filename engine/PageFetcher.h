@@ -17,8 +17,9 @@ class LineStore;
 
 class CPageFetcher {
 public:
-    // The most one page may hold, counted as the body arrives (after decompression); a longer
-    // body is a read failure after the lines that fitted.
+    // The most one page may hold, counted as the body arrives (after decompression) and again
+    // as the text that a declared charset makes of it; a longer body is a read failure after the
+    // lines that fitted.
     static constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
 
     struct Limits {
@@ -62,10 +63,18 @@ public:
     // converted from (empty when taken as it is).
     long GetResponseCode() const;
     std::string GetCharset() const;
+    // The reason phrase of the final response's status line when it was plain text ("Not
+    // Found"); empty for a local file and for HTTP/2, which sends none.
+    std::string GetStatusText() const;
+    // Why the open failed, or why the transfer broke off: libcurl's own text ("Connection
+    // refused", "SSL certificate problem: self-signed certificate", "Maximum (10) redirects
+    // followed"), the system's for a local file; empty while nothing has failed.
+    std::string GetErrorText() const;
 
 private:
     class Transfer;
     explicit CPageFetcher(std::unique_ptr<Transfer> transfer);
     std::unique_ptr<Transfer> m_pTransfer;
     int m_bFailed = 1;
+    std::string m_errorText; // of a failed open
 };

@@ -138,13 +138,29 @@ struct Outcome {
     Lines records;
 };
 
-TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
+using Choice = CPageText::ScannerChoice;
+
+std::string ScannerName(const ::testing::TestParamInfo<Choice>& param) {
+    const char* const kNames[] = {"Fastest", "Literal", "Keyed", "Lowered"};
+    return kNames[static_cast<int>(param.param)];
+}
+
+class MatchFinderDifferential : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
+    const Choice choice = GetParam();
+#if !TARVOLK_HAVE_VECTORSCAN
+    if (choice == Choice::Literal)
+        GTEST_SKIP() << "built without Vectorscan";
+#endif
     Generator gen(7411);
     std::size_t records = 0;
     std::size_t beeps = 0;
+    int onChoice = 0; // downloads searched by the scanner asked for
     for (int run = 0; run < 600; ++run) {
         CWexDoc doc;
         CPageText text;
+        text.SetScannerChoice(choice);
         ReferenceMatcher reference;
         Lines words;
         const Lines sample = gen.Page();
@@ -165,6 +181,7 @@ TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
             const int before = doc.GetMatchCount();
             Outcome actual;
             actual.result = text.FindMatches(kAddress, doc, [&actual] { ++actual.beeps; });
+            onChoice += text.ScannerInUse() == choice ? 1 : 0;
             for (int i = before; i < doc.GetMatchCount(); ++i)
                 actual.records.push_back(doc.GetMatch(i));
             const ReferenceOutcome expected =
@@ -177,9 +194,18 @@ TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
             beeps += static_cast<std::size_t>(expected.beeps);
         }
     }
-    // The cases must really hit, and record often.
+    // The cases must really hit, and record often; and the scanner asked for must take most
+    // lists (a word of broken UTF-8 only sends a list down to the lowered automaton).
     EXPECT_GT(records, 2000u);
     EXPECT_GT(beeps, 10000u);
+    if (choice != Choice::Fastest) {
+        EXPECT_GT(onChoice, 3000 / 2);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scanners, MatchFinderDifferential,
+                         ::testing::Values(Choice::Fastest, Choice::Literal, Choice::Keyed,
+                                           Choice::Lowered),
+                         ScannerName);
 
 } // namespace
