@@ -15,6 +15,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvolk"));
     QApplication::setApplicationVersion(QLatin1String(TarvolkVersion::kShort));
+    // The installed desktop entry is <id>.desktop: with its name the desktop (on Wayland, where
+    // it is the window's app id) ties the window to the entry's name and icon.
+    QApplication::setDesktopFileName(QStringLiteral(TARVOLK_APP_ID));
 
     CWexApp app;
     if (!app.InitInstance(curl.IsReady()))

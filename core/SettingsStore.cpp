@@ -21,8 +21,9 @@ void LoadList(const char* fileName, StringList& list) {
     TextFile::ReadLines(DataDirectory::FilePath(fileName), list);
 }
 
-bool SaveList(const char* fileName, const StringList& list) {
-    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list));
+bool SaveList(const char* fileName, const StringList& list, std::string* problem) {
+    return TextFile::WriteAtomically(DataDirectory::FilePath(fileName), TextFile::JoinLines(list),
+                                     problem);
 }
 
 } // namespace
@@ -45,19 +46,19 @@ void LoadSearchRate() {
         g_searchRate = ParseRate(line);
 }
 
-bool SaveWebSites() {
-    return SaveList(SettingsFiles::kWebSites, g_webSites);
+bool SaveWebSites(std::string* problem) {
+    return SaveList(SettingsFiles::kWebSites, g_webSites, problem);
 }
-bool SaveSearchWords() {
-    return SaveList(SettingsFiles::kSearchWords, g_searchWords);
+bool SaveSearchWords(std::string* problem) {
+    return SaveList(SettingsFiles::kSearchWords, g_searchWords, problem);
 }
-bool SaveEmailSettings() {
-    return SaveList(SettingsFiles::kEmailSettings, g_emailSettings);
+bool SaveEmailSettings(std::string* problem) {
+    return SaveList(SettingsFiles::kEmailSettings, g_emailSettings, problem);
 }
 
-bool SaveSearchRate() {
+bool SaveSearchRate(std::string* problem) {
     return TextFile::WriteAtomically(DataDirectory::FilePath(SettingsFiles::kSearchRate),
-                                     std::to_string(g_searchRate.load()));
+                                     std::to_string(g_searchRate.load()), problem);
 }
 
 void ApplyEmailSwitchRule() {

@@ -32,11 +32,12 @@ void LoadSearchWords();
 void LoadSearchRate();
 void LoadEmailSettings();
 
-// Saves write the whole file anew, in one step, and say whether it worked.
-bool SaveWebSites();
-bool SaveSearchWords();
-bool SaveSearchRate();
-bool SaveEmailSettings();
+// Saves write the whole file anew, in one step, and say whether it worked; when it did not and
+// `problem` is given, they say there why (TextFile::WriteAtomically).
+bool SaveWebSites(std::string* problem = nullptr);
+bool SaveSearchWords(std::string* problem = nullptr);
+bool SaveSearchRate(std::string* problem = nullptr);
+bool SaveEmailSettings(std::string* problem = nullptr);
 
 // With at least four email settings, switches email alerts on exactly when the fourth equals
 // "email on" with case ignored, and off otherwise; with fewer it leaves the switch alone.

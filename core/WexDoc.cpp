@@ -34,6 +34,8 @@ void CWexDoc::ClearMatches() {
 }
 
 int CWexDoc::AddMatch(std::string text) {
+    // A page's bytes are matched as they are, but what is shown, printed and mailed is text.
+    text = utf8::MakeValid(std::move(text));
     if (text.size() > kMaxMatchLength)
         text.resize(utf8::SafeCutPosition(text, kMaxMatchLength));
     std::lock_guard lock(m_semMatches);
@@ -62,12 +64,14 @@ void CWexDoc::ClearErrors() {
 }
 
 int CWexDoc::AddError(std::string text) {
+    text = utf8::MakeValid(std::move(text));
     std::lock_guard lock(m_semErrors);
     ++m_nErrorsAdded;
     return m_arrErrors.Add(std::move(text));
 }
 
 void CWexDoc::AddErrorDropOldest(std::string text) {
+    text = utf8::MakeValid(std::move(text));
     std::lock_guard lock(m_semErrors);
     m_arrErrors.RemoveAt(0);
     ++m_nErrorsAdded;
@@ -75,6 +79,7 @@ void CWexDoc::AddErrorDropOldest(std::string text) {
 }
 
 void CWexDoc::RecordError(std::string text) {
+    text = utf8::MakeValid(std::move(text));
     std::lock_guard lock(m_semErrors);
     while (m_arrErrors.GetCount() >= kMaxErrors)
         m_arrErrors.RemoveAt(0);

@@ -28,7 +28,8 @@ public:
     // The document's title, as the window caption shows it.
     std::string GetTitle() const { return "Tarvolk"; }
 
-    // Match records.
+    // Match records. Records and error messages are stored as valid UTF-8: an ill-formed
+    // sequence becomes U+FFFD; a record keeps at most its first kMaxMatchLength bytes.
     void ClearMatches();
     int AddMatch(std::string text);
     std::string GetMatch(int index) const;

@@ -6,8 +6,10 @@
 
 #include <string_view>
 
-AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex) {
+AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
+                                        const SmtpSettings& smtp) {
     AlertRequest request;
+    request.smtp = smtp;
     request.recordIndex = recordIndex;
     request.record = doc.GetMatch(recordIndex);
     // The record begins with its word and " found at "; a word may itself hold that text, so

@@ -4,6 +4,8 @@
 // server, FROM and TO settings taken at that moment, so a later change of the document (a new
 // run) or of the settings never changes what an alert already asked for sends. A plain value.
 
+#include "SmtpSettings.h"
+
 #include <string>
 
 class CWexDoc;
@@ -17,8 +19,10 @@ struct AlertRequest {
     std::string to;
     // False when g_emailSettings held fewer than the three entries an alert needs.
     bool settingsComplete = false;
+    SmtpSettings smtp; // security, port and login, as they stood too
 
     // Copies record `recordIndex` of the document, its search word and the entries of
     // g_emailSettings now. On the thread that owns g_emailSettings (the user-interface thread).
-    static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex);
+    static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex,
+                                     const SmtpSettings& smtp = {});
 };

@@ -5,11 +5,16 @@
 #include "Messages.h"
 #include "MonitorSignals.h"
 #include "SmtpMessage.h"
+#include "SmtpTranscript.h"
 #include "WexDoc.h"
+
+#include <QByteArray>
+#include <QPointer>
 
 #include <QHostInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -61,6 +66,89 @@ std::string WithDetail(const char* text, const std::string& detail) {
     return std::string(text) + " (" + detail + ")";
 }
 
+std::string Base64(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size())).toBase64().toStdString();
+}
+
+std::string AsciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+// The extension keywords of an EHLO reply (its lines after the first), in capitals, each with
+// its parameters: "AUTH PLAIN LOGIN", "STARTTLS". The old form "AUTH=PLAIN" counts as AUTH.
+std::vector<std::string> Extensions(const std::vector<std::string>& lines) {
+    std::vector<std::string> extensions;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string_view line(lines[i]);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.size() <= 4)
+            continue;
+        std::string extension = AsciiUpper(line.substr(4));
+        if (extension.starts_with("AUTH="))
+            extension[4] = ' ';
+        extensions.push_back(std::move(extension));
+    }
+    return extensions;
+}
+
+bool Offers(const std::vector<std::string>& extensions, std::string_view keyword) {
+    for (const std::string& extension : extensions) {
+        if (extension == keyword ||
+            (extension.starts_with(keyword) && extension.size() > keyword.size() &&
+             extension[keyword.size()] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// The login methods that the AUTH lines name, e.g. {"PLAIN", "LOGIN", "CRAM-MD5"}.
+std::vector<std::string> AuthMethods(const std::vector<std::string>& extensions) {
+    std::vector<std::string> methods;
+    for (const std::string& extension : extensions) {
+        if (!extension.starts_with("AUTH "))
+            continue;
+        std::size_t start = 5;
+        while (start < extension.size()) {
+            const std::size_t end = std::min(extension.find(' ', start), extension.size());
+            if (end > start)
+                methods.push_back(extension.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return methods;
+}
+
+bool Has(const std::vector<std::string>& list, std::string_view item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// A line as the transcript shows it: without its line end, control characters as "?".
+std::string Shown(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    std::string text(line);
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '?';
+    }
+    return text;
+}
+
+// Overwrites a secret before its memory is let go.
+void Wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        p[i] = '\0';
+    secret.clear();
+}
+
 } // namespace
 
 SmtpAlertSender::SmtpAlertSender(CWexDoc& doc, MonitorSignals& monitorSignals,
@@ -72,6 +160,7 @@ SmtpAlertSender::SmtpAlertSender(CWexDoc& doc, MonitorSignals& monitorSignals,
 }
 
 SmtpAlertSender::~SmtpAlertSender() {
+    Wipe(m_password);
     if (m_nLookupId >= 0)
         QHostInfo::abortHostLookup(m_nLookupId);
     if (m_pSmtpSocket)
@@ -121,6 +210,7 @@ void SmtpAlertSender::Shutdown() {
         }
         RetireSocket();
         m_step = Step::Idle;
+        Wipe(m_password);
     }
     m_signals.AlertDoneEvent().Set();
 }
@@ -137,6 +227,7 @@ SmtpAlertSender::ServerAddress SmtpAlertSender::ParseServer(const std::string& e
         const std::string rest = entry.substr(close + 1);
         if (!rest.empty() && (rest.front() != ':' || !ParsePort(rest.substr(1), server.port)))
             return server;
+        server.portGiven = !rest.empty();
     } else {
         const std::size_t colon = entry.find(':');
         // Two or more colons: a bare IPv6 literal, on the standard port.
@@ -144,6 +235,7 @@ SmtpAlertSender::ServerAddress SmtpAlertSender::ParseServer(const std::string& e
             server.host = entry.substr(0, colon);
             if (!ParsePort(entry.substr(colon + 1), server.port))
                 return server;
+            server.portGiven = true;
         } else {
             server.host = entry;
         }
@@ -171,9 +263,15 @@ void SmtpAlertSender::StartAlert(AlertRequest request) {
     m_addresses.clear();
     m_nNextAddress = 0;
     m_step = Step::Resolving;
+    ++m_nAlertSerial;
+    m_bExtended = m_request.smtp.IsExtended();
 
     if (!m_request.settingsComplete) {
         FinishAlert(kSettingsMissing);
+        return;
+    }
+    if (!m_request.smtp.problem.empty()) {
+        FinishAlert(WithDetail(kSmtpSettingsUnusable, m_request.smtp.problem));
         return;
     }
     // Addresses go into commands and header lines as they are, so they must not be able to
@@ -213,8 +311,55 @@ void SmtpAlertSender::StartAlert(AlertRequest request) {
         FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"));
         return;
     }
-    m_nPort = server.port;
-    const QString host = QString::fromStdString(server.host);
+    m_nPort = server.portGiven ? server.port : m_request.smtp.PortWithoutEntry();
+
+    if (!m_request.smtp.user.empty()) {
+        if (!m_passwordSource) {
+            FinishAlert(WithDetail(kPasswordMissing, "no password source is set up"));
+            return;
+        }
+        // The password is asked for at each alert, so a changed one needs no restart; the
+        // secret store may answer later.
+        m_step = Step::FetchingPassword;
+        StartTimer();
+        const unsigned serial = m_nAlertSerial;
+        QPointer<SmtpAlertSender> self(this);
+        m_passwordSource->Fetch(
+            m_request.smtp.user, m_request.server,
+            [self, serial](std::optional<std::string> password, std::string why) {
+                if (self && self->m_nAlertSerial == serial &&
+                    self->m_step == Step::FetchingPassword)
+                    self->OnPasswordFetched(std::move(password), why);
+                else if (password)
+                    Wipe(*password);
+            });
+        return;
+    }
+    Resolve();
+}
+
+void SmtpAlertSender::OnPasswordFetched(std::optional<std::string> password,
+                                        const std::string& problem) {
+    m_replyTimer.stop();
+    if (!password || password->empty()) {
+        FinishAlert(
+            WithDetail(kPasswordMissing, problem.empty() ? "the password is empty" : problem));
+        return;
+    }
+    m_password = std::move(*password);
+    Wipe(*password);
+    // A server that repeats what it was sent must not get the password into an entry.
+    m_secrets = {
+        m_password, Base64(m_password),
+        Base64(std::string(1, '\0') + m_request.smtp.user + std::string(1, '\0') + m_password)};
+    Resolve();
+}
+
+void SmtpAlertSender::Resolve() {
+    m_step = Step::Resolving;
+    Note("Connecting to " + m_strHost + " port " + std::to_string(m_nPort) + " (" +
+         SmtpSettings::SecurityName(m_request.smtp.security) + ")");
+    const QString host = QString::fromStdString(m_strHost);
     QHostAddress literal;
     if (literal.setAddress(host)) {
         m_addresses.append(literal);
@@ -284,18 +429,36 @@ void SmtpAlertSender::OnSmtpSocket(int nCode, const char* pData) {
     if (!m_pSmtpSocket)
         return;
     if (nCode >= 0) {
-        if (IsReplyStep()) {
+        // Bytes that come with the handshake of TLS on connect wait for the greeting step.
+        if (IsReplyStep() || m_step == Step::TlsOnConnect) {
             m_pSmtpSocket->AddReceivedData(pData, nCode);
             PumpReplies();
             DropOverlongReply();
         }
         return;
     }
+    if (nCode == QSocket::QSN_TLS) {
+        if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake)
+            OnTlsUp();
+        return;
+    }
     if (nCode != QSocket::QSN_STATUS)
         return;
     const int status = m_pSmtpSocket->GetStatus();
+    if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake) {
+        if (status != QSocket::CONNECTED)
+            OnTlsFailed();
+        return;
+    }
     if (m_step == Step::Connecting) {
         if (status == QSocket::CONNECTED) {
+            Note("Connected");
+            if (m_request.smtp.security == SmtpSecurity::Tls) {
+                m_step = Step::TlsOnConnect;
+                StartTimer();
+                m_pSmtpSocket->StartTls(m_strHost);
+                return;
+            }
             m_step = Step::Greeting;
             StartTimer();
         } else if (m_bInConnectCall) {
@@ -319,6 +482,8 @@ void SmtpAlertSender::PumpReplies() {
     while (IsReplyStep() && m_pSmtpSocket) {
         if (m_pSmtpSocket->TakeLine(line)) {
             const bool bLast = IsLastReplyLine(line);
+            if (m_transcript)
+                m_transcript->OnSmtpReceived(Scrub(Shown(line.substr(0, kKeptReplyLineBytes))));
             if (m_replyLines.size() < kKeptReplyLines) {
                 if (line.size() > kKeptReplyLineBytes)
                     line.resize(kKeptReplyLineBytes);
@@ -357,26 +522,72 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
         m_strSilence = DescribeReply(lines);
     switch (m_step) {
     case Step::Greeting:
-        SendCommand("HELO " + m_strFromDomain + "\r\n", Step::Helo);
+        if (m_bExtended)
+            SendCommand("EHLO " + m_strFromDomain + "\r\n", Step::Ehlo);
+        else
+            SendCommand("HELO " + m_strFromDomain + "\r\n", Step::Helo);
+        break;
+    case Step::Ehlo:
+        if (!reply.starts_with('2')) {
+            Quit(kAddressRejected, lines);
+        } else if (m_request.smtp.security == SmtpSecurity::StartTls) {
+            // Never go on in the clear when a secure channel was asked for.
+            if (Offers(Extensions(lines), "STARTTLS"))
+                SendCommand("STARTTLS\r\n", Step::StartTls);
+            else
+                Quit(kStartTlsNotOffered, lines);
+        } else {
+            AfterEhlo(lines);
+        }
+        break;
+    case Step::StartTls:
+        if (!reply.starts_with("220")) {
+            Quit(kTlsFailed, lines);
+        } else if (m_pSmtpSocket->HasUnreadInput()) {
+            // Bytes after the reply came in the clear and would be read as if from inside the
+            // secure channel: someone is injecting them.
+            FinishAlert(WithDetail(kTlsFailed, "the server sent more after its reply to STARTTLS"));
+        } else {
+            m_step = Step::TlsHandshake;
+            StartTimer();
+            m_pSmtpSocket->StartTls(m_strHost);
+        }
+        break;
+    case Step::EhloOverTls:
+        if (!reply.starts_with('2'))
+            Quit(kAddressRejected, lines);
+        else if (Offers(Extensions(lines), "STARTTLS"))
+            // The server still offers to start TLS, so it does not see the channel that we
+            // negotiated: a party in between answered the handshake.
+            QuitWithDetail(kTlsFailed, "the server's EHLO over TLS offers STARTTLS again");
+        else
+            AfterEhlo(lines);
+        break;
+    case Step::AuthPlain:
+    case Step::AuthLogin:
+    case Step::AuthLoginUser:
+    case Step::AuthLoginPassword:
+        OnAuthReply(lines);
         break;
     case Step::Helo:
         if (reply.starts_with('2'))
-            SendCommand("MAIL FROM: <" + m_strFromUser + "@" + m_strFromDomain + ">\r\n",
-                        Step::MailFrom);
+            SendMailFrom();
         else
             Quit(kAddressRejected, lines);
         break;
     case Step::MailFrom:
-        if (reply.starts_with("25"))
-            SendCommand("RCPT TO: <" + m_strTo + ">\r\n", Step::RcptTo);
-        else
+        if (!reply.starts_with("25"))
             Quit(kAddressRejected, lines);
+        else if (m_bExtended)
+            SendCommand("RCPT TO:<" + m_strTo + ">\r\n", Step::RcptTo);
+        else
+            SendCommand("RCPT TO: <" + m_strTo + ">\r\n", Step::RcptTo);
         break;
     case Step::RcptTo:
-        if (reply.starts_with("25"))
-            SendCommand("DATA \r\n", Step::Data);
-        else
+        if (!reply.starts_with("25"))
             Quit(kAddressRejected, lines);
+        else
+            SendCommand(m_bExtended ? "DATA\r\n" : "DATA \r\n", Step::Data);
         break;
     case Step::Data:
         if (reply.starts_with("354")) {
@@ -387,7 +598,10 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
             fields.word = m_request.word;
             fields.date = SmtpMessage::CurrentDate();
             fields.messageId = SmtpMessage::NewMessageId(m_strFromDomain);
-            SendCommand(SmtpMessage::DataBlock(fields), Step::Message);
+            const std::string block = SmtpMessage::DataBlock(fields);
+            const auto lineCount = std::count(block.begin(), block.end(), '\n');
+            SendCommand(block, Step::Message,
+                        "(the message, " + std::to_string(lineCount - 1) + " lines, then \".\")");
         } else {
             Quit(kDataRefused, lines);
         }
@@ -403,21 +617,130 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
     }
 }
 
-void SmtpAlertSender::SendCommand(const std::string& command, Step next) {
+void SmtpAlertSender::SendMailFrom() {
+    // The historic exchange writes the address from its two parts, with a space after the
+    // colon; the extended one as RFC 5321 has it.
+    if (m_bExtended)
+        SendCommand("MAIL FROM:<" + m_strFrom + ">\r\n", Step::MailFrom);
+    else
+        SendCommand("MAIL FROM: <" + m_strFromUser + "@" + m_strFromDomain + ">\r\n",
+                    Step::MailFrom);
+}
+
+void SmtpAlertSender::OnTlsUp() {
+    m_replyTimer.stop();
+    Note("TLS is on: " + m_pSmtpSocket->TlsDescription() + ", the certificate of " + m_strHost +
+         " is trusted");
+    if (m_step == Step::TlsOnConnect) {
+        m_step = Step::Greeting;
+        StartTimer();
+        PumpReplies(); // the greeting may have come with the handshake
+        return;
+    }
+    SendCommand("EHLO " + m_strFromDomain + "\r\n", Step::EhloOverTls);
+}
+
+void SmtpAlertSender::OnTlsFailed() {
+    const std::string problem = m_pSmtpSocket->GetTlsProblem();
+    if (!problem.empty())
+        FinishAlert(WithDetail(kCertificateUntrusted, m_strHost + ": " + problem));
+    else
+        FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()));
+}
+
+void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
+    if (m_request.smtp.user.empty()) {
+        SendMailFrom();
+        return;
+    }
+    const std::vector<std::string> methods = AuthMethods(Extensions(lines));
+    if (!m_pSmtpSocket->IsEncrypted() && m_request.smtp.security != SmtpSecurity::None) {
+        QuitWithDetail(kTlsFailed, "the channel is not encrypted"); // a guard: never reached
+        return;
+    }
+    if (methods.empty()) {
+        QuitWithDetail(kLoginFailed, "the server offers no login");
+        return;
+    }
+    if (Has(methods, "PLAIN")) {
+        std::string credentials =
+            Base64(std::string(1, '\0') + m_request.smtp.user + std::string(1, '\0') + m_password);
+        SendCommand("AUTH PLAIN " + credentials + "\r\n", Step::AuthPlain, "AUTH PLAIN ***");
+        Wipe(credentials);
+    } else if (Has(methods, "LOGIN")) {
+        SendCommand("AUTH LOGIN\r\n", Step::AuthLogin);
+    } else {
+        std::string offered;
+        for (const std::string& method : methods)
+            offered += (offered.empty() ? "" : " ") + method;
+        QuitWithDetail(kLoginFailed, "the server offers neither PLAIN nor LOGIN, only " + offered);
+    }
+}
+
+void SmtpAlertSender::OnAuthReply(const std::vector<std::string>& lines) {
+    static const std::string kNoReply;
+    const std::string& reply = lines.empty() ? kNoReply : lines.back();
+    if (reply.starts_with("535")) {
+        Quit(kLoginRefused, lines);
+        return;
+    }
+    if (m_step == Step::AuthLogin || m_step == Step::AuthLoginUser) {
+        if (!reply.starts_with("334")) {
+            Quit(kLoginFailed, lines);
+        } else if (m_step == Step::AuthLogin) {
+            SendCommand(Base64(m_request.smtp.user) + "\r\n", Step::AuthLoginUser);
+        } else {
+            std::string encoded = Base64(m_password);
+            SendCommand(encoded + "\r\n", Step::AuthLoginPassword, "***");
+            Wipe(encoded);
+        }
+        return;
+    }
+    if (reply.starts_with("235")) {
+        Wipe(m_password);
+        SendMailFrom();
+    } else {
+        Quit(kLoginFailed, lines);
+    }
+}
+
+void SmtpAlertSender::Note(const std::string& text) {
+    if (m_transcript)
+        m_transcript->OnSmtpNote(text);
+}
+
+void SmtpAlertSender::SendCommand(const std::string& command, Step next, const std::string& shown) {
     m_step = next;
     m_bTimedOut = false;
+    if (m_transcript)
+        m_transcript->OnSmtpSent(shown.empty() ? Shown(command) : shown);
     StartTimer();
     m_pSmtpSocket->SendLine(command); // may notify (and so pump) before it returns
 }
 
 void SmtpAlertSender::Quit(const char* outcome, const std::vector<std::string>& reply) {
-    if (outcome != nullptr) {
-        // When the server went silent earlier, that is what the user needs to know.
-        const std::string detail =
-            reply.empty() && !m_strSilence.empty() ? m_strSilence : DescribeReply(reply);
-        m_strOutcome = WithDetail(outcome, detail);
+    if (outcome == nullptr) {
+        SendCommand("QUIT\r\n", Step::Quit);
+        return;
     }
+    // When the server went silent earlier, that is what the user needs to know.
+    QuitWithDetail(outcome,
+                   reply.empty() && !m_strSilence.empty() ? m_strSilence : DescribeReply(reply));
+}
+
+void SmtpAlertSender::QuitWithDetail(const char* outcome, const std::string& detail) {
+    m_strOutcome = WithDetail(outcome, detail);
     SendCommand("QUIT\r\n", Step::Quit);
+}
+
+std::string SmtpAlertSender::Scrub(std::string text) const {
+    for (const std::string& secret : m_secrets) {
+        if (secret.empty())
+            continue;
+        for (std::size_t at = 0; (at = text.find(secret, at)) != std::string::npos; at += 3)
+            text.replace(at, secret.size(), "***");
+    }
+    return text;
 }
 
 void SmtpAlertSender::StartTimer() {
@@ -439,6 +762,19 @@ const char* SmtpAlertSender::StepName(Step step) {
         return "the greeting";
     case Step::Helo:
         return "HELO";
+    case Step::Ehlo:
+    case Step::EhloOverTls:
+        return "EHLO";
+    case Step::StartTls:
+        return "STARTTLS";
+    case Step::AuthPlain:
+        return "AUTH PLAIN";
+    case Step::AuthLogin:
+        return "AUTH LOGIN";
+    case Step::AuthLoginUser:
+        return "the user name";
+    case Step::AuthLoginPassword:
+        return "the password";
     case Step::MailFrom:
         return "MAIL FROM";
     case Step::RcptTo:
@@ -456,7 +792,7 @@ const char* SmtpAlertSender::StepName(Step step) {
 
 std::string SmtpAlertSender::DescribeReply(const std::vector<std::string>& lines) const {
     if (!lines.empty()) {
-        const std::string text = ReplyText(lines, kShownReplyBytes);
+        const std::string text = Scrub(ReplyText(lines, kShownReplyBytes));
         if (m_step == Step::Greeting)
             return "greeting: " + text;
         return std::string("reply to ") + StepName(m_step) + ": " + text;
@@ -478,7 +814,12 @@ std::string SmtpAlertSender::DescribeReply(const std::vector<std::string>& lines
 
 void SmtpAlertSender::OnReplyTimeout() {
     m_bTimedOut = true;
-    if (m_step == Step::Resolving) {
+    if (m_step == Step::FetchingPassword) {
+        FinishAlert(WithDetail(kPasswordMissing,
+                               "the secret store did not answer within " + DescribeTimeout()));
+    } else if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake) {
+        FinishAlert(WithDetail(kTlsFailed, "no TLS handshake within " + DescribeTimeout()));
+    } else if (m_step == Step::Resolving) {
         if (m_nLookupId >= 0)
             QHostInfo::abortHostLookup(m_nLookupId);
         m_nLookupId = -1;
@@ -499,6 +840,11 @@ void SmtpAlertSender::OnReplyTimeout() {
 
 void SmtpAlertSender::FinishAlert(const std::string& outcome) {
     m_replyTimer.stop();
+    Wipe(m_password);
+    for (std::string& secret : m_secrets)
+        Wipe(secret);
+    m_secrets.clear();
+    Note(outcome.empty() ? std::string("Sent") : outcome);
     RetireSocket();
     m_step = Step::Idle;
     if (!outcome.empty())
@@ -543,6 +889,13 @@ bool SmtpAlertSender::IsReplyStep() const {
     switch (m_step) {
     case Step::Greeting:
     case Step::Helo:
+    case Step::Ehlo:
+    case Step::StartTls:
+    case Step::EhloOverTls:
+    case Step::AuthPlain:
+    case Step::AuthLogin:
+    case Step::AuthLoginUser:
+    case Step::AuthLoginPassword:
     case Step::MailFrom:
     case Step::RcptTo:
     case Step::Data:

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// SmtpAlertSender: mails match records to the user over SMTP (no authentication), one exchange
-// at a time, as a state machine driven by its socket's notifications on the thread that owns it
-// (the UI thread), so that thread is never held while a server is slow. Alerts asked for during
+// SmtpAlertSender: mails match records to the user over SMTP, one exchange at a time, as a state
+// machine driven by its socket's notifications on the thread that owns it (the UI thread), so
+// that thread is never held while a server is slow. With no security and no login it speaks
+// the historic HELO exchange; otherwise EHLO, STARTTLS or TLS on connect (certificate and host
+// name verified), and AUTH PLAIN or LOGIN (never in the clear unless the user chose no
+// security). Alerts asked for during
 // an exchange wait, as copies, in a bounded queue. Every alert that ends sets the alert-done
 // event; each failure leaves one entry in the document's error list that names the step and the
 // server's reply. The sender owns its socket; the document, the signals and the callback belong
 // to the caller and must outlive it.
 
 #include "AlertRequest.h"
+#include "PasswordSource.h"
 #include "Socket.h"
 
 #include <QHostAddress>
@@ -26,6 +30,7 @@
 class CWexDoc;
 class MonitorSignals;
 class QHostInfo;
+class SmtpTranscript;
 
 class SmtpAlertSender : public QObject, private QSocketOwner {
     Q_OBJECT
@@ -60,6 +65,20 @@ public:
         "The email FROM or TO address is not a plain address, can't send email alert.";
     static constexpr const char* kDroppedAtExit =
         "The program closed before this email alert went out, can't send email alert.";
+    static constexpr const char* kStartTlsNotOffered =
+        "This SMTP server does not offer STARTTLS, can't send email alert.";
+    static constexpr const char* kTlsFailed =
+        "No secure connection to the SMTP server could be made, can't send email alert.";
+    static constexpr const char* kCertificateUntrusted =
+        "The SMTP server's certificate is not trusted, can't send email alert.";
+    static constexpr const char* kLoginRefused =
+        "The SMTP server did not accept the user name or password, can't send email alert.";
+    static constexpr const char* kLoginFailed =
+        "The SMTP login could not be made, can't send email alert.";
+    static constexpr const char* kPasswordMissing =
+        "The password of the SMTP login could not be read, can't send email alert.";
+    static constexpr const char* kSmtpSettingsUnusable =
+        "The email security settings in preferences.conf cannot be read, can't send email alert.";
 
     // errorsChanged runs on the sender's thread after each error entry it recorded.
     SmtpAlertSender(CWexDoc& doc, MonitorSignals& monitorSignals,
@@ -82,10 +101,17 @@ public:
     // Tests only: every wait lasts this share of its time (the texts still name the full time),
     // so a test can see the real bounds at work without waiting for them.
     void SetTimeScale(double scale) { m_timeScale = scale; }
+    // Where the login's password comes from; without one a login fails with an entry.
+    void SetPasswordSource(std::unique_ptr<PasswordSource> source) {
+        m_passwordSource = std::move(source);
+    }
+    // Told the exchange as it happens (nullptr: no one); not owned.
+    void SetTranscript(SmtpTranscript* transcript) { m_transcript = transcript; }
 
     struct ServerAddress {
         std::string host;
         int port = kSmtpPort;
+        bool portGiven = false;
         bool valid = false;
     };
     // "host", "host:port", "[v6-literal]:port" or a bare v6 literal; port 25 unless given.
@@ -100,10 +126,20 @@ Q_SIGNALS:
 private:
     enum class Step {
         Idle,
+        FetchingPassword,
         Resolving,
         Connecting,
+        TlsOnConnect, // the handshake before the greeting (TLS on connect)
         Greeting,
         Helo,
+        Ehlo,
+        StartTls,
+        TlsHandshake, // after the STARTTLS reply
+        EhloOverTls,
+        AuthPlain,
+        AuthLogin,
+        AuthLoginUser,
+        AuthLoginPassword,
         MailFrom,
         RcptTo,
         Data,
@@ -114,16 +150,29 @@ private:
     void OnSocketNotify(int nCode, const char* pData) override;
     void OnSmtpSocket(int nCode, const char* pData);
     void StartAlert(AlertRequest request);
+    void OnPasswordFetched(std::optional<std::string> password, const std::string& problem);
+    void Resolve();
+    void OnTlsUp();
+    void OnTlsFailed();
+    // After the last EHLO: the login if one is set, else MAIL FROM.
+    void AfterEhlo(const std::vector<std::string>& lines);
+    void OnAuthReply(const std::vector<std::string>& lines);
+    void SendMailFrom();
+    void Note(const std::string& text);
     void OnHostLookedUp(const QHostInfo& info);
     void ConnectNext();
     void OnConnectFailed();
     void PumpReplies();
     void DropOverlongReply();
     void OnReply(const std::vector<std::string>& lines);
-    void SendCommand(const std::string& command, Step next);
+    // `shown` is what the transcript sees instead of the command, when it holds a secret.
+    void SendCommand(const std::string& command, Step next, const std::string& shown = {});
     // Sends QUIT; once its reply is in, the alert ends with `outcome` (nullptr: sent), followed
     // by what the server answered at the step that failed.
     void Quit(const char* outcome, const std::vector<std::string>& reply = {});
+    void QuitWithDetail(const char* outcome, const std::string& detail);
+    // The text with every secret of the alert (the password and its encodings) as "***".
+    std::string Scrub(std::string text) const;
     void OnReplyTimeout();
     void StartTimer();
     // What the server said (or did not say) at the current step, for an error entry.
@@ -150,8 +199,15 @@ private:
     std::chrono::milliseconds m_replyTimeout = kDefaultReplyTimeout;
     double m_timeScale = 1.0;
 
+    std::unique_ptr<PasswordSource> m_passwordSource;
+    SmtpTranscript* m_transcript = nullptr;
+    unsigned m_nAlertSerial = 0; // tells a late password callback from the current alert's
+
     // The alert in progress.
     AlertRequest m_request;
+    std::string m_password; // overwritten once the alert ends
+    std::vector<std::string> m_secrets;
+    bool m_bExtended = false;
     std::string m_strFromUser;
     std::string m_strFromDomain;
     std::string m_strFrom;

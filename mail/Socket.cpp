@@ -5,7 +5,9 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QTcpSocket>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,27 +69,44 @@ const char* BaseName(const char* path) {
 // the send queue until bytesWritten says the connection takes data again.
 constexpr qint64 kWriteWindow = 64 * 1024;
 
+QList<QSslCertificate>& ExtraCaCertificates() {
+    static QList<QSslCertificate> certificates;
+    return certificates;
+}
+
 } // namespace
 
-QSocket::QSocket() : m_socket(std::make_unique<QTcpSocket>()) {
-    QTcpSocket* socket = m_socket.get();
-    QObject::connect(socket, &QTcpSocket::connected, socket, [this] {
+QSocket::QSocket() : m_socket(std::make_unique<QSslSocket>()) {
+    QSslSocket* socket = m_socket.get();
+    QObject::connect(socket, &QSslSocket::connected, socket, [this] {
         if ((m_nEvents & FD_CONNECT) != 0)
             OnConnect(0);
     });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
+    QObject::connect(socket, &QSslSocket::disconnected, socket, [this] {
         if ((m_nEvents & FD_CLOSE) != 0)
             OnClose(0);
     });
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] {
+    QObject::connect(socket, &QSslSocket::readyRead, socket, [this] {
         if ((m_nEvents & FD_READ) != 0)
             OnReceive();
     });
-    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this] {
+    QObject::connect(socket, &QSslSocket::bytesWritten, socket, [this] {
         if ((m_nEvents & FD_WRITE) != 0)
             OnSend();
     });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [this] { OnSocketError(); });
+    QObject::connect(socket, &QSslSocket::errorOccurred, socket, [this] { OnSocketError(); });
+    QObject::connect(socket, &QSslSocket::encrypted, socket, [this] { OnEncrypted(); });
+    // The errors are only noted: not ignoring them makes the handshake fail.
+    QObject::connect(socket, &QSslSocket::sslErrors, socket,
+                     [this](const QList<QSslError>& errors) {
+                         std::string text;
+                         for (const QSslError& error : errors) {
+                             if (!text.empty())
+                                 text += "; ";
+                             text += error.errorString().toStdString();
+                         }
+                         m_strTlsProblem = text;
+                     });
     m_nStatus = IDLE;
 }
 
@@ -209,6 +228,16 @@ void QSocket::OnSocketError() {
         return;
     }
     const QAbstractSocket::SocketError error = m_socket->error();
+    if (m_bStartingTls && m_nStatus == CONNECTED) {
+        // The handshake failed: say why, and end the connection.
+        m_bStartingTls = false;
+        std::string reason =
+            m_strTlsProblem.empty() ? m_socket->errorString().toStdString() : m_strTlsProblem;
+        m_strError = "TLS handshake failed: " + reason;
+        m_nStatus = FAILED;
+        Notify(QSN_STATUS, nullptr);
+        return;
+    }
     // A ReadLine wait that ran out is ReadLine's business; a close by the peer arrives as
     // disconnected right after this.
     if (error == QAbstractSocket::SocketTimeoutError ||
@@ -357,6 +386,48 @@ void QSocket::CloseSocket() {
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->flush(); // hand what is buffered to the system, which still delivers it
     m_socket->abort();
+}
+
+bool QSocket::StartTls(const std::string& peerName) {
+    if (m_nStatus != CONNECTED || m_bClosed)
+        return false;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setProtocol(QSsl::SecureProtocols);
+    if (!ExtraCaCertificates().isEmpty())
+        config.addCaCertificates(ExtraCaCertificates());
+    m_socket->setSslConfiguration(config);
+    m_socket->setPeerVerifyName(QString::fromStdString(peerName));
+    m_strTlsProblem.clear();
+    m_bStartingTls = true;
+    m_socket->startClientEncryption();
+    return true;
+}
+
+void QSocket::OnEncrypted() {
+    if (!m_bStartingTls || m_bClosed)
+        return;
+    m_bStartingTls = false;
+    Notify(QSN_TLS, nullptr);
+}
+
+bool QSocket::IsEncrypted() const {
+    return m_socket->isEncrypted();
+}
+
+std::string QSocket::TlsDescription() const {
+    if (!m_socket->isEncrypted())
+        return {};
+    const QSslCipher cipher = m_socket->sessionCipher();
+    return cipher.protocolString().toStdString() + ", " + cipher.name().toStdString();
+}
+
+bool QSocket::HasUnreadInput() const {
+    return !m_lstReceived.empty() || !m_strPartial.empty() || m_socket->bytesAvailable() > 0;
+}
+
+void QSocket::SetExtraCaCertificates(const QList<QSslCertificate>& certificates) {
+    ExtraCaCertificates() = certificates;
 }
 
 bool QSocket::IsReservedInvalidName(std::string_view host) {

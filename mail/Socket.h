@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// QSocket: one TCP client connection over QTcpSocket, made, used and destroyed on one thread
+// QSocket: one TCP client connection over QSslSocket, made, used and destroyed on one thread
 // (the UI thread). It reports status changes (and, with an owner, every received block)
 // synchronously to its owner, cuts received bytes into lines when it has no owner, queues
-// outgoing text, and keeps a status and the text of its last error. It owns its QTcpSocket,
-// lists and strings; the owner is not owned and must outlive it or detach with SetOwner first.
+// outgoing text, and keeps a status and the text of its last error. A connection can be turned
+// into a TLS channel (StartTls) once connected; the certificate is checked against the system's
+// trust store and the host name. It owns its QSslSocket, lists and strings; the owner is not
+// owned and must outlive it or detach with SetOwner first.
+
+#include <QList>
+#include <QSslCertificate>
 
 #include <chrono>
 #include <deque>
@@ -12,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-class QTcpSocket;
+class QSslSocket;
 class QHostAddress;
 
 // Receiver of a QSocket's notifications. Called synchronously, inside the socket operation that
@@ -20,8 +25,9 @@ class QHostAddress;
 class QSocketOwner {
 public:
     virtual ~QSocketOwner() = default;
-    // nCode is QSocket::QSN_STATUS (read the socket's status) or a count n >= 0 of bytes
-    // received at pData, followed by a zero byte; the bytes are valid only during the call.
+    // nCode is QSocket::QSN_STATUS (read the socket's status), QSocket::QSN_TLS (the TLS
+    // channel that StartTls asked for is up) or a count n >= 0 of bytes received at pData,
+    // followed by a zero byte; the bytes are valid only during the call.
     virtual void OnSocketNotify(int nCode, const char* pData) = 0;
 };
 
@@ -29,6 +35,7 @@ class QSocket {
 public:
     enum Status : int { IDLE = 1, CONNECTING = 2, CONNECTED = 5, FAILED = 6 };
     static constexpr int QSN_STATUS = -100;
+    static constexpr int QSN_TLS = -101;
     // Largest block taken from the connection at one time.
     static constexpr int kReceiveBlock = 520;
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{30000};
@@ -62,6 +69,24 @@ public:
     // still delivered by the system.
     void CloseSocket();
 
+    // Connected: starts the TLS handshake, verifying the peer's certificate for `peerName`.
+    // Success arrives as QSN_TLS; a failed handshake as QSN_STATUS with status FAILED and the
+    // reason in GetError (GetTlsProblem holds the certificate's faults, if any). False, with
+    // nothing started, when not connected.
+    bool StartTls(const std::string& peerName);
+    bool IsEncrypted() const;
+    // "TLSv1.3, TLS_AES_256_GCM_SHA384": what the channel runs on; empty when not encrypted.
+    std::string TlsDescription() const;
+    // Why the peer's certificate was not taken, e.g. "The certificate is self-signed, and
+    // untrusted"; empty when it was, or when the handshake failed for another reason.
+    const std::string& GetTlsProblem() const { return m_strTlsProblem; }
+    // Received bytes that no one has taken yet: stored lines, a partial line, or bytes still in
+    // the connection's buffer.
+    bool HasUnreadInput() const;
+    // Certificate authorities trusted besides the system's, for every socket made afterwards.
+    // Only tests set this, to trust the authority that signed their servers' certificates.
+    static void SetExtraCaCertificates(const QList<QSslCertificate>& certificates);
+
     // The next stored line without waiting, in either mode; false when none is stored.
     bool TakeLine(std::string& line);
     void SetReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
@@ -86,6 +111,7 @@ private:
     void OnReceive();
     void OnSend();
     void OnSocketError();
+    void OnEncrypted();
     void ReceiveOneBlock();
     void FlushSendQueue();
     void Notify(int nCode, const char* pData);
@@ -100,7 +126,9 @@ private:
     QSocketOwner* m_pOwner = nullptr;
     unsigned m_nNotifyMsg = 0;
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<QSslSocket> m_socket;
+    std::string m_strTlsProblem;
+    bool m_bStartingTls = false;
     unsigned m_nEvents = 0;
     std::chrono::milliseconds m_readTimeout = kDefaultReadTimeout;
     bool m_bInConnectCall = false;

@@ -35,6 +35,11 @@ if(TARVOLK_INSTALL_GUI)
     endforeach()
 endif()
 
+# The desktop entry and the software-centre entry belong to the window program and carry its id.
+set(TARVOLK_INSTALL_METAINFO ${TARVOLK_INSTALL_GUI})
+set(TARVOLK_DESKTOP_FILE "${TARVOLK_APP_ID}.desktop")
+set(TARVOLK_METAINFO_FILE "${TARVOLK_APP_ID}.metainfo.xml")
+
 # The example match page is useful to both programs' users.
 set(TARVOLK_INSTALL_EXAMPLE_PAGE OFF)
 if(EXISTS "${tarvolk_res_dir}/pgmatch.html")
@@ -57,3 +62,5 @@ cmake_path(SET TARVOLK_HELP_DESTINATION NORMALIZE "${CMAKE_INSTALL_BINDIR}/../sh
 set(TARVOLK_DOC_DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvolk")
 set(TARVOLK_EXAMPLES_DESTINATION "${TARVOLK_DOC_DESTINATION}/examples")
 set(TARVOLK_MAN1_DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+set(TARVOLK_APPLICATIONS_DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications")
+set(TARVOLK_METAINFO_DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/metainfo")

@@ -21,6 +21,8 @@ CLineListView::CLineListView(const QString& bannerPath, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     horizontalScrollBar()->setSingleStep(kScrollLineStep);
     verticalScrollBar()->setSingleStep(kScrollLineStep);
+    horizontalScrollBar()->setPageStep(kScrollPageStep);
+    verticalScrollBar()->setPageStep(kScrollPageStep);
     UpdateScrollBars();
 }
 
@@ -48,8 +50,6 @@ void CLineListView::UpdateScrollBars() {
     const QSize view = viewport()->size();
     QScrollBar* h = horizontalScrollBar();
     QScrollBar* v = verticalScrollBar();
-    h->setPageStep(std::max(1, view.width()));
-    v->setPageStep(std::max(1, view.height()));
     h->setRange(0, std::max(0, m_contentSize.width() - view.width()));
     v->setRange(0, std::max(0, m_contentSize.height() - view.height()));
 }

@@ -13,6 +13,8 @@ public:
     static constexpr int kBannerWidth = 210;
     static constexpr int kBannerHeight = 35;
     static constexpr int kScrollLineStep = 50;
+    // Page Up, Page Down and a click beside the slider move this far, however big the pane.
+    static constexpr int kScrollPageStep = 500;
 
     CLineListView(const QString& bannerPath, QWidget* parent);
 

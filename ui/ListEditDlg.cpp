@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 CListEditDlg::CListEditDlg(QWidget* parent, const QString& caption, const QString& prompt,
-                           StringList& list, int maxEntries)
-    : QDialog(parent), m_arrEntries(list), m_nMaxEntries(maxEntries) {
+                           StringList& list, ListRules::Kind kind)
+    : QDialog(parent), m_arrEntries(list), m_rules(kind) {
     setWindowTitle(caption);
 
     m_btnAdd = new QPushButton(QStringLiteral("Add"), this);
@@ -49,11 +49,13 @@ CListEditDlg::CListEditDlg(QWidget* parent, const QString& caption, const QStrin
     layout->addWidget(m_stcPrompt, 3, 0, 1, 3);
     layout->addWidget(m_cmbEntries, 4, 0, 1, 3);
 
-    setTabOrder(m_cmbEntries, m_btnAdd);
-    setTabOrder(m_btnAdd, m_btnDelete);
-    setTabOrder(m_btnDelete, m_btnOk);
+    // Both dialogs' templates list OK, Cancel, Add, Delete and the combo box in this order,
+    // which is the tab order; the first control, OK, has the focus when the dialog opens.
     setTabOrder(m_btnOk, m_btnCancel);
-    m_cmbEntries->setFocus();
+    setTabOrder(m_btnCancel, m_btnAdd);
+    setTabOrder(m_btnAdd, m_btnDelete);
+    setTabOrder(m_btnDelete, m_cmbEntries);
+    m_btnOk->setFocus();
 
     connect(m_btnAdd, &QPushButton::clicked, this, &CListEditDlg::OnAdd);
     connect(m_btnDelete, &QPushButton::clicked, this, &CListEditDlg::OnDelete);
@@ -64,30 +66,12 @@ CListEditDlg::CListEditDlg(QWidget* parent, const QString& caption, const QStrin
 
 CListEditDlg::~CListEditDlg() = default;
 
-QString CListEditDlg::StoredForm(const QString& typed) const {
-    return typed;
-}
-
 void CListEditDlg::OnAdd() {
-    if (m_arrEntries.GetCount() >= m_nMaxEntries)
-        return;
-    const QString text = StoredForm(m_cmbEntries->currentText());
-    if (FindLast(text) >= 0)
-        return;
-    if (text.isEmpty())
-        return;
-    m_arrEntries.Add(text.toStdString());
-    ShowResult(QStringLiteral("Added ") + text + QStringLiteral(" to list"));
+    ShowResult(m_rules.Add(m_arrEntries, m_cmbEntries->currentText().toStdString()));
 }
 
 void CListEditDlg::OnDelete() {
-    const QString text = m_cmbEntries->currentText();
-    const int index = FindLast(text);
-    if (index < 0)
-        return;
-    m_arrEntries.RemoveAt(index);
-    // The message names the text as the user typed or picked it, not the stored form.
-    ShowResult(QStringLiteral("Deleted ") + text + QStringLiteral(" from list"));
+    ShowResult(m_rules.Delete(m_arrEntries, m_cmbEntries->currentText().toStdString()));
 }
 
 void CListEditDlg::OnDropDown() {
@@ -100,16 +84,11 @@ void CListEditDlg::OnDropDown() {
     m_cmbEntries->clearEditText();
 }
 
-void CListEditDlg::ShowResult(const QString& message) {
-    m_stcPrompt->setText(message);
-    OnDropDown();
-}
-
-int CListEditDlg::FindLast(const QString& text) const {
-    // Entries are UTF-8; QString's case-insensitive compare folds every letter that has a case.
-    for (int i = m_arrEntries.GetCount() - 1; i >= 0; --i) {
-        if (QString::fromStdString(m_arrEntries.GetAt(i)).compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+void CListEditDlg::ShowResult(const ListRules::Result& result) {
+    // Nothing typed: nothing to explain, and the last message stays readable.
+    if (result.outcome == ListRules::Outcome::Empty)
+        return;
+    m_stcPrompt->setText(QString::fromStdString(result.message));
+    if (result.Changed())
+        OnDropDown();
 }

@@ -2,7 +2,10 @@
 #pragma once
 // The dialog shared by the web site and the search word editors: a prompt line, an editable
 // combo box and Add, Delete, OK and Cancel. Add and Delete change the settings list they were
-// given at once, in place; the command that runs the dialog saves the list on OK.
+// given at once, in place, by the list's rules (ListRules, shared with tarvolk-cli); the prompt
+// line says what was done or why nothing was. The command that runs the dialog saves on OK.
+
+#include "ListRules.h"
 
 #include <QDialog>
 #include <QString>
@@ -18,25 +21,21 @@ public:
     ~CListEditDlg() override;
 
 protected:
-    // The list is not owned and must outlive the dialog; maxEntries is the most Add accepts.
+    // The list is not owned and must outlive the dialog.
     CListEditDlg(QWidget* parent, const QString& caption, const QString& prompt, StringList& list,
-                 int maxEntries);
-
-    // The form in which Add stores a typed text; the web site editor puts a scheme in front.
-    virtual QString StoredForm(const QString& typed) const;
+                 ListRules::Kind kind);
 
 private:
     void OnAdd();
     void OnDelete();
     void OnDropDown();
-    // Says what was done in the prompt line, then refills the list, which empties the edit field
-    // for the next entry.
-    void ShowResult(const QString& message);
-    // Index of the last entry equal to the text with case ignored, or -1.
-    int FindLast(const QString& text) const;
+    // Shows what Add or Delete gave: a change in the prompt line, after which the list is
+    // refilled (which empties the edit field for the next entry); a refusal in the prompt line
+    // too, with the typed text left in the edit field to be mended.
+    void ShowResult(const ListRules::Result& result);
 
     StringList& m_arrEntries;
-    const int m_nMaxEntries;
+    const ListRules m_rules;
 
     // Child widgets, owned by the dialog through Qt's parent links.
     QLabel* m_stcPrompt = nullptr;

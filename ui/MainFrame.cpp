@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrame.h"
 
+#include "BrowserEngine.h"
 #include "ErrorsScrollDisplay.h"
+#include "HelpWindow.h"
 #include "HtmlDisplay.h"
+#include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
 #include "ResourcePaths.h"
 #include "ResourcePicture.h"
@@ -47,8 +50,7 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
 
     // The panes start a quarter of the screen high each; the last one takes what is left.
     // A browser view in a splitter gets no height unless the sizes are set.
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setChildrenCollapsible(true);
+    m_splitter = new CPaneSplitter(this);
     m_status = new CScrollDisplay(doc, *this, m_splitter);
     m_errors = new CErrorsScrollDisplay(doc, m_splitter);
     m_html = new CHtmlDisplay(doc, m_splitter);
@@ -56,11 +58,9 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     m_splitter->addWidget(m_status);
     m_splitter->addWidget(m_errors);
     m_splitter->addWidget(m_html);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 0);
-    m_splitter->setStretchFactor(2, 1);
     const int row = RowHeight();
     m_splitter->setSizes({row, row, row});
+    m_splitter->SetIdealHeights({row, row});
     setCentralWidget(m_splitter);
 
     connect(Action(ID_SEARCH_START), &QAction::triggered, m_status, &CScrollDisplay::OnSearchStart);
@@ -189,9 +189,30 @@ QString CMainFrame::FindHelpPage(const QString& programDir) {
 }
 
 void CMainFrame::OnHelpWith() {
-    const QString page = FindHelpPage(QCoreApplication::applicationDirPath());
-    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-        QMessageBox::warning(this, QStringLiteral("Tarvolk"), tr("Failed to launch help."));
+    ShowHelp(FindHelpPage(QCoreApplication::applicationDirPath()));
+}
+
+void CMainFrame::ShowHelp(const QString& page) {
+    if (!page.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(page);
+        const bool opened =
+            m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url);
+        if (opened)
+            return;
+        if (BrowserEngine::MayStart()) {
+            if (!m_helpWindow)
+                m_helpWindow = new CHelpWindow(this);
+            m_helpWindow->ShowPage(url);
+            return;
+        }
+    }
+    const QString where =
+        page.isEmpty()
+            ? tr("The help page is not installed: it belongs in help/index.html beside the "
+                 "program, or in share/tarvolk/help/ of its installation.")
+            : tr("The help page is %1; open it in a web browser.").arg(page);
+    QMessageBox::warning(this, QStringLiteral("Tarvolk"),
+                         tr("Failed to launch help.") + QStringLiteral("\n\n") + where);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

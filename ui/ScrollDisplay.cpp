@@ -157,8 +157,8 @@ bool CScrollDisplay::AskForWebSites() {
     CWebSitesDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted || g_webSites.IsEmpty())
         return false;
-    if (!SaveWebSites())
-        ReportSaveFailure(tr("the web sites"), SettingsFiles::kWebSites);
+    if (std::string problem; !SaveWebSites(&problem))
+        ReportSaveFailure(tr("the web sites"), SettingsFiles::kWebSites, problem);
     return true;
 }
 
@@ -166,8 +166,8 @@ bool CScrollDisplay::AskForSearchWords() {
     CSearchWordsDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted || g_searchWords.IsEmpty())
         return false;
-    if (!SaveSearchWords())
-        ReportSaveFailure(tr("the search words"), SettingsFiles::kSearchWords);
+    if (std::string problem; !SaveSearchWords(&problem))
+        ReportSaveFailure(tr("the search words"), SettingsFiles::kSearchWords, problem);
     return true;
 }
 
@@ -187,9 +187,12 @@ void CScrollDisplay::OnAlertOff() {
 
 // ---- edit commands ----
 
-void CScrollDisplay::ReportSaveFailure(const QString& what, const char* fileName) {
+void CScrollDisplay::ReportSaveFailure(const QString& what, const char* fileName,
+                                       const std::string& problem) {
     const QString path = QString::fromStdString(DataDirectory::FilePath(fileName));
-    QMessageBox::warning(this, kTitle, tr("Could not save %1 to %2.").arg(what, path));
+    QMessageBox::warning(
+        this, kTitle,
+        tr("Could not save %1 to %2 (%3).").arg(what, path, QString::fromStdString(problem)));
 }
 
 void CScrollDisplay::OnEditWebSites() {
@@ -197,8 +200,9 @@ void CScrollDisplay::OnEditWebSites() {
         return;
     LoadWebSites();
     CWebSitesDlg dlg(this);
-    if (dlg.exec() == QDialog::Accepted && !SaveWebSites())
-        ReportSaveFailure(tr("the web sites"), SettingsFiles::kWebSites);
+    std::string problem;
+    if (dlg.exec() == QDialog::Accepted && !SaveWebSites(&problem))
+        ReportSaveFailure(tr("the web sites"), SettingsFiles::kWebSites, problem);
 }
 
 void CScrollDisplay::OnEditWords() {
@@ -206,8 +210,9 @@ void CScrollDisplay::OnEditWords() {
         return;
     LoadSearchWords();
     CSearchWordsDlg dlg(this);
-    if (dlg.exec() == QDialog::Accepted && !SaveSearchWords())
-        ReportSaveFailure(tr("the search words"), SettingsFiles::kSearchWords);
+    std::string problem;
+    if (dlg.exec() == QDialog::Accepted && !SaveSearchWords(&problem))
+        ReportSaveFailure(tr("the search words"), SettingsFiles::kSearchWords, problem);
 }
 
 void CScrollDisplay::OnEditRate() {
@@ -216,8 +221,9 @@ void CScrollDisplay::OnEditRate() {
     LoadSearchRate();
     // Owned by the main window, as the rate dialog has always been.
     CSearchRateDlg dlg(window());
-    if (dlg.exec() == QDialog::Accepted && !SaveSearchRate())
-        ReportSaveFailure(tr("the search rate"), SettingsFiles::kSearchRate);
+    std::string problem;
+    if (dlg.exec() == QDialog::Accepted && !SaveSearchRate(&problem))
+        ReportSaveFailure(tr("the search rate"), SettingsFiles::kSearchRate, problem);
 }
 
 void CScrollDisplay::OnEmailSetup() {
@@ -225,6 +231,7 @@ void CScrollDisplay::OnEmailSetup() {
         return;
     LoadEmailSettings();
     CEmailAlertDlg dlg(this);
-    if (dlg.exec() == QDialog::Accepted && !SaveEmailSettings())
-        ReportSaveFailure(tr("the email settings"), SettingsFiles::kEmailSettings);
+    std::string problem;
+    if (dlg.exec() == QDialog::Accepted && !SaveEmailSettings(&problem))
+        ReportSaveFailure(tr("the email settings"), SettingsFiles::kEmailSettings, problem);
 }

@@ -94,7 +94,7 @@ private:
 
     void SetEditCommands(int flag);
     void RefreshToolbar(bool running);
-    void ReportSaveFailure(const QString& what, const char* fileName);
+    void ReportSaveFailure(const QString& what, const char* fileName, const std::string& problem);
     bool AskForWebSites();
     bool AskForSearchWords();
 

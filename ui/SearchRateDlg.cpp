@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -22,6 +23,9 @@ CSearchRateDlg::CSearchRateDlg(QWidget* parent) : QDialog(parent) {
     btnCancel->setAutoDefault(false);
     auto* lblBefore = new QLabel(QStringLiteral("Download one site every"), this);
     auto* lblUnits = new QLabel(QStringLiteral("seconds"), this);
+    m_stcRange = new QLabel(this);
+    m_stcRange->setObjectName(QStringLiteral("range"));
+    m_stcRange->setTextFormat(Qt::PlainText);
 
     m_spinRate = new QSpinBox(this);
     m_spinRate->setObjectName(QStringLiteral("rate"));
@@ -36,8 +40,8 @@ CSearchRateDlg::CSearchRateDlg(QWidget* parent) : QDialog(parent) {
     lblBefore->setBuddy(m_spinRate);
 
     // The rate's low 16 bits as a signed position, brought into the range; the spin box is
-    // connected afterwards, so opening the dialog leaves the rate as it was loaded (0 when
-    // there is no settings file, which the start command turns into 10).
+    // connected afterwards, so opening the dialog leaves the rate as it was loaded until the
+    // number changes or OK is pressed.
     const int position = static_cast<std::int16_t>(g_searchRate.load() & 0xFFFF);
     m_spinRate->setValue(std::clamp(position, kMinRate, kMaxRate));
 
@@ -48,15 +52,41 @@ CSearchRateDlg::CSearchRateDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(lblBefore, 3, 0);
     layout->addWidget(m_spinRate, 3, 1);
     layout->addWidget(lblUnits, 3, 2);
+    layout->addWidget(m_stcRange, 4, 0, 1, 4);
     layout->setColumnStretch(2, 1);
 
-    m_spinRate->setFocus();
+    // The template's order, OK, Cancel, the number, is the tab order; OK, the first control,
+    // has the focus when the dialog opens.
+    setTabOrder(btnOk, btnCancel);
+    setTabOrder(btnCancel, m_spinRate);
+    btnOk->setFocus();
 
     connect(m_spinRate, &QSpinBox::valueChanged, this, &CSearchRateDlg::OnChangeRate);
+    connect(m_spinRate->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            &CSearchRateDlg::OnTextEdited);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CSearchRateDlg::OnChangeRate(int seconds) {
     g_searchRate = seconds;
+}
+
+void CSearchRateDlg::OnTextEdited(const QString& text) {
+    bool isNumber = false;
+    const int seconds = m_spinRate->locale().toInt(text.trimmed(), &isNumber);
+    const bool inRange = isNumber && seconds >= kMinRate && seconds <= kMaxRate;
+    m_stcRange->setText(inRange ? QString()
+                                : tr("The rate must be from %1 to %2 seconds; %3 is kept.")
+                                      .arg(kMinRate)
+                                      .arg(kMaxRate)
+                                      .arg(m_spinRate->value()));
+}
+
+void CSearchRateDlg::accept() {
+    // A click on OK leaves the box without it taking the text it shows, and Enter makes it take
+    // it: either way the number shown, corrected to the last valid one, is what is kept.
+    m_spinRate->interpretText();
+    g_searchRate = m_spinRate->value();
+    QDialog::accept();
 }

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SearchWordsDlg.h"
 
-#include "SearchStart.h"
 #include "SettingsStore.h"
 
 CSearchWordsDlg::CSearchWordsDlg(QWidget* parent)
     : CListEditDlg(parent, QStringLiteral("Edit Search Words"),
                    QStringLiteral("Enter Word or Phrase (case ignored)"), g_searchWords,
-                   SearchStart::kMaxWords) {}
+                   ListRules::Kind::SearchWords) {}

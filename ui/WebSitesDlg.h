@@ -9,11 +9,4 @@ class CWebSitesDlg : public CListEditDlg {
     Q_OBJECT
 public:
     explicit CWebSitesDlg(QWidget* parent);
-
-    // The text with "http://" in front, unless it is empty or already holds one of the schemes
-    // "http://", "HTTP://", "https://" or "HTTPS://" anywhere (letter case exact).
-    static QString WithScheme(const QString& text);
-
-protected:
-    QString StoredForm(const QString& typed) const override;
 };

@@ -181,6 +181,59 @@ TEST(SettingsStore, FailedSaveLeavesOldFileWholeAndNoTemporaryFile) {
     EXPECT_EQ(entries, 2); // websites.dat and the words.dat folder, no leftovers
 }
 
+// A data folder kept in a dotfiles repository: the settings files are links into it.
+TEST(SettingsStore, SaveThroughLinksReplacesTheTargetInItsOwnFolder) {
+    TempDataDir dir;
+    const fs::path repo = dir.Path() / "repo";
+    fs::create_directories(repo / "deeper");
+    std::ofstream(repo / "deeper" / "words.dat") << "old\r\n";
+    std::ofstream(repo / "sites.txt") << "http://old.example.org\r\n";
+    fs::permissions(repo / "deeper" / "words.dat", fs::perms::owner_read | fs::perms::owner_write);
+    // words.dat -> (relative) chain -> repo/deeper/words.dat; websites.dat -> absolute path.
+    fs::create_symlink("repo/link-to-words", dir.File("words.dat"));
+    fs::create_symlink("deeper/words.dat", repo / "link-to-words");
+    fs::create_symlink(repo / "sites.txt", dir.File("websites.dat"));
+
+    g_searchWords = {"new"};
+    g_webSites = {"http://new.example.org"};
+    std::string problem;
+    ASSERT_TRUE(SaveSearchWords(&problem)) << problem;
+    ASSERT_TRUE(SaveWebSites(&problem)) << problem;
+
+    EXPECT_TRUE(fs::is_symlink(dir.File("words.dat")));
+    EXPECT_TRUE(fs::is_symlink(repo / "link-to-words"));
+    EXPECT_TRUE(fs::is_symlink(dir.File("websites.dat")));
+    std::ifstream words(repo / "deeper" / "words.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(words), {}), "new\r\n");
+    std::ifstream sites(repo / "sites.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sites), {}), "http://new.example.org\r\n");
+    // The replaced file keeps its permissions, and no temporary file is left anywhere.
+    EXPECT_EQ(fs::status(repo / "deeper" / "words.dat").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
+}
+
+TEST(SettingsStore, SaveThroughADanglingLinkFailsAndSaysWhy) {
+    TempDataDir dir;
+    const fs::path gone = dir.Path() / "moved-away" / "settings.dat";
+    fs::create_symlink(gone, dir.File("settings.dat"));
+    g_searchRate = 60;
+    std::string problem;
+    EXPECT_FALSE(SaveSearchRate(&problem));
+    EXPECT_EQ(problem, dir.File("settings.dat").string() + " is a symbolic link to " +
+                           gone.string() + ", which does not exist");
+    // Nothing was made: neither the missing folder nor a plain file in place of the link.
+    EXPECT_FALSE(fs::exists(gone.parent_path()));
+    EXPECT_TRUE(fs::is_symlink(dir.File("settings.dat")));
+
+    // A link that points at itself never ends.
+    fs::create_symlink("email.dat", dir.File("email.dat"));
+    EXPECT_FALSE(SaveEmailSettings(&problem));
+    EXPECT_NE(problem.find("does not end"), std::string::npos) << problem;
+}
+
 TEST(SettingsStore, FileThatIsAFolderLoadsNothing) {
     TempDataDir dir;
     fs::create_directories(dir.File("websites.dat"));

@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                               998},
                       // a character that ends exactly at 1000 stays
                       CutCase{"EndsOnLimit", std::string(998, 'a') + "\xC3\xA9" + "z", 1000},
-                      // stray continuation bytes are not a character to protect
-                      CutCase{"InvalidBytes", std::string(998, 'a') + "\x80\x80\x80\x80", 1000}),
+                      // stray continuation bytes become U+FFFD, which is not cut either
+                      CutCase{"InvalidBytes", std::string(998, 'a') + "\x80\x80\x80\x80", 998}),
     [](const auto& p) { return p.param.name; });
 
 TEST(WexDoc, IndexOutsideAListGivesEmptyText) {

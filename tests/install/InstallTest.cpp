@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Installs the build into a temporary prefix and checks what a user of the installed programs
 // relies on: the programs start from the prefix, the window program finds its help page there,
-// the desktop entry, icons, manual pages and examples are where a desktop system looks for them,
-// and nothing is placed outside the prefix.
+// the desktop entry, software-centre entry, icons, manual pages, examples, licence and changelog
+// are where a desktop system and Debian's tools look for them, and nothing is placed outside the
+// prefix.
 
 #include "Command.h"
 #include "InstallLayout.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -155,6 +158,23 @@ std::string DesktopValue(const std::string& entry, const std::string& key) {
     return {};
 }
 
+// The line of the changelog's trailer after the maintainer: "Fri, 18 Dec 2026 00:00:00 +0000"
+// for "2026-12-18", worked out here on its own so that a wrong day of the week shows.
+std::string ChangelogDate(const std::string& iso) {
+    using namespace std::chrono;
+    const year_month_day date{year{std::stoi(iso.substr(0, 4))},
+                              month{static_cast<unsigned>(std::stoi(iso.substr(5, 2)))},
+                              day{static_cast<unsigned>(std::stoi(iso.substr(8, 2)))}};
+    static constexpr std::array<const char*, 7> weekdays = {"Sun", "Mon", "Tue", "Wed",
+                                                            "Thu", "Fri", "Sat"};
+    static constexpr std::array<const char*, 12> months = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const unsigned weekday = std::chrono::weekday(sys_days(date)).c_encoding();
+    return std::string(weekdays.at(weekday)) + ", " + iso.substr(8, 2) + " " +
+           months.at(static_cast<unsigned>(date.month()) - 1) + " " + iso.substr(0, 4) +
+           " 00:00:00 +0000";
+}
+
 class Installed : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -220,6 +240,42 @@ TEST_F(Layout, ExamplesAreInstalled) {
     }
     if (TARVOLK_INSTALL_EXAMPLE_PAGE) {
         EXPECT_TRUE(fs::is_regular_file(examples / "pgmatch.html"));
+    }
+}
+
+// What Debian's tools read in every package's doc folder: the licence of every file in the
+// machine-readable copyright format, and the changelog, whose newest entry is this version.
+TEST_F(Layout, LicenceAndChangelogAreInTheDocFolder) {
+    if (!TARVOLK_INSTALL_CLI && !TARVOLK_INSTALL_GUI)
+        GTEST_SKIP() << "neither program is built yet";
+    const fs::path doc = *g_prefix / InstallLayout::kDocDir;
+    const std::string copyright = ReadFile(doc / "copyright");
+    EXPECT_EQ(
+        copyright.rfind(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0u)
+        << copyright;
+    EXPECT_TRUE(std::regex_search(
+        copyright, std::regex("\nFiles: \\*\nCopyright: [^\n]+\nLicense: Apache-2.0\n")))
+        << "the files are not all under the Apache License 2.0:\n"
+        << copyright;
+    EXPECT_NE(copyright.find("/usr/share/common-licenses/Apache-2.0"), std::string::npos);
+
+    // Compressed like the manual pages.
+    const fs::path changelog = doc / (std::string("changelog") + InstallLayout::kManSuffix);
+    ASSERT_TRUE(fs::is_regular_file(changelog)) << changelog;
+    const std::string entries = Command::Run("gzip -dcf " + Quote(changelog.string())).output;
+    EXPECT_EQ(entries.substr(0, entries.find('\n')),
+              std::string("tarvolk (") + InstallLayout::kVersion + ") unstable; urgency=medium");
+    std::smatch trailer;
+    ASSERT_TRUE(std::regex_search(entries, trailer, std::regex("\n -- (.+ <[^>]+>)  ([^\n]+)\n")))
+        << entries;
+    EXPECT_EQ(trailer[2].str(), ChangelogDate(InstallLayout::kReleaseDate));
+    if (HaveProgram("dpkg-parsechangelog")) {
+        const auto parsed = Command::Run("gzip -dcf " + Quote(changelog.string()) +
+                                         " | dpkg-parsechangelog -l - -S Version 2>&1");
+        EXPECT_EQ(parsed.status, 0) << parsed.output;
+        EXPECT_EQ(parsed.output, std::string(InstallLayout::kVersion) + "\n");
     }
 }
 
@@ -298,7 +354,7 @@ TEST_F(WindowProgram, IconIsInTheHicolorTheme) {
 TEST_F(WindowProgram, DesktopEntryStartsTheInstalledProgram) {
     if (!TARVOLK_INSTALL_GUI)
         GTEST_SKIP() << "tarvolk is not built yet";
-    const fs::path desktop = Share("applications/tarvolk.desktop");
+    const fs::path desktop = *g_prefix / InstallLayout::kDesktopFile;
     const std::string entry = ReadFile(desktop);
     ASSERT_FALSE(entry.empty()) << desktop;
     const std::string exec = DesktopValue(entry, "Exec");
@@ -311,6 +367,33 @@ TEST_F(WindowProgram, DesktopEntryStartsTheInstalledProgram) {
         EXPECT_EQ(check.status, 0) << check.output;
         EXPECT_EQ(check.output, "");
     }
+}
+
+// Software centres list the window program from this file; appstreamcli checks it on its own
+// and with the desktop entry it launches, which must carry the same id.
+TEST_F(WindowProgram, SoftwareCentreEntryNamesThisReleaseAndTheDesktopEntry) {
+    if (!TARVOLK_INSTALL_METAINFO)
+        GTEST_SKIP() << "tarvolk is not built yet";
+    const fs::path metainfo = *g_prefix / InstallLayout::kMetainfoFile;
+    const std::string xml = ReadFile(metainfo);
+    ASSERT_FALSE(xml.empty()) << metainfo;
+    const std::string id = InstallLayout::kAppId;
+    EXPECT_NE(xml.find("<id>" + id + "</id>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + id + ".desktop</launchable>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(std::string("<release version=\"") + InstallLayout::kVersion + "\" date=\"" +
+                       InstallLayout::kReleaseDate + "\""),
+              std::string::npos)
+        << xml;
+    if (!HaveProgram("appstreamcli"))
+        GTEST_SKIP() << "no appstreamcli here (package appstream)";
+    const auto alone =
+        Command::Run("appstreamcli validate --no-net " + Quote(metainfo.string()) + " 2>&1");
+    EXPECT_EQ(alone.status, 0) << alone.output;
+    const auto withDesktopEntry = Command::Run("appstreamcli validate-tree --no-net " +
+                                               Quote(g_prefix->Root().string()) + " 2>&1");
+    EXPECT_EQ(withDesktopEntry.status, 0) << withDesktopEntry.output;
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include "WebSitesDlg.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +31,7 @@ struct ListStep {
         Enter,        // type the text, press Enter in the edit field
         DropDown,     // type the text, open the drop-down list
         DeletePicked, // pick the text from the drop-down list, click Delete
+        Paste,        // paste the text over the edit field, click Add
     };
     Action action;
     QString text;
@@ -44,7 +48,8 @@ ListStep Shown(ListStep::Action action, const QString& text, const QStringList& 
     return {action, text, list, prompt, QString(), true};
 }
 
-// A step the dialog refuses: nothing changes, the typed text stays in the edit field.
+// A step the dialog refuses: the list is unchanged, the prompt says why (or, for an empty text,
+// keeps what it said), the typed text stays in the edit field to be mended.
 ListStep Refused(ListStep::Action action, const QString& text, const QStringList& list,
                  const QString& prompt) {
     return {action, text, list, prompt, text, false};
@@ -64,9 +69,10 @@ QStringList Items(const QComboBox* combo) {
     return items;
 }
 
-// Replaces the edit field's text by typing, as a user would.
+// Replaces the edit field's text by clicking into it and typing, as a user would.
 void Type(QComboBox* combo, const QString& text) {
     QLineEdit* edit = combo->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     TypeText(edit, text);
@@ -74,6 +80,16 @@ void Type(QComboBox* combo, const QString& text) {
 
 const QString kSitePrompt = QStringLiteral("Enter or Select Web Site");
 const QString kWordPrompt = QStringLiteral("Enter Word or Phrase (case ignored)");
+const QString kSitesFull =
+    QStringLiteral("The list is full: it holds at most 20 web sites. Delete one to add another.");
+const QString kWordsFull = QStringLiteral(
+    "The list is full: it holds at most 100 search words or phrases. Delete one to add another.");
+const QString kLineBreak =
+    QStringLiteral("An entry cannot hold a line break: add one entry at a time.");
+
+QString Listed(const QString& text) {
+    return text + QStringLiteral(" is already in the list");
+}
 
 } // namespace
 
@@ -84,6 +100,7 @@ class ListEditDlgTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void captionsAndButtons();
+    void focusFollowsTemplateOrder();
     void steps_data();
     void steps();
 };
@@ -107,6 +124,30 @@ void ListEditDlgTest::captionsAndButtons() {
     QCOMPARE(words.result(), int(QDialog::Rejected));
 }
 
+// The Tab key walks the controls in the template's order, OK first, then wraps around.
+void ListEditDlgTest::focusFollowsTemplateOrder() {
+    for (const Dlg which : {Dlg::WebSites, Dlg::SearchWords}) {
+        std::unique_ptr<QDialog> dialog;
+        if (which == Dlg::WebSites)
+            dialog = std::make_unique<CWebSitesDlg>(nullptr);
+        else
+            dialog = std::make_unique<CSearchWordsDlg>(nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QStringList visited;
+        for (int i = 0; i < 6; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            // The combo box's edit field stands for the combo box.
+            if (qobject_cast<QComboBox*>(focus->parentWidget()))
+                focus = focus->parentWidget();
+            visited << focus->objectName();
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QCOMPARE(visited, (QStringList{"ok", "cancel", "add", "delete", "entries", "ok"}));
+    }
+}
+
 void ListEditDlgTest::steps_data() {
     using S = ListStep;
     QTest::addColumn<Dlg>("dlg");
@@ -128,8 +169,9 @@ void ListEditDlgTest::steps_data() {
                    Shown(S::Add, d, {a, b, c, d}, "Added " + d + " to list"),
                    Shown(S::Add, e, {a, b, c, d, e}, "Added " + e + " to list"),
                    // Equal to the first entry with case ignored once the scheme is in front.
-                   Refused(S::Add, "EXAMPLE.org/NEWS", {a, b, c, d, e}, "Added " + e + " to list"),
-                   Refused(S::Add, "", {a, b, c, d, e}, "Added " + e + " to list"),
+                   Refused(S::Add, "EXAMPLE.org/NEWS", {a, b, c, d, e},
+                           Listed("http://EXAMPLE.org/NEWS")),
+                   Refused(S::Add, "", {a, b, c, d, e}, Listed("http://EXAMPLE.org/NEWS")),
                    // A beginning of a listed address is not completed to it while typing.
                    Shown(S::Add, "http://example.org/new",
                          {a, b, c, d, e, "http://example.org/new"},
@@ -144,13 +186,12 @@ void ListEditDlgTest::steps_data() {
         QTest::newRow("site limit 20, delete, add")
             << Dlg::WebSites << full
             << QList<ListStep>{
-                   Refused(S::Add, "example.org/21", full, kSitePrompt),
+                   Refused(S::Add, "example.org/21", full, kSitesFull),
                    Shown(S::Delete, "HTTP://SITE7.EXAMPLE.ORG", less,
                          "Deleted HTTP://SITE7.EXAMPLE.ORG from list"),
                    Shown(S::Add, "example.org/21", less + QStringList{added},
                          "Added " + added + " to list"),
-                   Refused(S::Add, "example.org/22", less + QStringList{added},
-                           "Added " + added + " to list"),
+                   Refused(S::Add, "example.org/22", less + QStringList{added}, kSitesFull),
                };
     }
     {
@@ -170,7 +211,7 @@ void ListEditDlgTest::steps_data() {
         << Dlg::SearchWords << QStringList{"alpha", "Beta", "ALPHA", "gamma"}
         << QList<ListStep>{
                Shown(S::Delete, "Alpha", {"alpha", "Beta", "gamma"}, "Deleted Alpha from list"),
-               Refused(S::Delete, "delta", {"alpha", "Beta", "gamma"}, "Deleted Alpha from list"),
+               Refused(S::Delete, "delta", {"alpha", "Beta", "gamma"}, "delta is not in the list"),
                Shown(S::Delete, "ALPHA", {"Beta", "gamma"}, "Deleted ALPHA from list"),
            };
     QTest::newRow("word typed in capitals deletes small letters; no scheme on words")
@@ -178,7 +219,7 @@ void ListEditDlgTest::steps_data() {
         << QList<ListStep>{
                Shown(S::Delete, "STOCK PRICE", {}, "Deleted STOCK PRICE from list"),
                Shown(S::Add, "example.org", {"example.org"}, "Added example.org to list"),
-               Refused(S::Add, "Example.Org", {"example.org"}, "Added example.org to list"),
+               Refused(S::Add, "Example.Org", {"example.org"}, Listed("Example.Org")),
            };
     {
         const QStringList full = Numbered("word %1", 100);
@@ -187,22 +228,36 @@ void ListEditDlgTest::steps_data() {
         QTest::newRow("word limit 100, delete, add")
             << Dlg::SearchWords << full
             << QList<ListStep>{
-                   Refused(S::Add, "one more", full, kWordPrompt),
+                   Refused(S::Add, "one more", full, kWordsFull),
                    Shown(S::Delete, "WORD 50", less, "Deleted WORD 50 from list"),
                    Shown(S::Add, "one more", less + QStringList{"one more"},
                          "Added one more to list"),
-                   Refused(S::Add, "and another", less + QStringList{"one more"},
-                           "Added one more to list"),
+                   Refused(S::Add, "and another", less + QStringList{"one more"}, kWordsFull),
                };
     }
     QTest::newRow("word non-ASCII case ignored")
         << Dlg::SearchWords << QStringList{"журнал"}
         << QList<ListStep>{
-               Refused(S::Add, "ЖУРНАЛ", {"журнал"}, kWordPrompt),
+               Refused(S::Add, "ЖУРНАЛ", {"журнал"}, Listed("ЖУРНАЛ")),
                Shown(S::Add, "Ärger", {"журнал", "Ärger"}, "Added Ärger to list"),
-               Refused(S::Add, "ÄRGER", {"журнал", "Ärger"}, "Added Ärger to list"),
+               Refused(S::Add, "ÄRGER", {"журнал", "Ärger"}, Listed("ÄRGER")),
                Shown(S::Delete, "ЖУРНАЛ", {"Ärger"}, "Deleted ЖУРНАЛ from list"),
            };
+    // Nothing with a line break ever reaches the list, so none reaches the file: a pasted line
+    // loses its line end, and text of several lines is refused rather than split or kept.
+    QTest::newRow("pasted line breaks")
+        << Dlg::SearchWords << QStringList{}
+        << QList<ListStep>{
+               Shown(S::Paste, "smtp.example.com\r\n", {"smtp.example.com"},
+                     "Added smtp.example.com to list"),
+               Refused(S::Paste, "one\ntwo\r\nthree", {"smtp.example.com"}, kLineBreak),
+               Refused(S::Paste, "cr\ronly", {"smtp.example.com"}, kLineBreak),
+               Shown(S::Paste, "last\n\n", {"smtp.example.com", "last"}, "Added last to list"),
+           };
+    QTest::newRow("pasted site gets its scheme after the line end goes")
+        << Dlg::WebSites << QStringList{}
+        << QList<ListStep>{Shown(S::Paste, "example.org/a\n", {"http://example.org/a"},
+                                 "Added http://example.org/a to list")};
 }
 
 void ListEditDlgTest::steps() {
@@ -221,6 +276,7 @@ void ListEditDlgTest::steps() {
     else
         dialog = std::make_unique<CSearchWordsDlg>(nullptr);
     dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     auto* combo = dialog->findChild<QComboBox*>("entries");
     auto* prompt = dialog->findChild<QLabel*>("prompt");
     auto* btnAdd = dialog->findChild<QPushButton*>("add");
@@ -242,6 +298,13 @@ void ListEditDlgTest::steps() {
         case ListStep::Enter:
             Type(combo, step.text);
             QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            break;
+        case ListStep::Paste:
+            QGuiApplication::clipboard()->setText(step.text);
+            combo->lineEdit()->selectAll();
+            combo->lineEdit()->paste();
+            QVERIFY2(combo->currentText() == step.text, where);
+            QTest::mouseClick(btnAdd, Qt::LeftButton);
             break;
         case ListStep::DropDown:
             Type(combo, step.text);

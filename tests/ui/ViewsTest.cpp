@@ -5,12 +5,14 @@
 #include "Commands.h"
 #include "CurlGlobal.h"
 #include "ErrorsScrollDisplay.h"
+#include "HelpWindow.h"
 #include "HtmlDisplay.h"
 #include "LocalPageServer.h"
 #include "LoopbackListener.h"
 #include "MainFrame.h"
 #include "Messages.h"
 #include "ModalDismisser.h"
+#include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
 #include "ProgressText.h"
 #include "QtTestMain.h"
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void statusBarParts_data();
     void statusBarParts();
     void paneRows();
+    void panesShrinkFromTheBottom();
     void progressTexts_data();
     void progressTexts();
     void progressPositionMovesOnlyTheBar();
@@ -83,6 +86,7 @@ private Q_SLOTS:
     void scrollAreaGrowsWithList();
     void helpPageLookup();
     void helpFailureIsReported();
+    void helpFallsBackToOwnBrowser();
     void failedSaveIsReported();
 
 private:
@@ -226,6 +230,37 @@ void ViewsTest::paneRows() {
     QCOMPARE(m_frame->Splitter().widget(0), &Status());
     QCOMPARE(m_frame->Splitter().widget(1), &m_frame->ErrorsView());
     QCOMPARE(m_frame->Splitter().widget(2), &m_frame->HtmlView());
+}
+
+// Too short a window shrinks the lowest pane first, down to nothing, then the middle one; grown
+// again, the upper rows get their heights back. A dragged bar sets the heights kept.
+void ViewsTest::panesShrinkFromTheBottom() {
+    CPaneSplitter& splitter = m_frame->Splitter();
+    splitter.SetIdealHeights({200, 150});
+    m_frame->show();
+    m_frame->setWindowState(Qt::WindowNoState);
+    m_frame->resize(800, 700);
+    QTRY_COMPARE(m_frame->height(), 700);
+    // The frame's height for panes of a given total height: the bars and the frame's toolbar,
+    // menu and status line come on top.
+    const int around = m_frame->height() - splitter.height() + 2 * splitter.handleWidth();
+    const auto heightFor = [&](int panes) { return around + panes; };
+    struct Case {
+        int panes;
+        QList<int> sizes;
+    };
+    const Case cases[] = {
+        {600, {200, 150, 250}}, {300, {200, 100, 0}}, {180, {180, 0, 0}}, {500, {200, 150, 150}}};
+    for (const Case& c : cases) {
+        m_frame->resize(800, heightFor(c.panes));
+        QTRY_COMPARE(splitter.sizes(), c.sizes);
+    }
+    // What the user drags to is kept from then on.
+    splitter.setSizes({100, 150, 250});
+    Q_EMIT splitter.splitterMoved(100, 1);
+    QCOMPARE(splitter.IdealHeights(), (QList<int>{100, 150}));
+    m_frame->resize(800, heightFor(200));
+    QTRY_COMPARE(splitter.sizes(), (QList<int>{100, 100, 0}));
 }
 
 void ViewsTest::progressTexts_data() {
@@ -492,7 +527,7 @@ void ViewsTest::sentCallsAreHandledAndReleasedOnClose() {
 
 void ViewsTest::showMatchNavigates() {
     CHtmlDisplay& html = m_frame->HtmlView();
-    QSignalSpy finished(&html, &QWebEngineView::loadFinished);
+    QSignalSpy finished(&html, &CHtmlDisplay::loadFinished);
     const QString local = CHtmlDisplay::LocalPagePath();
     // Waits until the view has loaded `url` completely.
     const auto loaded = [&](const QUrl& url) {
@@ -571,6 +606,13 @@ void ViewsTest::scrollAreaGrowsWithList() {
     QCOMPARE(status.horizontalScrollBar()->maximum(),
              status.ContentSize().width() - status.viewport()->width());
     QCOMPARE(status.verticalScrollBar()->singleStep(), 50);
+    // Page Down moves 500 pixels, whatever the pane's height.
+    QCOMPARE(status.verticalScrollBar()->pageStep(), 500);
+    QCOMPARE(status.horizontalScrollBar()->pageStep(), 500);
+    status.verticalScrollBar()->setValue(0);
+    QTest::keyClick(status.verticalScrollBar(), Qt::Key_PageDown);
+    QCOMPARE(status.verticalScrollBar()->value(), 500);
+    QCOMPARE(m_frame->ErrorsView().verticalScrollBar()->pageStep(), 500);
 
     // A new run empties the list: the area shrinks back to the banner.
     m_doc->ClearMatches();
@@ -607,8 +649,36 @@ void ViewsTest::helpFailureIsReported() {
     ModalDismisser dismisser;
     m_frame->OnHelpWith();
     QCOMPARE(dismisser.Seen().size(), std::size_t(1));
-    QCOMPARE(dismisser.Seen()[0].text, QStringLiteral("Failed to launch help."));
+    QVERIFY(dismisser.Seen()[0].text.startsWith(QStringLiteral("Failed to launch help.\n\n")));
+    QVERIFY(dismisser.Seen()[0].text.contains(QStringLiteral("help/index.html")));
     QCOMPARE(dismisser.Seen()[0].title, QStringLiteral("Tarvolk"));
+}
+
+// Where the desktop cannot open the help page, the program's own browser shows it, quietly.
+void ViewsTest::helpFallsBackToOwnBrowser() {
+    m_data->Write(QStringLiteral("index.html"), "<html><head><title>Help page</title></head>"
+                                                "<body>help</body></html>");
+    const QString page = m_data->File(QStringLiteral("index.html"));
+    QList<QUrl> asked;
+    bool desktopWorks = true;
+    m_frame->SetExternalOpener([&](const QUrl& url) {
+        asked << url;
+        return desktopWorks;
+    });
+    ModalDismisser dismisser;
+    m_frame->ShowHelp(page);
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(page)});
+    QVERIFY(!m_frame->HelpWindow());
+
+    desktopWorks = false;
+    m_frame->ShowHelp(page);
+    QVERIFY(m_frame->HelpWindow());
+    QVERIFY(m_frame->HelpWindow()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->HelpWindow()->url(), QUrl::fromLocalFile(page), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->HelpWindow()->windowTitle(), QStringLiteral("Help page"),
+                              5000);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(dismisser.Seen().empty());
 }
 
 void ViewsTest::failedSaveIsReported() {
@@ -623,7 +693,9 @@ void ViewsTest::failedSaveIsReported() {
     m_frame->Action(ID_EDIT_WEBSITES)->trigger();
     QCOMPARE(dismisser.Seen().size(), std::size_t(2));
     QCOMPARE(dismisser.Seen()[1].text,
-             QStringLiteral("Could not save the web sites to %1/websites.dat.").arg(blocked));
+             QStringLiteral("Could not save the web sites to %1/websites.dat (cannot create the "
+                            "folder %1: Not a directory).")
+                 .arg(blocked));
 }
 
 TARVOLK_QT_TEST(ViewsTest)
