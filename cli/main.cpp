@@ -7,6 +7,7 @@
 #include "ConsoleHost.h"
 #include "CurlGlobal.h"
 #include "DataDirectory.h"
+#include "ListCommands.h"
 #include "MonitorWorker.h"
 #include "SearchStart.h"
 #include "SettingsStore.h"
@@ -20,7 +21,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
         PrintTo(stderr, "tarvolk-cli: " + commandLine.problem +
                             "\nTry 'tarvolk-cli --help' for more information.\n");
         return kExitBadUsage;
+    case CommandLine::Action::Edit:
+        if (!commandLine.dataDir.empty())
+            DataDirectory::SetOverride(commandLine.dataDir);
+        return ListCommands::Run(commandLine.listSteps, stdout, stderr);
     case CommandLine::Action::Run:
         break;
     }
@@ -57,8 +64,15 @@ int main(int argc, char** argv) {
     CurlGlobal curl;
     QCoreApplication app(argc, argv);
 
-    if (!commandLine.dataDir.empty())
+    if (!commandLine.dataDir.empty()) {
         DataDirectory::SetOverride(commandLine.dataDir);
+        // A mistyped folder would otherwise read as empty lists.
+        if (std::error_code ec; !std::filesystem::is_directory(commandLine.dataDir, ec)) {
+            PrintTo(stderr, "tarvolk-cli: the data directory " + commandLine.dataDir +
+                                " does not exist; the list commands make it (see --help)\n");
+            return kExitEmptyList;
+        }
+    }
 
     // Start-up, as the window program's: the four files and the email switch.
     LoadWebSites();
@@ -70,12 +84,16 @@ int main(int argc, char** argv) {
     // The start command's checks; no dialog can ask for the missing entries here.
     LoadWebSites();
     if (g_webSites.IsEmpty()) {
-        PrintTo(stderr, std::string(SearchStart::kNoWebSite) + "\n");
+        PrintTo(stderr,
+                std::string(SearchStart::kNoWebSite) + "\n" +
+                    ListCommands::FirstRunHint(ListRules::Kind::WebSites, commandLine.dataDir));
         return kExitEmptyList;
     }
     LoadSearchWords();
     if (g_searchWords.IsEmpty()) {
-        PrintTo(stderr, std::string(SearchStart::kNoSearchWord) + "\n");
+        PrintTo(stderr,
+                std::string(SearchStart::kNoSearchWord) + "\n" +
+                    ListCommands::FirstRunHint(ListRules::Kind::SearchWords, commandLine.dataDir));
         return kExitEmptyList;
     }
     SearchStart::LoadRateWithDefault();
