@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -272,6 +273,39 @@ public:
         return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
     }
 
+    ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
+        // Lines that ReadLine has not handed out yet come first, moved rather than copied when
+        // ReadLine has handed out none.
+        LineStore& batch = m_batch;
+        batch.Clear();
+        if (m_queueReader->LinesRead() == 0) {
+            std::swap(batch, m_queue);
+        } else {
+            std::string_view queued;
+            while (m_queueReader->Next(queued))
+                batch.AddLine(queued);
+            if (m_queue.HasOpenLine())
+                batch.Append(m_queue.OpenLine());
+        }
+        m_queue.Clear();
+        m_queueReader.emplace(m_queue);
+        m_sink = &batch;
+        m_batchSink = &sink;
+        m_batchBytes = batchBytes;
+        if (batch.EndedText().size() >= batchBytes)
+            HandOverBatch();
+        Drive([] { return false; });
+        if (!m_bFinished)
+            FinishText();
+        // What was read before a failure is handed over too.
+        if (!m_bSinkStopped && batch.LineCount() > 0)
+            HandOverBatch();
+        m_sink = &m_queue;
+        m_batchSink = nullptr;
+        batch.Clear();
+        return m_result == CURLE_OK && !m_bSinkStopped ? ReadResult::End : ReadResult::Failed;
+    }
+
     long ResponseCode() const {
         long code = 0;
         if (m_easy)
@@ -472,7 +506,7 @@ private:
     size_t Body(std::string_view data) {
         m_bOpened = true;
         // A fast server can keep one perform call busy for many blocks; an abort ends it here.
-        if (m_abort && m_abort->IsAborted())
+        if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
             return 0;
         const std::size_t room = m_limits.maxPageBytes - m_received;
         const bool fits = data.size() <= room;
@@ -563,8 +597,18 @@ private:
             if (!lf)
                 return;
             lines.EndLine();
+            if (m_batchSink && lines.EndedText().size() >= m_batchBytes)
+                HandOverBatch();
             at = lf + 1;
         }
+    }
+
+    // The sink takes the ended lines; the open one stays, at the start of the batch. A sink
+    // that says stop ends the transfer: the next block is refused.
+    void HandOverBatch() {
+        if (!m_bSinkStopped && !(*m_batchSink)(m_sink->EndedText()))
+            m_bSinkStopped = true;
+        m_sink->RemoveEndedLines();
     }
 
     // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
@@ -633,6 +677,11 @@ private:
     LineStore m_queue;
     std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
     LineStore* m_sink = &m_queue;
+    // While ReadBatches runs: where full batches go, and how large they grow.
+    LineStore m_batch;
+    const BatchSink* m_batchSink = nullptr;
+    std::size_t m_batchBytes = 0;
+    bool m_bSinkStopped = false;
     bool m_bFinished = false; // the converter has been flushed at the end
 };
 
@@ -674,6 +723,12 @@ CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
     if (m_bFailed || !m_pTransfer)
         return ReadResult::Failed;
     return m_pTransfer->ReadAllLines(lines);
+}
+
+CPageFetcher::ReadResult CPageFetcher::ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
+    if (m_bFailed || !m_pTransfer)
+        return ReadResult::Failed;
+    return m_pTransfer->ReadBatches(sink, std::max<std::size_t>(batchBytes, 1));
 }
 
 long CPageFetcher::GetResponseCode() const {

@@ -38,10 +38,10 @@ private:
     void Hit(std::string_view line, int word, std::size_t at);
 
     CPageText& m_page;
-    const std::string& m_address;
+    const std::string m_address;
     CWexDoc& m_doc;
-    const CPageText::BeepRequest& m_beep;
-    const CPageText::StopRequest& m_stop;
+    const CPageText::BeepRequest m_beep;
+    const CPageText::StopRequest m_stop;
     const int m_site;
     const bool m_audible;
     std::vector<std::string> m_words;

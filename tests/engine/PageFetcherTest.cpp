@@ -44,13 +44,29 @@ ReadOutcome ReadAll(CPageFetcher& fetcher) {
 
 // The two ways to read a body: line by line, or all of it into a line store (after
 // `firstLines` lines read one at a time); both must give the same lines and the same end.
-enum class ReadWay { ByLine, IntoStore, OneLineThenStore };
-const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore};
+// Or in batches of whole lines (small ones here, so that lines are longer than a batch).
+enum class ReadWay { ByLine, IntoStore, OneLineThenStore, InBatches };
+const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore,
+                             ReadWay::InBatches};
 
 ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
     if (way == ReadWay::ByLine)
         return ReadAll(fetcher);
     ReadOutcome out;
+    if (way == ReadWay::InBatches) {
+        out.end = fetcher.ReadBatches(
+            [&out](std::string_view batch) {
+                EXPECT_FALSE(batch.empty());
+                EXPECT_EQ(batch.back(), '\n');
+                for (std::size_t lf; (lf = batch.find('\n')) != std::string_view::npos;) {
+                    out.lines.emplace_back(batch.substr(0, lf));
+                    batch.remove_prefix(lf + 1);
+                }
+                return true;
+            },
+            5);
+        return out;
+    }
     if (way == ReadWay::OneLineThenStore) {
         std::string line;
         out.end = fetcher.ReadLine(line);
