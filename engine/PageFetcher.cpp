@@ -339,6 +339,15 @@ private:
                 ReadFileBlock();
                 continue;
             }
+            if (m_bPaused) { // the queue has been read: take the held block, and go on
+                m_bPaused = false;
+                if (curl_easy_pause(m_easy.get(), CURLPAUSE_CONT) != CURLE_OK) {
+                    Stop(CURLE_RECV_ERROR);
+                    return;
+                }
+                if (m_bDone || ready())
+                    return;
+            }
             int running = 0;
             if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
                 Stop(CURLE_RECV_ERROR);
@@ -508,6 +517,14 @@ private:
         // A fast server can keep one perform call busy for many blocks; an abort ends it here.
         if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
             return 0;
+        // One perform call can take in a whole page from a fast server while the fetcher only
+        // waits for the headers or for ReadLine's next line: libcurl holds the block back once
+        // the queue is a batch long, so that it never grows with the page.
+        if (m_easy && !m_bReplay && m_sink == &m_queue &&
+            m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
+            m_bPaused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         const std::size_t room = m_limits.maxPageBytes - m_received;
         const bool fits = data.size() <= room;
         const std::string_view taken = fits ? data : data.substr(0, room);
@@ -679,6 +696,7 @@ private:
     LineStore* m_sink = &m_queue;
     // While ReadBatches runs: where full batches go, and how large they grow.
     LineStore m_batch;
+    bool m_bPaused = false; // a block is held back by libcurl until the queue has been read
     const BatchSink* m_batchSink = nullptr;
     std::size_t m_batchBytes = 0;
     bool m_bSinkStopped = false;
