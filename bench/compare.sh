@@ -221,7 +221,7 @@ for words in 1 10 100; do
 done
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 python3 - "$work/bench.json" >"$work/bench.md" <<'PY'
 import json, sys
@@ -240,7 +240,8 @@ for b in runs:
         find[key] = b["bytes_per_second"] / 1e9
     else:
         ms = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
-        other.append(f"| {name[3:]} | {ms:.1f} ms | peak {b['peak_rss_MiB']:.1f} MiB |")
+        peak = f"peak {b['peak_rss_MiB']:.1f} MiB" if "peak_rss_MiB" in b else b.get("error_message", "")
+        other.append(f"| {name[3:]} | {ms:.1f} ms | {peak} |")
 print("| matcher alone, 64 MiB, GB/s | hits | scanner | 1 word | 10 words | 100 words |")
 print("|---|---|---|---|---|---|")
 for page in pages:
