@@ -2,20 +2,32 @@
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]
+//   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
+//               --remove-word WORD | --list)...
 
 #include "Limits.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, BadUsage };
+    // Edit: the list commands, which change or show the lists and run no monitor.
+    enum class Action { Run, Edit, Help, Version, BadUsage };
+
+    // One list command, in the order given.
+    struct ListStep {
+        enum class Op { AddSite, RemoveSite, AddWord, RemoveWord, List };
+        Op op;
+        std::string text; // the address or word; empty for List
+    };
 
     Action action = Action::Run;
-    std::string dataDir;     // empty: the usual data directory
-    bool once = false;       // stop after every site has had one attempt
-    std::optional<int> rate; // replaces the search rate for this run
-    std::string problem;     // what was wrong, for BadUsage
+    std::string dataDir;             // empty: the usual data directory
+    bool once = false;               // stop after every site has had one attempt
+    std::optional<int> rate;         // replaces the search rate for this run
+    std::string problem;             // what was wrong, for BadUsage
+    std::vector<ListStep> listSteps; // for Edit
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 
