@@ -8,13 +8,16 @@
 #include "PageSearch.h"
 #include "PageText.h"
 #include "SettingsStore.h"
+#include "SiteCheck.h"
 #include "WexDoc.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,14 +81,25 @@ private:
     // The page is searched as it arrives, a batch of lines at a time, and never held whole;
     // the records come in page order, each posted once its batch has been searched.
     bool DownloadAndSearch(CPageText& pageText) {
-        const std::string address = m_doc.GetCurrentSite();
+        SiteCheck check;
+        // The current site first: it brings an index past the end of the list back to 0.
+        check.address = m_doc.GetCurrentSite();
+        check.siteIndex = m_doc.GetSiteIndex();
+        check.started = std::time(nullptr);
+        const auto began = std::chrono::steady_clock::now();
+        const int recordsBefore = m_doc.GetMatchCount();
+        const std::string& address = check.address;
+        m_address = address;
         // The index goes with the message: the site may have changed once it is shown.
-        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, m_doc.GetSiteIndex());
+        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
         Position(5);
         auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
         Position(10);
+        check.httpStatus = fetcher->GetResponseCode();
         if (fetcher->HasFailed() == 1) {
-            RecordError(kUnableToOpen + address);
+            check.failed = true;
+            check.error = Failure(*fetcher, kUnableToOpen + address, check);
+            Report(check, began, recordsBefore);
             return false;
         }
         Position(50);
@@ -99,10 +113,11 @@ private:
             }
         };
         // Once the program is closing, the lines already read are still searched, but only for
-        // a moment, so that a large page never holds up the close.
+        // a moment, so that a large page never holds up the close. The user's stop-now is no
+        // close: what was read is searched to its end.
         std::optional<std::chrono::steady_clock::time_point> abortSeen;
         const auto stop = [this, &abortSeen] {
-            if (!m_abort.IsAborted())
+            if (!m_abort.IsAborted() || m_abort.IsAbortedByUser())
                 return false;
             const auto now = std::chrono::steady_clock::now();
             if (!abortSeen)
@@ -112,6 +127,7 @@ private:
         PageSearch search(pageText, address, m_doc, beep, stop);
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher->ReadBatches([&](std::string_view lines) {
+            check.bytes += lines.size();
             const bool more = search.Search(lines);
             if (m_doc.GetMatchCount() != records) {
                 records = m_doc.GetMatchCount();
@@ -119,27 +135,59 @@ private:
             }
             return more;
         });
-        if (read == CPageFetcher::ReadResult::End)
+        if (read == CPageFetcher::ReadResult::End) {
             Position(70);
-        else
-            RecordError(kUnableToRead);
+        } else {
+            check.failed = true;
+            check.error = Failure(*fetcher, kUnableToRead, check);
+        }
         fetcher.reset();
         if (search.Result() == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        Report(check, began, recordsBefore);
         return true;
     }
 
-    // Asks for one email alert per record this run has not mailed yet, oldest first.
+    // The entry of a failed open or read: the program's text, or, when the user's stop-now
+    // ended the download, one that says so and counts no download error. Returns what the
+    // site's status shows: the entry and the fetcher's reason.
+    std::string Failure(const CPageFetcher& fetcher, std::string entry, SiteCheck& check) {
+        if (m_abort.IsAbortedByUser()) {
+            check.stoppedByUser = true;
+            entry = kStoppedByUser + check.address;
+            m_doc.RecordError(entry);
+            m_host.RequestRedraw(HostView::Errors);
+            return entry;
+        }
+        RecordError(entry);
+        const std::string why = fetcher.GetErrorText();
+        return why.empty() ? entry : entry + " (" + why + ")";
+    }
+
+    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
+        check.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - began);
+        check.newRecords = std::max(0, m_doc.GetMatchCount() - recordsBefore);
+        m_host.SiteChecked(check);
+    }
+
+    // Tells the host of each record this run has not told it of yet, and asks for one email
+    // alert for each that it wants one for, oldest first.
     void SendAlerts() {
         const int count = m_doc.GetMatchCount();
         if (count <= 0 || count <= m_recordsSeen)
             return;
         const int firstNew = m_recordsSeen;
         m_recordsSeen = count;
+        std::vector<int> alerts;
+        for (int index = firstNew; index < count; ++index) {
+            if (m_host.RecordAdded(index, m_address))
+                alerts.push_back(index);
+        }
         m_host.RequestRedraw(HostView::Status);
         if (g_emailEnabled.load() != 1)
             return;
-        for (int index = firstNew; index < count; ++index) {
+        for (const int index : alerts) {
             m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_SENDING_ALERT, 0);
             m_host.Send(WM_SEND_ALERT, index, 0);
             WaitForAlertDone();
@@ -179,6 +227,7 @@ private:
     const MonitorRunConfig m_config;
     int m_recordsSeen = 0;
     bool m_roundOver = false;
+    std::string m_address; // of the site downloaded last
 };
 
 // The run ended on a failure of its own: the user learns why from the error list.

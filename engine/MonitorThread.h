@@ -15,6 +15,9 @@ class MonitorHost;
 // The error-list messages of failed downloads.
 inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
 inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
+// The entry of a download that the user's stop-now ended, followed by the address; it is not
+// counted as a download error.
+inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
 // The error-list message of a run that ended on a failure of the program itself, followed by
 // what went wrong.
 inline constexpr const char* kRunStopped = "Monitoring stopped after an internal error: ";
