@@ -66,6 +66,23 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 return Bad("--rate takes a whole number of seconds from 0 to " +
                            std::to_string(kMaxRate) + ", not '" + *text + "'");
             line.rate = rate;
+        } else if (arg == "--test-email") {
+            line.testEmail = true;
+        } else if (is("--smtp-security")) {
+            const auto security = value("--smtp-security");
+            if (!security || (*security != "none" && *security != "starttls" && *security != "tls"))
+                return Bad("--smtp-security takes none, starttls or tls");
+            line.smtpSecurity = *security;
+        } else if (is("--smtp-user")) {
+            const auto user = value("--smtp-user");
+            if (!user)
+                return Bad("--smtp-user needs a login name (an empty one means no login)");
+            line.smtpUser = *user;
+        } else if (is("--smtp-password-file")) {
+            const auto file = value("--smtp-password-file");
+            if (!file || file->empty())
+                return Bad("--smtp-password-file needs a file");
+            line.smtpPasswordFile = *file;
         } else {
             return Bad("unknown argument '" + std::string(arg) + "'");
         }
@@ -74,7 +91,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]\n"
+    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--smtp-security MODE]\n"
+           "                   [--smtp-user NAME] [--smtp-password-file FILE] [--test-email]\n"
+           "                   [--help] [--version]\n"
            "\n"
            "Watches the web pages of websites.dat for the words and phrases of words.dat, as the\n"
            "window program does, and writes each new match record to standard output. Status\n"
@@ -84,6 +103,14 @@ std::string CommandLine::Usage() {
            "  --once            stop once every web site has been checked one time\n"
            "  --rate SECONDS    seconds between two downloads, for this run only (0 to 9999;\n"
            "                    0 gives no pause); nothing is saved\n"
+           "  --smtp-security MODE  none, starttls or tls: how email alerts reach the server,\n"
+           "                    for this run (over smtp.security of preferences.conf)\n"
+           "  --smtp-user NAME  log in to the SMTP server as NAME, for this run (empty: none)\n"
+           "  --smtp-password-file FILE  the login's password: the first line of FILE, which\n"
+           "                    only its owner may read (also TARVOLK_SMTP_PASSWORD_FILE; else\n"
+           "                    $CREDENTIALS_DIRECTORY/smtp-password, else the secret store)\n"
+           "  --test-email      send one test email through the settings, show the exchange\n"
+           "                    as it happens, and exit (0: sent)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"
