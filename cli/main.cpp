@@ -11,7 +11,10 @@
 #include "SearchStart.h"
 #include "SettingsStore.h"
 #include "SignalPipe.h"
+#include "PasswordSourceChoice.h"
+#include "Preferences.h"
 #include "SmtpAlertSender.h"
+#include "TestEmailCommand.h"
 #include "TarvolkVersion.h"
 #include "Terminal.h"
 
@@ -66,6 +69,12 @@ int main(int argc, char** argv) {
     LoadSearchRate();
     LoadEmailSettings();
     ApplyEmailSwitchRule();
+    Preferences preferences;
+    preferences.Load();
+    if (commandLine.testEmail)
+        return TestEmailCommand::Run(commandLine, preferences);
+    const SmtpSettings smtp = PasswordSourceChoice::SettingsForRun(
+        preferences, commandLine.smtpSecurity, commandLine.smtpUser);
 
     // The start command's checks; no dialog can ask for the missing entries here.
     LoadWebSites();
@@ -92,8 +101,9 @@ int main(int argc, char** argv) {
     // Email alerts go out on this (the main) thread; a failure is printed as an error line.
     SmtpAlertSender sender(host.GetDocument(), host.Signals(),
                            [&host] { host.RequestRedraw(HostView::Errors); });
-    host.SetAlertHandler([&sender, &host](int recordIndex) {
-        sender.OnSendAlert(AlertRequest::FromSettings(host.GetDocument(), recordIndex));
+    sender.SetPasswordSource(PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
+    host.SetAlertHandler([&sender, &host, &smtp](int recordIndex) {
+        sender.OnSendAlert(AlertRequest::FromSettings(host.GetDocument(), recordIndex, smtp));
     });
 
     MonitorWorker worker;

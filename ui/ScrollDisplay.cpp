@@ -13,6 +13,8 @@
 #include "SearchStart.h"
 #include "SearchWordsDlg.h"
 #include "SettingsStore.h"
+#include "PasswordSourceChoice.h"
+#include "Preferences.h"
 #include "SmtpAlertSender.h"
 #include "WebSitesDlg.h"
 #include "WexDoc.h"
@@ -36,6 +38,7 @@ CScrollDisplay::CScrollDisplay(CWexDoc& doc, CMainFrame& frame, QWidget* parent)
         if (m_errors && !m_bClosing)
             m_errors->Refresh();
     });
+    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
     Refresh();
 }
 
@@ -278,7 +281,10 @@ void CScrollDisplay::OnSearchProgress(int code, int lParam) {
 
 void CScrollDisplay::OnSendAlert(int index) {
     // The record and the settings as they are now, not when the exchange gets to them.
-    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index));
+    Preferences preferences;
+    preferences.Load();
+    m_alertSender->OnSendAlert(
+        AlertRequest::FromSettings(m_doc, index, SmtpSettings::FromPreferences(preferences)));
 }
 
 // ---- edit commands ----

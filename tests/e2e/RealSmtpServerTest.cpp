@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -113,7 +114,7 @@ protected:
         ASSERT_TRUE(s_ready || (s_ready = s_server->WaitReady(20s)))
             << "the aiosmtpd server did not start (is python3-aiosmtpd installed?)";
         data.Write("websites.dat", s_web->Url("/news.html") + "\r\n");
-        data.Write("words.dat", "stock\r\n");
+        data.Write("words.dat", "stock\r\nmarket\r\n");
         data.Write("email.dat", "127.0.0.1:" + std::to_string(s_port) +
                                     "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
         passwordFile = (data.Path() / "smtp-password").string();
@@ -168,11 +169,17 @@ TEST_F(RealSmtpServerTest, DeliversOneMessagePerNewRecordOverStartTlsWithALogin)
     EXPECT_EQ(cli.Wait(60s), 0) << cli.Err();
     EXPECT_EQ(cli.Err().find("error:"), std::string::npos) << cli.Err();
     const std::vector<std::string> messages = Messages();
-    ASSERT_EQ(messages.size() - before, 2u) << cli.Err(); // two lines hold "stock"
+    const auto records =
+        static_cast<std::size_t>(std::count(cli.Out().begin(), cli.Out().end(), '\n'));
+    EXPECT_EQ(records, 2u) << cli.Out(); // one record per word and site in a run
+    ASSERT_EQ(messages.size() - before, records) << cli.Err();
+    std::string subjects;
     for (std::size_t i = before; i < messages.size(); ++i) {
-        EXPECT_NE(messages[i].find("Subject: stock found - Email Alert"), std::string::npos);
         EXPECT_NE(messages[i].find("From: alerts@example.org"), std::string::npos);
+        subjects += messages[i].substr(messages[i].find("Subject: "), 40);
     }
+    EXPECT_NE(subjects.find("Subject: stock found - Email Alert"), std::string::npos);
+    EXPECT_NE(subjects.find("Subject: market found - Email Alert"), std::string::npos);
     EXPECT_EQ(cli.Err().find(kPassword), std::string::npos);
     EXPECT_EQ(cli.Out().find(kPassword), std::string::npos);
 }
