@@ -148,8 +148,12 @@ TEST_F(CliTest, EmptyListsEndWithTheProgramsMessage) {
 
 TEST_F(CliTest, BadUsageExitsWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"stray"},     {"--rate"},     {"--rate", "abc"},  {"--rate", "-1"},
-        {"--rate", "10000"}, {"--rate=1x"}, {"--data-dir"}, {"--data-dir", ""},
+        {"--bogus"},         {"stray"},
+        {"--rate"},          {"--rate", "abc"},
+        {"--rate", "-1"},    {"--rate", "10000"},
+        {"--rate=1x"},       {"--data-dir"},
+        {"--data-dir", ""},  {"--smtp-security", "ssl"},
+        {"--smtp-security"}, {"--smtp-password-file", ""},
     };
     for (const auto& args : cases) {
         CliProcess cli(args);
@@ -159,10 +163,9 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
     CliProcess help({"--help"});
     EXPECT_EQ(help.Wait(10s), 0);
-    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] "
-                               "[--help] [--version]\n",
-                               0),
+    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS]", 0),
               0u);
+    EXPECT_NE(help.Out().find("--smtp-security MODE"), std::string::npos);
     CliProcess version({"--version"});
     EXPECT_EQ(version.Wait(10s), 0);
     EXPECT_EQ(version.Out().rfind("tarvolk-cli ", 0), 0u);
