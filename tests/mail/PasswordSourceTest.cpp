@@ -85,6 +85,13 @@ TEST(FilePasswordSource, FindsSystemdCredentials) {
 // Where no secret store answers (no session bus, as under systemd or in CI), a fetch ends soon
 // with a text that says where the password was looked for; it never hangs or falls back.
 TEST(KeychainPasswordSource, FailsSoftWithoutASecretStore) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    // QtDBus and GLib, under the keychain, are not built for ThreadSanitizer: their own
+    // threads report races the tool cannot see ordered. The release and asan runs cover this.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
+#endif
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvolk-test-bus");
     bool done = false;
