@@ -2,6 +2,7 @@
 #include "WexApp.h"
 
 #include "AboutDlg.h"
+#include "CurlGlobal.h"
 #include "HtmlDisplay.h"
 #include "MainFrame.h"
 #include "ResourcePaths.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 
 CWexApp::CWexApp() {
     m_timer.setInterval(kSplashMilliseconds);
@@ -25,7 +27,12 @@ CWexApp::~CWexApp() {
     m_doc.reset();
 }
 
-bool CWexApp::InitInstance() {
+bool CWexApp::InitInstance(bool downloadsReady) {
+    if (!downloadsReady) {
+        QMessageBox::critical(nullptr, QStringLiteral("Tarvolk"),
+                              QString::fromUtf8(CurlGlobal::kNotReady));
+        return false;
+    }
     m_doc = std::make_unique<CWexDoc>();
     m_frame = std::make_unique<CMainFrame>(*m_doc);
     connect(m_frame.get(), &CMainFrame::AboutRequested, this, &CWexApp::OnAppAbout);

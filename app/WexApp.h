@@ -22,8 +22,9 @@ public:
     CWexApp();
     ~CWexApp() override;
 
-    // Returns false when the program cannot start.
-    bool InitInstance();
+    // Returns false when the program cannot start: when downloads are not possible (libcurl
+    // could not be set up) the user is told so in a message box first.
+    bool InitInstance(bool downloadsReady = true);
 
     CWexDoc* Document() const { return m_doc.get(); }
     CMainFrame* MainFrame() const { return m_frame.get(); }

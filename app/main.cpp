@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral(TARVOLK_APP_ID));
 
     CWexApp app;
-    if (!app.InitInstance())
+    if (!app.InitInstance(curl.IsReady()))
         return 1;
     return QApplication::exec();
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // FindMatches on a synthetic page of 64 MiB: 1, 10 and 100 words, hits rare (one line in ten
-// thousand) or common (one line in ten). Every iteration is a first download of the run, so
-// each word found is also recorded, and every hit asks for a beep.
+// thousand) or common (one line in ten), on a mostly ASCII page, a mostly Cyrillic one and one
+// of very short lines, with the fast and the portable scanner. Every iteration is a first download
+// of the run, so each word found is also recorded, and every hit asks for a beep.
 #include "PageCache.h"
 #include "WexDoc.h"
 
@@ -9,9 +10,20 @@
 
 namespace {
 
+// The pages: mostly ASCII, mostly Cyrillic, and lines of 3 to 7 bytes.
+enum PageKind { kAscii, kCyrillic, kShortLines };
+
 void BM_FindMatches(benchmark::State& state) {
-    CachedPage& cached =
-        PageOfShape(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    SyntheticPageSpec spec;
+    spec.wordCount = static_cast<int>(state.range(0));
+    spec.hitEvery = static_cast<int>(state.range(1));
+    spec.cyrillic = state.range(2) == kCyrillic;
+    if (state.range(2) == kShortLines) {
+        spec.shortestLine = 3;
+        spec.longestLine = 7;
+    }
+    CachedPage& cached = PageOfShape(spec);
+    cached.text.SetScannerChoice(static_cast<CPageText::ScannerChoice>(state.range(3)));
     CWexDoc doc;
     for (const std::string& w : cached.page.words)
         doc.AddWord(w);
@@ -26,6 +38,7 @@ void BM_FindMatches(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(cached.bytes) * state.iterations());
     state.counters["hit_lines"] = static_cast<double>(cached.page.hitLines);
     state.counters["records"] = doc.GetMatchCount();
+    state.counters["scanner"] = static_cast<double>(cached.text.ScannerInUse());
     state.counters["beeps"] =
         benchmark::Counter(static_cast<double>(beeps), benchmark::Counter::kAvgIterations);
 }
@@ -33,6 +46,6 @@ void BM_FindMatches(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FindMatches)
-    ->ArgNames({"words", "hit_every"})
-    ->ArgsProduct({{1, 10, 100}, {10000, 10}})
+    ->ArgNames({"words", "hit_every", "page", "scanner"})
+    ->ArgsProduct({{1, 10, 100}, {10000, 10}, {kAscii, kCyrillic, kShortLines}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // tarvolk_make_page: writes a synthetic page and its search words for the comparison script.
 //   tarvolk_make_page PAGE WORDS [--mib N] [--words N] [--hit-every N] [--ascii-words]
+//                     [--cyrillic] [--short-lines]
 // PAGE gets the body; WORDS one search word a line (LF), as grep -f and words.dat both read.
 
 #include "SyntheticPage.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: tarvolk_make_page PAGE WORDS [--mib N] [--words N] "
-                             "[--hit-every N] [--ascii-words]\n");
+                             "[--hit-every N] [--ascii-words] [--cyrillic] [--short-lines]\n");
         return 2;
     }
     SyntheticPageSpec spec;
@@ -29,7 +30,12 @@ int main(int argc, char** argv) {
             spec.hitEvery = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--ascii-words")
             spec.asciiWords = true;
-        else {
+        else if (arg == "--cyrillic")
+            spec.cyrillic = true;
+        else if (arg == "--short-lines") {
+            spec.shortestLine = 3;
+            spec.longestLine = 7;
+        } else {
             std::fprintf(stderr, "tarvolk_make_page: unknown argument %s\n", arg.c_str());
             return 2;
         }

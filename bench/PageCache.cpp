@@ -6,10 +6,15 @@
 namespace {
 
 struct Slot {
-    int words = -1;
-    int hitEvery = -1;
+    SyntheticPageSpec spec;
     std::unique_ptr<CachedPage> page;
 };
+
+bool SameSpec(const SyntheticPageSpec& a, const SyntheticPageSpec& b) {
+    return a.bytes == b.bytes && a.wordCount == b.wordCount && a.hitEvery == b.hitEvery &&
+           a.asciiWords == b.asciiWords && a.cyrillic == b.cyrillic &&
+           a.shortestLine == b.shortestLine && a.longestLine == b.longestLine && a.seed == b.seed;
+}
 
 Slot& TheSlot() {
     static Slot slot;
@@ -18,15 +23,12 @@ Slot& TheSlot() {
 
 } // namespace
 
-CachedPage& PageOfShape(int words, int hitEvery) {
+CachedPage& PageOfShape(const SyntheticPageSpec& spec) {
     Slot& slot = TheSlot();
-    if (slot.page && slot.words == words && slot.hitEvery == hitEvery)
+    if (slot.page && SameSpec(slot.spec, spec))
         return *slot.page;
     slot.page.reset();
     auto cached = std::make_unique<CachedPage>();
-    SyntheticPageSpec spec;
-    spec.wordCount = words;
-    spec.hitEvery = hitEvery;
     cached->page = MakeSyntheticPage(spec);
     cached->bytes = cached->page.body.size();
     std::string_view body = cached->page.body;
@@ -36,8 +38,7 @@ CachedPage& PageOfShape(int words, int hitEvery) {
         body.remove_prefix(lf == std::string_view::npos ? body.size() : lf + 1);
     }
     cached->page.body = std::string();
-    slot.words = words;
-    slot.hitEvery = hitEvery;
+    slot.spec = spec;
     slot.page = std::move(cached);
     return *slot.page;
 }

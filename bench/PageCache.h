@@ -12,5 +12,5 @@ struct CachedPage {
     std::size_t bytes = 0; // the body's size
 };
 
-CachedPage& PageOfShape(int words, int hitEvery);
+CachedPage& PageOfShape(const SyntheticPageSpec& spec);
 void ReleaseCachedPage();

@@ -12,6 +12,14 @@ namespace {
 const char* const kConsonants[] = {"b", "c", "d", "f", "g", "h", "j", "k",  "l",  "m",  "n",
                                    "p", "r", "s", "t", "v", "w", "z", "st", "tr", "ch", "sh"};
 const char* const kVowels[] = {"a", "e", "i", "o", "u", "y", "ai", "ou", "ee"};
+// The same in Cyrillic, two bytes a letter.
+const char* const kCyrillicConsonants[] = {
+    "\xd0\xb1", "\xd0\xb2", "\xd0\xb3", "\xd0\xb4", "\xd0\xb6", "\xd0\xb7",        "\xd0\xba",
+    "\xd0\xbb", "\xd0\xbc", "\xd0\xbd", "\xd0\xbf", "\xd1\x80", "\xd1\x81",        "\xd1\x82",
+    "\xd1\x84", "\xd1\x85", "\xd1\x86", "\xd1\x87", "\xd1\x88", "\xd1\x81\xd1\x82"};
+const char* const kCyrillicVowels[] = {"\xd0\xb0", "\xd0\xb5", "\xd0\xb8",
+                                       "\xd0\xbe", "\xd1\x83", "\xd1\x8b",
+                                       "\xd1\x8f", "\xd1\x8e", "\xd0\xbe\xd0\xb9"};
 // Letters beyond ASCII, two and three bytes long, with and without a different capital.
 const char* const kForeign[] = {"\xc3\xa9", "\xc3\xbc",     "\xc3\xb6",    "\xc3\x9f", "\xc3\xb1",
                                 "\xc3\xa7", "\xd0\xb6",     "\xd0\xb4",    "\xcf\x83", "\xc5\x82",
@@ -19,7 +27,7 @@ const char* const kForeign[] = {"\xc3\xa9", "\xc3\xbc",     "\xc3\xb6",    "\xc3
 
 class Generator {
 public:
-    explicit Generator(std::uint32_t seed) : m_random(seed) {}
+    Generator(std::uint32_t seed, bool cyrillic) : m_random(seed), m_cyrillic(cyrillic) {}
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
     bool Chance(int percent) { return Below(100) < percent; }
@@ -32,12 +40,12 @@ public:
     std::string Word(int syllables, int foreignPercent) {
         std::string w;
         for (int s = 0; s < syllables; ++s) {
-            w += Pick(kConsonants);
-            w += Pick(kVowels);
+            w += m_cyrillic ? Pick(kCyrillicConsonants) : Pick(kConsonants);
+            w += m_cyrillic ? Pick(kCyrillicVowels) : Pick(kVowels);
         }
         if (Chance(40))
-            w += Pick(kConsonants);
-        if (Chance(foreignPercent)) {
+            w += m_cyrillic ? Pick(kCyrillicConsonants) : Pick(kConsonants);
+        if (!m_cyrillic && Chance(foreignPercent)) {
             const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(w.size())));
             w.replace(at, 1, Pick(kForeign));
         }
@@ -49,22 +57,23 @@ public:
         const int roll = Below(100);
         if (roll < 70)
             return w;
-        if (roll < 95) {
-            std::string out = w;
-            out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
-            return out;
+        if (roll < 95) { // the first letter in capitals
+            const std::size_t first =
+                static_cast<unsigned char>(w[0]) < 0x80 ? 1 : std::min<std::size_t>(2, w.size());
+            return CaseFold::Upper(w.substr(0, first)) + w.substr(first);
         }
         return CaseFold::Upper(w);
     }
 
 private:
     std::mt19937 m_random;
+    bool m_cyrillic;
 };
 
 } // namespace
 
 SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
-    Generator gen(spec.seed);
+    Generator gen(spec.seed, spec.cyrillic);
     SyntheticPage page;
 
     std::vector<std::string> filler;
@@ -81,7 +90,8 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
     std::set<std::string> taken;
     const int wanted = std::clamp(spec.wordCount, 0, SyntheticPage::kMaxWords);
     while (static_cast<int>(page.words.size()) < wanted) {
-        std::string w = gen.Word(3 + gen.Below(2), spec.asciiWords ? 0 : 15);
+        std::string w =
+            gen.Word(spec.shortestLine < 10 ? 2 : 3 + gen.Below(2), spec.asciiWords ? 0 : 15);
         if (gen.Chance(10)) {
             w += ' ';
             w += gen.Word(2, 0);
@@ -103,8 +113,11 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
                 page.words[static_cast<std::size_t>(gen.Below(static_cast<int>(wanted)))];
             hit = gen.MixCase(CaseFold::Lower(w)); // in the case of the page, not of the list
         }
-        const std::size_t room = 200 - (hit.empty() ? 0 : hit.size() + 1);
-        const std::size_t length = static_cast<std::size_t>(40 + gen.Below(161));
+        const std::size_t room =
+            std::max(spec.longestLine, hit.size() + 1) - (hit.empty() ? 0 : hit.size() + 1);
+        const std::size_t length =
+            spec.shortestLine + static_cast<std::size_t>(gen.Below(
+                                    static_cast<int>(spec.longestLine - spec.shortestLine + 1)));
         line.clear();
         while (line.size() < length) {
             const char* separator = line.empty() ? "" : gen.Pick(separators);
@@ -115,7 +128,9 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
             line += f;
         }
         if (!hit.empty()) {
-            std::size_t at = static_cast<std::size_t>(gen.Below(static_cast<int>(line.size())));
+            std::size_t at =
+                line.empty() ? 0
+                             : static_cast<std::size_t>(gen.Below(static_cast<int>(line.size())));
             at = line.rfind(' ', at);
             at = at == std::string::npos ? 0 : at + 1;
             line.insert(at, hit + " ");

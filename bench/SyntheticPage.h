@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// A made-up page for the benchmarks: lines of 40 to 200 bytes of words in mixed case, some with
-// letters beyond ASCII, and a list of search words of which one is put into about one line in
-// `hitEvery`. The same seed always gives the same page and words.
+// A made-up page for the benchmarks: lines of 40 to 200 bytes (or as asked) of words in mixed
+// case, some with letters beyond ASCII (or, for a Cyrillic page, nearly all), and a list of search
+// words of which one is put into about one line in `hitEvery`. The same seed always gives the same
+// page and words.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@ struct SyntheticPageSpec {
     int wordCount = 100;                       // search words, at most kMaxWords
     int hitEvery = 10000;                      // one line in this many holds a search word
     bool asciiWords = false;                   // search words of A to Z only
+    bool cyrillic = false; // words of Cyrillic letters: a page mostly beyond ASCII
+    std::size_t shortestLine = 40, longestLine = 200; // bytes, before a search word is put in
     std::uint32_t seed = 20240611;
 };
 

@@ -16,9 +16,9 @@ enum : unsigned {
 
 // wParam of WM_SEARCH_PROGRESS.
 enum ProgressCode : int {
-    PROGRESS_CHECKING = 0,
-    PROGRESS_POSITION = 1,     // lParam: 0, 5, 10, 50, 70 or 100
-    PROGRESS_COUNTDOWN = 2,    // lParam: seconds to the next download
+    PROGRESS_CHECKING = 0,  // lParam: index of the site being checked
+    PROGRESS_POSITION = 1,  // lParam: 0, 5, 10, 50, 70 or 100
+    PROGRESS_COUNTDOWN = 2, // lParam: seconds to the next download
     PROGRESS_HALTED = 3,
     PROGRESS_SENDING_ALERT = 4,
 };

@@ -3,13 +3,30 @@
 
 #include "Utf8.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
-int Wrapped(int value) { return value >= CWexDoc::kCounterWrap ? 0 : value + 1; }
+int Wrapped(int value) {
+    return value >= CWexDoc::kCounterWrap ? 0 : value + 1;
+}
+
+// The last entries of `list` that were added after the reader's `seen` of `added` in all.
+std::vector<std::string> Newest(const StringList& list, std::uint64_t added, std::uint64_t& seen) {
+    const std::uint64_t fresh = added - std::min(seen, added);
+    seen = added;
+    const int count = static_cast<int>(std::min<std::uint64_t>(fresh, list.GetCount()));
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = list.GetCount() - count; i < list.GetCount(); ++i)
+        out.push_back(list.GetAt(i));
+    return out;
+}
 } // namespace
 
-CWexDoc::CWexDoc() { SetAudibleAlert(1); }
+CWexDoc::CWexDoc() {
+    SetAudibleAlert(1);
+}
 
 void CWexDoc::ClearMatches() {
     std::lock_guard lock(m_semMatches);
@@ -17,9 +34,12 @@ void CWexDoc::ClearMatches() {
 }
 
 int CWexDoc::AddMatch(std::string text) {
+    // A page's bytes are matched as they are, but what is shown, printed and mailed is text.
+    text = utf8::MakeValid(std::move(text));
     if (text.size() > kMaxMatchLength)
         text.resize(utf8::SafeCutPosition(text, kMaxMatchLength));
     std::lock_guard lock(m_semMatches);
+    ++m_nMatchesAdded;
     return m_arrMatches.Add(std::move(text));
 }
 
@@ -33,26 +53,37 @@ int CWexDoc::GetMatchCount() const {
     return m_arrMatches.GetCount();
 }
 
+std::vector<std::string> CWexDoc::TakeNewMatches(std::uint64_t& seen) const {
+    std::lock_guard lock(m_semMatches);
+    return Newest(m_arrMatches, m_nMatchesAdded, seen);
+}
+
 void CWexDoc::ClearErrors() {
     std::lock_guard lock(m_semErrors);
     m_arrErrors.RemoveAll();
 }
 
 int CWexDoc::AddError(std::string text) {
+    text = utf8::MakeValid(std::move(text));
     std::lock_guard lock(m_semErrors);
+    ++m_nErrorsAdded;
     return m_arrErrors.Add(std::move(text));
 }
 
 void CWexDoc::AddErrorDropOldest(std::string text) {
+    text = utf8::MakeValid(std::move(text));
     std::lock_guard lock(m_semErrors);
     m_arrErrors.RemoveAt(0);
+    ++m_nErrorsAdded;
     m_arrErrors.Add(std::move(text));
 }
 
 void CWexDoc::RecordError(std::string text) {
+    text = utf8::MakeValid(std::move(text));
     std::lock_guard lock(m_semErrors);
     while (m_arrErrors.GetCount() >= kMaxErrors)
         m_arrErrors.RemoveAt(0);
+    ++m_nErrorsAdded;
     m_arrErrors.Add(std::move(text));
 }
 
@@ -64,6 +95,11 @@ std::string CWexDoc::GetError(int index) const {
 int CWexDoc::GetErrorCount() const {
     std::lock_guard lock(m_semErrors);
     return m_arrErrors.GetCount();
+}
+
+std::vector<std::string> CWexDoc::TakeNewErrors(std::uint64_t& seen) const {
+    std::lock_guard lock(m_semErrors);
+    return Newest(m_arrErrors, m_nErrorsAdded, seen);
 }
 
 void CWexDoc::ClearSites() {
@@ -81,6 +117,11 @@ std::string CWexDoc::GetCurrentSite() {
     if (m_nSiteIndex.load() > m_arrSites.GetCount() - 1)
         m_nSiteIndex.store(0);
     return m_arrSites.GetAt(m_nSiteIndex.load());
+}
+
+std::string CWexDoc::GetSite(int index) const {
+    std::lock_guard lock(m_semSites);
+    return m_arrSites.GetAt(index);
 }
 
 int CWexDoc::GetSiteCount() const {

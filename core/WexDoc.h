@@ -7,8 +7,10 @@
 #include "StringList.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CWexDoc {
 public:
@@ -26,11 +28,16 @@ public:
     // The document's title, as the window caption shows it.
     std::string GetTitle() const { return "Tarvolk"; }
 
-    // Match records.
+    // Match records. Records and error messages are stored as valid UTF-8: an ill-formed
+    // sequence becomes U+FFFD; a record keeps at most its first kMaxMatchLength bytes.
     void ClearMatches();
     int AddMatch(std::string text);
     std::string GetMatch(int index) const;
     int GetMatchCount() const;
+    // The records added since a reader last looked, oldest first: `seen` is the reader's count
+    // of records ever added to this document and is brought up to date. Records cleared since
+    // (a new run) are not returned.
+    std::vector<std::string> TakeNewMatches(std::uint64_t& seen) const;
 
     // Error messages, oldest first. Writers use RecordError, which tests the cap and adds under
     // one hold of the lock, so two writers at once can never leave more than kMaxErrors.
@@ -40,11 +47,16 @@ public:
     void RecordError(std::string text);
     std::string GetError(int index) const;
     int GetErrorCount() const;
+    // As TakeNewMatches, for the error list: the messages recorded since the reader last looked
+    // that the list still holds (at most kMaxErrors of them when more came meanwhile).
+    std::vector<std::string> TakeNewErrors(std::uint64_t& seen) const;
 
     // The run's copy of the site list; GetCurrentSite wraps the index back to 0 past the end.
     void ClearSites();
     void AddSite(std::string address);
     std::string GetCurrentSite();
+    // The site at an index, without moving the current one; empty outside the list.
+    std::string GetSite(int index) const;
     int GetSiteCount() const;
     int GetSiteIndex() const { return m_nSiteIndex.load(); }
     void SetSiteIndex(int index) { m_nSiteIndex.store(index); }
@@ -69,6 +81,8 @@ public:
 private:
     StringList m_arrMatches;
     StringList m_arrErrors;
+    std::uint64_t m_nMatchesAdded = 0; // under m_semMatches; never goes back
+    std::uint64_t m_nErrorsAdded = 0;  // under m_semErrors; never goes back
     StringList m_arrSites;
     StringList m_arrWords;
     std::atomic<int> m_nSiteIndex{0};

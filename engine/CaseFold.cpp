@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include <array>
+#include <unordered_map>
 
 namespace CaseFold {
 
@@ -117,6 +118,22 @@ std::string Upper(std::string_view text) {
 
 void AppendLower(std::string_view text, std::string& out) {
     AppendMapped<Direction::Lower>(text, out);
+}
+
+const std::vector<std::uint32_t>& OthersLoweredTo(std::uint32_t codePoint) {
+    // Filled once, from every code point: a few thousand entries.
+    static const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> table = [] {
+        std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> others;
+        for (utf8proc_int32_t cp = 0; cp < 0x110000; ++cp) {
+            const utf8proc_int32_t lower = utf8proc_tolower(cp);
+            if (lower != cp)
+                others[static_cast<std::uint32_t>(lower)].push_back(static_cast<std::uint32_t>(cp));
+        }
+        return others;
+    }();
+    static const std::vector<std::uint32_t> none;
+    const auto it = table.find(codePoint);
+    return it == table.end() ? none : it->second;
 }
 
 } // namespace CaseFold

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace CaseFold {
 
@@ -31,5 +32,9 @@ std::string Lower(std::string_view text);
 std::string Upper(std::string_view text);
 // Appends the lower-case form of `text` to `out`.
 void AppendLower(std::string_view text, std::string& out);
+
+// Every code point other than `codePoint` whose lower form is `codePoint` (for 'k': K and the
+// Kelvin sign), in ascending order.
+const std::vector<std::uint32_t>& OthersLoweredTo(std::uint32_t codePoint);
 
 } // namespace CaseFold

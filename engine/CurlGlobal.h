@@ -5,6 +5,10 @@
 
 class CurlGlobal {
 public:
+    // What the programs tell the user when libcurl could not be set up; they then end.
+    static constexpr const char* kNotReady =
+        "The download library (libcurl) could not be set up, so no web page can be checked.";
+
     CurlGlobal();
     ~CurlGlobal();
     CurlGlobal(const CurlGlobal&) = delete;

@@ -9,6 +9,7 @@ void LineStore::EndLine() {
     if (m_lineCount % kCheckpointEvery == 0)
         m_checkpoints.push_back({start, m_lengths.Size()});
     std::size_t length = m_text.Size() - start;
+    m_text.PushBack('\n');
     while (length >= 0x80) {
         m_lengths.PushBack(static_cast<char>(0x80 | (length & 0x7F)));
         length >>= 7;
@@ -43,7 +44,7 @@ std::string_view LineStore::Line(std::size_t index) const {
     std::size_t text = checkpoint.text;
     std::size_t at = checkpoint.length;
     for (std::size_t skip = index % kCheckpointEvery; skip > 0; --skip)
-        text += ReadLength(at);
+        text += ReadLength(at) + 1; // and its LF
     return std::string_view(m_text.Data() + text, ReadLength(at));
 }
 
@@ -76,7 +77,7 @@ bool LineStore::Reader::Next(std::string_view& line) {
         return false;
     const std::size_t length = m_store.ReadLength(m_lengthAt);
     line = std::string_view(m_store.m_text.Data() + m_textAt, length);
-    m_textAt += length;
+    m_textAt += length + 1; // and its LF
     ++m_index;
     return true;
 }

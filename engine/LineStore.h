@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The lines of one page in compact form: every line's bytes one after the other in a single
-// buffer, and each line's length as a variable-length number (one byte for a line shorter than
-// 128 bytes), with a checkpoint every 64 lines for access by index. A page of any shape costs
-// little more than its own size, and no line has a heap block of its own.
+// buffer, each ended line followed by an LF, so that the ended lines are one run of text that
+// a scanner can take whole; each line's length as a variable-length number (one byte for a
+// line shorter than 128 bytes), with a checkpoint every 64 lines for access by index. A page
+// of any shape costs little more than its own size, and no line has a heap block of its own.
 // A line can be built from several parts (the fetcher adds what each received block holds);
 // until it is ended it is the open line, which is not counted and can be dropped.
 
@@ -39,7 +40,12 @@ public:
     void DropOpenLine();
 
     std::size_t LineCount() const { return m_lineCount; }
-    // The line at `index`, which must be below LineCount(). Valid until the store changes.
+    // The ended lines as one run of text, each line followed by its LF.
+    std::string_view EndedText() const {
+        return std::string_view(m_text.Data(), m_bOpen ? m_openStart : m_text.Size());
+    }
+    // The line at `index`, which must be below LineCount(), without its LF. Valid until the
+    // store changes; the LF follows it in memory.
     std::string_view Line(std::size_t index) const;
 
     // Empties the store and gives its memory back.

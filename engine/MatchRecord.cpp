@@ -4,6 +4,8 @@
 #include "Utf8.h"
 #include "WexDoc.h"
 
+#include <algorithm>
+
 namespace MatchRecord {
 
 namespace {
@@ -19,7 +21,20 @@ std::size_t NextBoundary(std::string_view text, std::size_t at) {
 
 std::string Make(const std::string& word, const std::string& address, std::string_view work,
                  std::size_t at, std::size_t length) {
-    std::string record = word + kFoundAt + address + kInText;
+    // Records are valid UTF-8 (matching saw the page's bytes): the part of a long line is
+    // chosen on the text as it will be shown, with U+FFFD for each invalid sequence.
+    std::string record = utf8::MakeValid(word + kFoundAt + address + kInText);
+    std::string shown;
+    if (!utf8::IsValid(work)) {
+        at = std::min(at, work.size());
+        length = std::min(length, work.size() - at);
+        const std::string before = utf8::MakeValid(std::string(work.substr(0, at)));
+        const std::string found = utf8::MakeValid(std::string(work.substr(at, length)));
+        shown = before + found + utf8::MakeValid(std::string(work.substr(at + length)));
+        at = before.size();
+        length = found.size();
+        work = shown;
+    }
     constexpr std::size_t kLimit = CWexDoc::kMaxMatchLength;
     const std::size_t marks = 2 * kCutMark.size();
     if (record.size() + work.size() <= kLimit || record.size() + marks >= kLimit) {

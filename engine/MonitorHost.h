@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// What the monitoring worker may ask of the user interface: the status view and its two sibling
-// panes in the window program, a console in the command-line monitor. The worker never touches
-// anything else of the interface. The document it hands out belongs to the program (the
-// application object, or tarvolk-cli's console host) and outlives the worker; the implementer
-// owns the signals.
+// What the monitoring worker may ask of the program around it: in both programs the monitoring
+// session (session/MonitorSession.h), which passes it on to the window or the console. The
+// worker never touches anything else. The document it hands out belongs to the program and
+// outlives the worker; the implementer owns the signals.
 
 #include "AutoResetEvent.h"
 
@@ -28,7 +27,8 @@ public:
     // interface is closing down (so a closing window never waits on the worker and vice versa).
     virtual void Send(unsigned message, int wParam, int lParam) = 0;
 
-    // Repaint a view from the document (callable from any thread).
+    // The status view (new records) or the error list (new messages) has changed; callable
+    // from any thread.
     virtual void RequestRedraw(HostView view) = 0;
     // One audible alert; the host makes the sound on its own thread.
     virtual void RequestBeep() = 0;

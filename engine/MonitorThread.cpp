@@ -10,22 +10,21 @@
 #include "WexDoc.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
 
 namespace {
 
-// How often a wait for the email sender looks whether the program is closing.
+// How often a wait for the email sender looks whether the run is to end.
 constexpr std::chrono::milliseconds kAlertWaitSlice{100};
 // How long a search may still go on once the program is closing.
 constexpr std::chrono::milliseconds kSearchAfterAbort{500};
 
 class MonitorRun {
 public:
-    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
-               const CPageFetcher::Limits& limits)
-        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_timing(timing),
-          m_limits(limits) {}
+    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config)
+        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_config(config) {}
 
     void Run() {
         auto pageText = std::make_unique<CPageText>();
@@ -37,7 +36,7 @@ public:
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
         m_recordsSeen = 0;
 
-        while (Searching())
+        while (Searching() && !m_roundOver)
             Cycle(*pageText);
 
         pageText.reset();
@@ -49,56 +48,76 @@ private:
 
     void Position(int percent) { m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_POSITION, percent); }
 
-    void Pause() { m_abort.SleepFor(m_timing.second); }
+    void Pause() { m_abort.SleepFor(m_config.timing.second); }
 
+    // One site: its download and search, the alerts for what it brought, the countdown.
     void Cycle(CPageText& pageText) {
         m_doc.IncrementDownloadAttempts();
         Position(0);
-        const std::string address = m_doc.GetCurrentSite();
-        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, 0);
-        Position(5);
-        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_limits);
-        Position(10);
-
-        if (fetcher->HasFailed() != 1) {
-            Position(50);
-            pageText.RemoveAllLines();
-            // Line by line, as the body arrives, straight into the page text.
-            const CPageFetcher::ReadResult read = fetcher->ReadAllLines(pageText.Lines());
-            if (read == CPageFetcher::ReadResult::End)
-                Position(70);
-            else
-                RecordError(kUnableToRead);
-            // Once the program is closing, the lines already read are still searched, but only
-            // for a moment, so that a large page never holds up the close.
-            const auto searchStart = std::chrono::steady_clock::now();
-            const int found = pageText.FindMatches(
-                address, m_doc, [this] { m_host.RequestBeep(); },
-                [this, searchStart] {
-                    return m_abort.IsAborted() &&
-                           std::chrono::steady_clock::now() - searchStart > kSearchAfterAbort;
-                });
-            fetcher.reset();
-            if (found == 1)
-                m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        const bool downloaded = DownloadAndSearch(pageText);
+        if (downloaded) {
             SendAlerts();
             Position(100);
-            Pause();
-        } else {
-            RecordError(kUnableToOpen + m_doc.GetCurrentSite());
-            fetcher.reset();
         }
-
         m_doc.SetSiteIndex(m_doc.GetSiteIndex() + 1);
-        Position(0);
-        for (int n = g_searchRate.load(); n >= 1; --n) {
-            if (!Searching())
-                break; // a stop skips the rest of the countdown
-            m_host.Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, n);
-            Pause();
+        if (m_config.oneRound && m_doc.GetSiteIndex() >= m_doc.GetSiteCount()) {
+            m_roundOver = true; // every site has had its attempt: nothing more to wait for
+            Position(0);
+            return;
         }
+        // A rate of 0 (tarvolk-cli --rate 0) asks for no pause at all.
+        if (downloaded && g_searchRate.load() > 0)
+            Pause();
+        Position(0);
+        Countdown();
     }
 
+    // Opens the current site and searches what it reads; false when it could not be opened.
+    bool DownloadAndSearch(CPageText& pageText) {
+        const std::string address = m_doc.GetCurrentSite();
+        // The index goes with the message: the site may have changed once it is shown.
+        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, m_doc.GetSiteIndex());
+        Position(5);
+        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
+        Position(10);
+        if (fetcher->HasFailed() == 1) {
+            RecordError(kUnableToOpen + address);
+            return false;
+        }
+        Position(50);
+        pageText.RemoveAllLines();
+        // Line by line, as the body arrives, straight into the page text.
+        const CPageFetcher::ReadResult read = fetcher->ReadAllLines(pageText.Lines());
+        if (read == CPageFetcher::ReadResult::End)
+            Position(70);
+        else
+            RecordError(kUnableToRead);
+        fetcher.reset();
+        if (Search(pageText, address) == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        return true;
+    }
+
+    int Search(CPageText& pageText, const std::string& address) {
+        // However many lines hit, one search of a page rings once.
+        bool rang = false;
+        const auto beep = [this, &rang] {
+            if (!rang) {
+                rang = true;
+                m_host.RequestBeep();
+            }
+        };
+        // Once the program is closing, the lines already read are still searched, but only for
+        // a moment, so that a large page never holds up the close.
+        const auto searchStart = std::chrono::steady_clock::now();
+        const auto stop = [this, searchStart] {
+            return m_abort.IsAborted() &&
+                   std::chrono::steady_clock::now() - searchStart > kSearchAfterAbort;
+        };
+        return pageText.FindMatches(address, m_doc, beep, stop);
+    }
+
+    // Asks for one email alert per record this run has not mailed yet, oldest first.
     void SendAlerts() {
         const int count = m_doc.GetMatchCount();
         if (count <= 0 || count <= m_recordsSeen)
@@ -115,13 +134,24 @@ private:
         }
     }
 
-    // At most the alert wait, in slices, so that a closing program is not kept waiting.
+    // At most the alert wait, in slices, and not at all once the run is to end: a stop or a
+    // close never waits for a mail server (the sender keeps the alerts it was handed).
     void WaitForAlertDone() {
         AutoResetEvent& done = m_host.GetAlertDoneEvent();
-        for (auto left = m_timing.alertWait; left.count() > 0 && !m_abort.IsAborted();
+        for (auto left = m_config.timing.alertWait; left.count() > 0 && Searching();
              left -= kAlertWaitSlice) {
             if (done.Wait(std::min(left, kAlertWaitSlice)))
                 return;
+        }
+    }
+
+    // The search rate's seconds, one at a time; a stop skips the rest.
+    void Countdown() {
+        for (int n = g_searchRate.load(); n >= 1; --n) {
+            if (!Searching())
+                break;
+            m_host.Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, n);
+            Pause();
         }
     }
 
@@ -134,24 +164,43 @@ private:
     MonitorHost& m_host;
     CWexDoc& m_doc;
     FetchAbort& m_abort;
-    const MonitorTiming m_timing;
-    const CPageFetcher::Limits m_limits;
+    const MonitorRunConfig m_config;
     int m_recordsSeen = 0;
+    bool m_roundOver = false;
 };
+
+// The run ended on a failure of its own: the user learns why from the error list.
+void RecordStop(MonitorHost& host, const char* reason) noexcept {
+    try {
+        host.GetDocument().RecordError(std::string(kRunStopped) + reason);
+        host.RequestRedraw(HostView::Errors);
+    } catch (...) {
+    }
+}
 
 } // namespace
 
-int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
-                      const CPageFetcher::Limits& limits) {
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config) {
+    // Nothing may leave the thread; the interface must still learn that the run is over.
     try {
-        MonitorRun(host, abort, timing, limits).Run();
+        MonitorRun(host, abort, config).Run();
         return 0;
+    } catch (const std::exception& e) {
+        RecordStop(host, e.what());
     } catch (...) {
-        // Nothing may leave the thread; the interface must still learn that the run is over.
+        RecordStop(host, "unknown failure");
     }
     try {
         host.Post(WM_SEARCH_PROGRESS, PROGRESS_HALTED, 0);
     } catch (...) {
     }
     return 1;
+}
+
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
+                      const CPageFetcher::Limits& limits) {
+    MonitorRunConfig config;
+    config.timing = timing;
+    config.limits = limits;
+    return MonitorThreadProc(host, abort, config);
 }

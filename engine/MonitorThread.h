@@ -15,6 +15,9 @@ class MonitorHost;
 // The error-list messages of failed downloads.
 inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
 inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
+// The error-list message of a run that ended on a failure of the program itself, followed by
+// what went wrong.
+inline constexpr const char* kRunStopped = "Monitoring stopped after an internal error: ";
 
 struct MonitorTiming {
     // One second of the pause after a download and of the countdown.
@@ -23,10 +26,20 @@ struct MonitorTiming {
     std::chrono::milliseconds alertWait{10000};
 };
 
+// What a run is made of besides the document's lists; the defaults are the program's.
+struct MonitorRunConfig {
+    MonitorTiming timing;
+    // The page cap and the download time-outs of every fetcher of the run.
+    CPageFetcher::Limits limits;
+    // End the run once every site has had one attempt, right after the last one (no pause).
+    bool oneRound = false;
+};
+
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has
-// been given (the program is closing: pauses and waits then end at once), then posts
-// PROGRESS_HALTED and returns 0. Throws nothing: a failure inside the run also ends it with
-// PROGRESS_HALTED, and returns 1. `limits` are the page cap and the download
-// time-outs of every fetcher of the run (tests shorten them).
+// been given (the program is closing: pauses and waits then end at once), or one round is over
+// when the config asks for that; then posts PROGRESS_HALTED and returns 0. Throws nothing: a
+// failure inside the run ends it too, with a kRunStopped entry in the error list, the halt and
+// 1 returned.
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config);
 int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing = {},
                       const CPageFetcher::Limits& limits = {});

@@ -4,7 +4,7 @@
 #include "FetchAbort.h"
 #include "Messages.h"
 #include "MonitorHost.h"
-#include "MonitorThread.h"
+#include "WexDoc.h"
 
 #include <system_error>
 
@@ -15,14 +15,16 @@ MonitorWorker::~MonitorWorker() {
     Join();
 }
 
-void MonitorWorker::Start(MonitorHost& host) {
+void MonitorWorker::Start(MonitorHost& host, const MonitorRunConfig& config) {
     Join();
     m_abort->Reset();
     FetchAbort& abort = *m_abort;
     try {
-        m_thread = std::thread([&host, &abort] { MonitorThreadProc(host, abort); });
-    } catch (const std::system_error&) {
+        m_thread = std::thread([&host, &abort, config] { MonitorThreadProc(host, abort, config); });
+    } catch (const std::system_error& e) {
         // No thread: the run ends before it began, and the interface returns to idle.
+        host.GetDocument().RecordError(std::string(kRunStopped) + e.what());
+        host.RequestRedraw(HostView::Errors);
         host.Post(WM_SEARCH_PROGRESS, PROGRESS_HALTED, 0);
     }
 }

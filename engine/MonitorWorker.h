@@ -4,6 +4,8 @@
 // abort the download in progress at once, and always joins the thread (the destructor aborts
 // and joins). Used on the user-interface thread only.
 
+#include "MonitorThread.h"
+
 #include <memory>
 #include <thread>
 
@@ -18,10 +20,11 @@ public:
     MonitorWorker& operator=(const MonitorWorker&) = delete;
 
     // Starts a run on a new thread. A thread of an earlier run is joined first; the caller has
-    // set the searching flag and filled the document before.
-    void Start(MonitorHost& host);
+    // set the searching flag and filled the document before. When no thread can be had, the
+    // run ends before it began: an error entry says why and PROGRESS_HALTED is posted.
+    void Start(MonitorHost& host, const MonitorRunConfig& config = {});
     // Ends a download in progress at once and makes later downloads of this run fail fast;
-    // the host should have cleared the searching flag first. Used when the program exits.
+    // the host should have cleared the searching flag first.
     void AbortDownload();
     // Waits for the thread to end; does nothing when none runs.
     void Join();

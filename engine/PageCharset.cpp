@@ -99,7 +99,7 @@ std::string FromMeta(std::string_view head) {
         const std::size_t value = FindCharsetParam(lower, tag, limit);
         if (value == std::string::npos)
             continue;
-        if (std::string label = ValueAt(head, value); !label.empty())
+        if (std::string label = ValueAt(head, value); EncodingLabels::Find(label))
             return label;
     }
     return {};
@@ -117,15 +117,50 @@ bool HeadIsComplete(std::string_view head) {
         if (close == std::string::npos)
             return false;
         const std::size_t value = FindCharsetParam(lower, tag, close);
-        if (value != std::string::npos && !ValueAt(head, value).empty())
+        if (value != std::string::npos && EncodingLabels::Find(ValueAt(head, value)))
             return true;
     }
     return false;
 }
 
-bool IsUtf8(std::string_view label) {
-    const std::string lower = LowerCopy(label);
-    return lower == "utf-8" || lower == "utf8";
+namespace {
+
+struct Bom {
+    std::string_view bytes;
+    const Encoding& (*encoding)();
+};
+
+const Bom kBoms[] = {
+    {"\xef\xbb\xbf", &EncodingLabels::Utf8},
+    {"\xfe\xff", &EncodingLabels::Utf16Be},
+    {"\xff\xfe", &EncodingLabels::Utf16Le},
+};
+
+} // namespace
+
+bool BomIsDecided(std::string_view start) {
+    for (const Bom& bom : kBoms) {
+        if (start.size() < bom.bytes.size() && bom.bytes.substr(0, start.size()) == start)
+            return false; // could still become this mark
+    }
+    return true;
+}
+
+Decision Decide(std::string_view start, std::string_view headerLabel) {
+    for (const Bom& bom : kBoms) {
+        if (start.substr(0, bom.bytes.size()) == bom.bytes)
+            return {&bom.encoding(), bom.bytes.size()};
+    }
+    if (const Encoding* header = EncodingLabels::Find(headerLabel))
+        return {header, 0};
+    if (const Encoding* meta = EncodingLabels::Find(FromMeta(start))) {
+        if (EncodingLabels::IsUtf16(*meta))
+            return {&EncodingLabels::Utf8(), 0};
+        if (meta->name == "x-user-defined")
+            return {&EncodingLabels::Windows1252(), 0};
+        return {meta, 0};
+    }
+    return {&EncodingLabels::Utf8(), 0};
 }
 
 } // namespace PageCharset

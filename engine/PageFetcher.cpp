@@ -2,16 +2,26 @@
 #include "PageFetcher.h"
 
 #include "CharsetConverter.h"
+#include "EncodingLabels.h"
 #include "FetchAbort.h"
 #include "LineStore.h"
 #include "PageCharset.h"
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -32,6 +42,34 @@ struct MultiFree {
 struct EasyFree {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
+struct CurlTextFree {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// A file descriptor that closes itself.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    ~UniqueFd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// How much of a local file one read takes, as much as libcurl hands over from the network.
+constexpr std::size_t kFileBlockBytes = 512 * 1024;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
@@ -70,6 +108,23 @@ int StatusOf(std::string_view statusLine) {
     return code;
 }
 
+// The reason phrase of a status line ("Not Found" of "HTTP/1.1 404 Not Found"), kept only when
+// it is plain printable text of a sensible length; empty otherwise.
+std::string PhraseOf(std::string_view statusLine) {
+    constexpr std::size_t kLongest = 64;
+    const std::size_t space = statusLine.find(' ');
+    if (space == std::string_view::npos || statusLine.size() < space + 4)
+        return {};
+    const std::string_view phrase = Trim(statusLine.substr(space + 4));
+    if (phrase.size() > kLongest)
+        return {};
+    for (const char c : phrase) {
+        if (c < 0x20 || c > 0x7e)
+            return {};
+    }
+    return std::string(phrase);
+}
+
 } // namespace
 
 // The libcurl side of one download: an easy handle driven by its own multi handle from the
@@ -93,11 +148,16 @@ public:
     // Sets up the request; false when the address or the handles are unusable.
     bool Start(const std::string& address) {
         if (m_abort && m_abort->IsAborted())
-            return false;
+            return Fail(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
         m_url.reset(curl_url());
+        if (!m_url)
+            return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         // No CURLU_GUESS_SCHEME: an address without a scheme must fail, never become http.
-        if (!m_url || curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
-            return false;
+        if (const CURLUcode rc = curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), 0);
+            rc != CURLUE_OK)
+            return Fail(curl_url_strerror(rc));
+        if (IsLocalFile())
+            return OpenLocalFile();
         curl_slist* headers = nullptr;
         for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
             curl_slist* longer = curl_slist_append(headers, header);
@@ -112,7 +172,7 @@ public:
         m_easy.reset(curl_easy_init());
         m_multi.reset(curl_multi_init());
         if (!m_easy || !m_multi)
-            return false;
+            return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         CURL* easy = m_easy.get();
         bool ok = true;
         const auto set = [&](CURLoption option, auto value) {
@@ -120,7 +180,8 @@ public:
                 ok = false;
         };
         set(CURLOPT_CURLU, m_url.get());
-        set(CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // Local files are read without libcurl (OpenLocalFile).
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 10L);
@@ -129,6 +190,9 @@ public:
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_NOSIGNAL, 1L);
+        // Closing must not wait for a name look-up that is still running on libcurl's resolver
+        // thread: the handle leaves that thread to end on its own.
+        set(CURLOPT_QUICK_EXIT, 1L);
         set(CURLOPT_CONNECTTIMEOUT, m_limits.connectTimeoutSeconds);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, m_limits.lowSpeedTimeSeconds);
@@ -140,10 +204,11 @@ public:
         set(CURLOPT_HEADERDATA, this);
         set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
         set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_ERRORBUFFER, m_errorBuffer);
         if (!ok)
-            return false;
+            return Fail("Could not set up the download");
         if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK)
-            return false;
+            return Fail("Could not start the download");
         m_bAdded = true;
         if (m_abort)
             m_abort->Attach(m_multi.get());
@@ -208,6 +273,39 @@ public:
         return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
     }
 
+    ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
+        // Lines that ReadLine has not handed out yet come first, moved rather than copied when
+        // ReadLine has handed out none.
+        LineStore& batch = m_batch;
+        batch.Clear();
+        if (m_queueReader->LinesRead() == 0) {
+            std::swap(batch, m_queue);
+        } else {
+            std::string_view queued;
+            while (m_queueReader->Next(queued))
+                batch.AddLine(queued);
+            if (m_queue.HasOpenLine())
+                batch.Append(m_queue.OpenLine());
+        }
+        m_queue.Clear();
+        m_queueReader.emplace(m_queue);
+        m_sink = &batch;
+        m_batchSink = &sink;
+        m_batchBytes = batchBytes;
+        if (batch.EndedText().size() >= batchBytes)
+            HandOverBatch();
+        Drive([] { return false; });
+        if (!m_bFinished)
+            FinishText();
+        // What was read before a failure is handed over too.
+        if (!m_bSinkStopped && batch.LineCount() > 0)
+            HandOverBatch();
+        m_sink = &m_queue;
+        m_batchSink = nullptr;
+        batch.Clear();
+        return m_result == CURLE_OK && !m_bSinkStopped ? ReadResult::End : ReadResult::Failed;
+    }
+
     long ResponseCode() const {
         long code = 0;
         if (m_easy)
@@ -215,8 +313,15 @@ public:
         return code;
     }
 
+    // Why the attempt failed, once it has; empty while nothing failed.
+    const std::string& Reason() const { return m_error; }
+
+    const std::string& StatusPhrase() const { return m_statusPhrase; }
+
     std::string Charset() const {
-        return m_converter && m_converter->IsConverting() ? m_charset : std::string();
+        return m_converter && m_converter->IsConverting()
+                   ? std::string(m_converter->Encoding().name)
+                   : std::string();
     }
 
 private:
@@ -229,6 +334,10 @@ private:
             if (m_abort && m_abort->IsAborted()) {
                 Stop(CURLE_ABORTED_BY_CALLBACK);
                 return;
+            }
+            if (m_file.IsOpen()) {
+                ReadFileBlock();
+                continue;
             }
             int running = 0;
             if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
@@ -250,6 +359,61 @@ private:
         }
     }
 
+    bool IsLocalFile() const {
+        char* scheme = nullptr;
+        if (curl_url_get(m_url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+            return false;
+        const std::unique_ptr<char, CurlTextFree> owned(scheme);
+        return StartsWithNoCase(scheme, "file") && std::strlen(scheme) == 4;
+    }
+
+    // A local file is opened without ever blocking, and only a regular file is a page: opening a
+    // FIFO would wait for a writer, a device or socket may never end, and a directory has no
+    // text. The URL parser has already refused a file address that names another host.
+    bool OpenLocalFile() {
+        char* path = nullptr;
+        if (const CURLUcode rc = curl_url_get(m_url.get(), CURLUPART_PATH, &path, CURLU_URLDECODE);
+            rc != CURLUE_OK)
+            return Fail(curl_url_strerror(rc));
+        const std::unique_ptr<char, CurlTextFree> owned(path);
+        UniqueFd file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.IsOpen())
+            return Fail(std::generic_category().message(errno));
+        struct stat info {};
+        if (::fstat(file.Get(), &info) != 0)
+            return Fail(std::generic_category().message(errno));
+        if (S_ISDIR(info.st_mode))
+            return Fail(std::generic_category().message(EISDIR));
+        if (!S_ISREG(info.st_mode))
+            return Fail("Not a regular file");
+        try {
+            m_fileBlock.resize(kFileBlockBytes);
+        } catch (const std::bad_alloc&) {
+            return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        }
+        m_file = std::move(file);
+        m_bOpened = true;
+        return true;
+    }
+
+    void ReadFileBlock() {
+        const ssize_t got = ::read(m_file.Get(), m_fileBlock.data(), m_fileBlock.size());
+        if (got < 0) {
+            if (errno != EINTR && errno != EAGAIN) {
+                m_error = std::generic_category().message(errno);
+                Stop(CURLE_READ_ERROR);
+            }
+            return;
+        }
+        if (got == 0) {
+            Stop(CURLE_OK);
+            return;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (GuardedBody(std::string_view(m_fileBlock.data(), size)) != size)
+            Stop(CURLE_WRITE_ERROR);
+    }
+
     // As libcurl does: a chunk that the body does not take whole ends the transfer.
     void ReplayNextChunk() {
         if (m_nextChunk == m_replay.size()) {
@@ -266,6 +430,32 @@ private:
             return;
         m_bDone = true;
         m_result = result;
+        if (result != CURLE_OK && m_error.empty())
+            m_error = CurlReason(result);
+    }
+
+    bool Fail(std::string reason) {
+        m_error = std::move(reason);
+        return false;
+    }
+
+    // libcurl's own text for a failure: what the system said for a failed connect ("Connection
+    // refused"), else the detailed message of the error buffer, else the text of the code.
+    std::string CurlReason(CURLcode result) const {
+        if (result == CURLE_COULDNT_CONNECT && m_easy) {
+            long osErrno = 0;
+            if (curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno) == CURLE_OK &&
+                osErrno != 0)
+                return std::generic_category().message(static_cast<int>(osErrno));
+        }
+        std::string_view text(m_errorBuffer, ::strnlen(m_errorBuffer, sizeof m_errorBuffer));
+        text = Trim(text);
+        if (text.empty())
+            text = curl_easy_strerror(result);
+        std::string reason;
+        for (const char c : text) // a message can quote what a server sent
+            reason.push_back(static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? ' ' : c);
+        return reason;
     }
 
     // No exception may unwind through libcurl's frames: the callbacks catch everything (a
@@ -286,13 +476,16 @@ private:
     void Header(std::string_view header) {
         if (StartsWithNoCase(header, "http/")) {
             m_blockStatus = StatusOf(header);
+            m_blockPhrase = PhraseOf(header);
             m_bBlockHasLocation = false;
         } else if (Trim(header).empty()) {
             const bool interim = m_blockStatus >= 100 && m_blockStatus < 200;
             const bool followed =
                 m_blockStatus >= 300 && m_blockStatus < 400 && m_bBlockHasLocation;
-            if (!interim && !followed)
+            if (!interim && !followed) {
                 m_bOpened = true;
+                m_statusPhrase = m_blockPhrase;
+            }
         } else if (StartsWithNoCase(header, "location:")) {
             m_bBlockHasLocation = !Trim(header.substr(9)).empty();
         }
@@ -313,63 +506,76 @@ private:
     size_t Body(std::string_view data) {
         m_bOpened = true;
         // A fast server can keep one perform call busy for many blocks; an abort ends it here.
-        if (m_abort && m_abort->IsAborted())
+        if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
             return 0;
         const std::size_t room = m_limits.maxPageBytes - m_received;
-        if (data.size() > room) {
-            Feed(data.substr(0, room));
-            m_received = m_limits.maxPageBytes;
-            return 0; // makes libcurl end the transfer with a write error
+        const bool fits = data.size() <= room;
+        const std::string_view taken = fits ? data : data.substr(0, room);
+        m_received += taken.size();
+        // A short count makes libcurl end the transfer with a write error.
+        if (!Feed(taken) || !fits) {
+            if (m_error.empty() && !(m_abort && m_abort->IsAborted()))
+                m_error =
+                    "The page is longer than " + std::to_string(m_limits.maxPageBytes) + " bytes";
+            return 0;
         }
-        Feed(data);
-        m_received += data.size();
         return data.size();
     }
 
     // The body is held back until its charset is known: at once from the header, else from a
     // <meta> in the first few KB, which ends the wait as soon as it (or the end of the head)
-    // has arrived.
-    void Feed(std::string_view data) {
+    // has arrived. False once the text has reached the page cap, or the abort came.
+    bool Feed(std::string_view data) {
         if (!m_converter) {
             if (m_sniff.empty())
                 m_headerCharset = HeaderCharset();
             m_sniff.append(data);
-            if (!m_headerCharset.empty() || m_sniff.size() >= PageCharset::kSniffBytes ||
-                PageCharset::HeadIsComplete(m_sniff))
-                DecideCharset();
-            return;
+            const bool declared = EncodingLabels::Find(m_headerCharset) ||
+                                  m_sniff.size() >= PageCharset::kSniffBytes ||
+                                  PageCharset::HeadIsComplete(m_sniff);
+            if (declared && PageCharset::BomIsDecided(m_sniff))
+                return DecideCharset();
+            return true;
         }
-        Emit(data);
+        return Emit(data);
     }
 
     std::string HeaderCharset() const {
         if (m_bReplay)
             return PageCharset::FromContentType(m_replayContentType);
         const char* contentType = nullptr;
-        if (curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+        if (m_easy &&
+            curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
             contentType)
             return PageCharset::FromContentType(contentType);
         return {};
     }
 
-    void DecideCharset() {
-        m_charset = m_headerCharset.empty() ? PageCharset::FromMeta(m_sniff) : m_headerCharset;
-        m_converter = std::make_unique<CharsetConverter>(m_charset);
+    bool DecideCharset() {
+        const PageCharset::Decision decision = PageCharset::Decide(m_sniff, m_headerCharset);
+        m_converter = std::make_unique<CharsetConverter>(
+            decision.encoding->name, [this] { return m_abort && m_abort->IsAborted(); });
         const std::string held = std::move(m_sniff);
         m_sniff.clear();
-        Emit(held);
+        return Emit(std::string_view(held).substr(decision.bomBytes));
     }
 
-    // UTF-8 (and undeclared) text goes from libcurl's buffer straight into the lines.
-    void Emit(std::string_view data) {
+    // UTF-8 (and undeclared) text goes from libcurl's buffer straight into the lines; the cap
+    // on what arrives holds it. A converted page can grow (one byte of some charsets becomes
+    // three of UTF-8), so what it becomes is held to the cap as well.
+    bool Emit(std::string_view data) {
         if (!m_converter->IsConverting()) {
             Split(data);
-            return;
+            return true;
         }
         m_converted.clear();
-        m_converter->Convert(data, m_converted);
+        const bool whole = m_converter->Convert(data, m_converted, TextRoom());
+        m_textBytes += m_converted.size();
         Split(m_converted);
+        return whole;
     }
+
+    std::size_t TextRoom() const { return m_limits.maxPageBytes - m_textBytes; }
 
     // Cuts the text at each LF into the sink's lines, leaving out every CR.
     void Split(std::string_view text) {
@@ -391,8 +597,18 @@ private:
             if (!lf)
                 return;
             lines.EndLine();
+            if (m_batchSink && lines.EndedText().size() >= m_batchBytes)
+                HandOverBatch();
             at = lf + 1;
         }
+    }
+
+    // The sink takes the ended lines; the open one stays, at the start of the batch. A sink
+    // that says stop ends the transfer: the next block is refused.
+    void HandOverBatch() {
+        if (!m_bSinkStopped && !(*m_batchSink)(m_sink->EndedText()))
+            m_bSinkStopped = true;
+        m_sink->RemoveEndedLines();
     }
 
     // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
@@ -409,13 +625,15 @@ private:
     // At the end of the transfer: flush the converter; a last line without LF is a line when
     // the body is complete, and dropped when it broke off.
     void FinishText() {
-        if (!m_converter)
-            DecideCharset();
-        if (m_converter->IsConverting()) {
+        bool whole = m_converter || DecideCharset();
+        if (whole && m_result == CURLE_OK && m_converter->IsConverting()) {
             m_converted.clear();
-            m_converter->Finish(m_converted);
+            whole = m_converter->Finish(m_converted, TextRoom());
+            m_textBytes += m_converted.size();
             Split(m_converted);
         }
+        if (!whole && m_result == CURLE_OK)
+            m_result = CURLE_WRITE_ERROR;
         if (m_result != CURLE_OK)
             m_sink->DropOpenLine();
         else if (m_sink->HasOpenLine())
@@ -431,6 +649,8 @@ private:
     std::unique_ptr<CURLM, MultiFree> m_multi;
     std::unique_ptr<CURL, EasyFree> m_easy;
     bool m_bAdded = false;
+    UniqueFd m_file; // a local file, read without libcurl
+    std::string m_fileBlock;
 
     bool m_bReplay = false;
     std::vector<std::string> m_replay;
@@ -440,19 +660,28 @@ private:
     bool m_bOpened = false;
     bool m_bDone = false;
     CURLcode m_result = CURLE_OK;
+    std::string m_error;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
     int m_blockStatus = 0;
+    std::string m_blockPhrase;
     bool m_bBlockHasLocation = false;
+    std::string m_statusPhrase; // of the page's own response
 
-    std::size_t m_received = 0;
-    std::string m_sniff; // body start held back while the charset is not known
-    std::string m_headerCharset;
-    std::string m_charset;
+    std::size_t m_received = 0;  // body bytes as they arrived (after decompression)
+    std::size_t m_textBytes = 0; // what a converted body has become
+    std::string m_sniff;         // body start held back while the charset is not known
+    std::string m_headerCharset; // the Content-Type header's label
     std::unique_ptr<CharsetConverter> m_converter;
     std::string m_converted; // a block of the body after conversion
     // Lines waiting for ReadLine; ReadAllLines sends them, and the rest, to its own store.
     LineStore m_queue;
     std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
     LineStore* m_sink = &m_queue;
+    // While ReadBatches runs: where full batches go, and how large they grow.
+    LineStore m_batch;
+    const BatchSink* m_batchSink = nullptr;
+    std::size_t m_batchBytes = 0;
+    bool m_bSinkStopped = false;
     bool m_bFinished = false; // the converter has been flushed at the end
 };
 
@@ -461,10 +690,14 @@ CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort)
 
 CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits)
     : m_pTransfer(std::make_unique<Transfer>(abort, limits)) {
-    if (m_pTransfer->Start(address) && m_pTransfer->Open())
+    if (m_pTransfer->Start(address) && m_pTransfer->Open()) {
         m_bFailed = 0;
-    else
-        m_pTransfer.reset(); // nothing of a failed open is kept
+        return;
+    }
+    m_errorText = m_pTransfer->Reason();
+    if (m_errorText.empty())
+        m_errorText = "No response";
+    m_pTransfer.reset(); // nothing else of a failed open is kept
 }
 
 CPageFetcher::CPageFetcher(std::unique_ptr<Transfer> transfer)
@@ -492,8 +725,22 @@ CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
     return m_pTransfer->ReadAllLines(lines);
 }
 
+CPageFetcher::ReadResult CPageFetcher::ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
+    if (m_bFailed || !m_pTransfer)
+        return ReadResult::Failed;
+    return m_pTransfer->ReadBatches(sink, std::max<std::size_t>(batchBytes, 1));
+}
+
 long CPageFetcher::GetResponseCode() const {
     return m_pTransfer ? m_pTransfer->ResponseCode() : 0;
+}
+
+std::string CPageFetcher::GetErrorText() const {
+    return m_pTransfer ? m_pTransfer->Reason() : m_errorText;
+}
+
+std::string CPageFetcher::GetStatusText() const {
+    return m_pTransfer ? m_pTransfer->StatusPhrase() : std::string();
 }
 
 std::string CPageFetcher::GetCharset() const {

@@ -3,13 +3,16 @@
 // Opens one web address for one download attempt and hands out the body as text lines while it
 // arrives: a fresh, uncached request every time, redirects to http/https only, time-outs of its
 // own, the body converted to UTF-8 from the charset it declares. It keeps no copy of the page:
-// ReadAllLines cuts each block that arrives straight into the caller's lines, and ReadLine
-// holds only the lines that have arrived and not been read. The monitoring worker creates one
+// ReadBatches cuts each block that arrives straight into a batch of lines that it hands on
+// when full, ReadAllLines into the caller's lines, and ReadLine holds only the lines that have
+// arrived and not been read. The monitoring worker creates one
 // per attempt on its own thread and owns it; the fetcher owns its libcurl handles.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FetchAbort;
@@ -17,8 +20,9 @@ class LineStore;
 
 class CPageFetcher {
 public:
-    // The most one page may hold, counted as the body arrives (after decompression); a longer
-    // body is a read failure after the lines that fitted.
+    // The most one page may hold, counted as the body arrives (after decompression) and again
+    // as the text that a declared charset makes of it; a longer body is a read failure after the
+    // lines that fitted.
     static constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
 
     struct Limits {
@@ -51,6 +55,19 @@ public:
     // unfinished line of a broken transfer is dropped). Returns End or Failed.
     ReadResult ReadAllLines(LineStore& lines);
 
+    // Receives the next lines of the body in page order, whole, each ended by an LF; false
+    // stops the read (the transfer is ended, and ReadBatches returns Failed).
+    using BatchSink = std::function<bool(std::string_view lines)>;
+    // The batch size for reading a page while it is searched: small enough to stay in the
+    // processor's caches, large enough that a batch costs nothing to hand over.
+    static constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
+
+    // Reads the rest of the body as it arrives and hands it to `sink` in batches of whole lines
+    // of about `batchBytes` (more when one line is longer), as ReadLine would hand them out:
+    // the page is never held whole. Returns End or Failed; after a failure the lines read
+    // before it are handed over too, the unfinished one is dropped.
+    ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes = kBatchBytes);
+
     // The body-to-lines step without a connection, for tests and fuzzing: a fetcher that is open
     // at once and whose body is `chunks`, handed over one by one as a transfer would hand them,
     // in a response with the given Content-Type.
@@ -62,10 +79,18 @@ public:
     // converted from (empty when taken as it is).
     long GetResponseCode() const;
     std::string GetCharset() const;
+    // The reason phrase of the final response's status line when it was plain text ("Not
+    // Found"); empty for a local file and for HTTP/2, which sends none.
+    std::string GetStatusText() const;
+    // Why the open failed, or why the transfer broke off: libcurl's own text ("Connection
+    // refused", "SSL certificate problem: self-signed certificate", "Maximum (10) redirects
+    // followed"), the system's for a local file; empty while nothing has failed.
+    std::string GetErrorText() const;
 
 private:
     class Transfer;
     explicit CPageFetcher(std::unique_ptr<Transfer> transfer);
     std::unique_ptr<Transfer> m_pTransfer;
     int m_bFailed = 1;
+    std::string m_errorText; // of a failed open
 };

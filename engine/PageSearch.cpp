@@ -5,6 +5,8 @@
 #include "MatchRecord.h"
 #include "WexDoc.h"
 
+#include <cstring>
+
 namespace {
 
 // A line this long takes long enough to search word by word that a close must not wait.
@@ -33,20 +35,25 @@ PageSearch::PageSearch(CPageText& page, const std::string& address, CWexDoc& doc
                        const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop)
     : m_page(page), m_address(address), m_doc(doc), m_beep(beep), m_stop(stop),
       m_site(doc.GetSiteIndex()), m_audible(doc.GetAudibleAlert() == 1), m_words(WordsOf(doc)),
-      m_lowerWords(LowerWords(m_words)), m_scanner(m_lowerWords) {}
+      m_lowerWords(LowerWords(m_words)), m_scanner(page.ScannerFor(m_lowerWords)) {}
 
-bool PageSearch::Search(const std::vector<std::string_view>& lines) {
+bool PageSearch::Search(std::string_view text) {
     if (m_words.empty())
         return true;
     if (Stopped())
         return false;
-    m_scanner.Scan(lines, m_found);
+    m_scanner.Scan(text, m_found);
     // Lines in page order; a line without a word costs nothing more here.
     for (std::size_t first = 0; first < m_found.size();) {
+        const std::size_t start = m_found[first].line;
         std::size_t last = first;
-        while (last < m_found.size() && m_found[last].line == m_found[first].line)
+        while (last < m_found.size() && m_found[last].line == start)
             ++last;
-        if (!SearchLine(lines[m_found[first].line], m_found.data() + first, m_found.data() + last))
+        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+        const std::size_t end =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        if (!SearchLine(text.substr(start, end - start), m_found.data() + first,
+                        m_found.data() + last))
             return false;
         first = last;
     }
@@ -60,8 +67,8 @@ bool PageSearch::Search(const std::vector<std::string_view>& lines) {
 // word of that line is looked for in the copy itself. Records change a copy at most once per
 // word and site in a run, so that costs next to nothing, and it holds whatever capitals do to
 // the bytes around them.
-bool PageSearch::SearchLine(std::string_view line, const WordScanner::Found* found,
-                            const WordScanner::Found* foundEnd) {
+bool PageSearch::SearchLine(std::string_view line, const CandidateScanner::Found* found,
+                            const CandidateScanner::Found* foundEnd) {
     m_haveWork = false;
     m_changed = false;
     const bool longLine = line.size() >= kLongLineBytes;

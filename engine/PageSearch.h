@@ -6,8 +6,8 @@
 // one page on the worker's thread; the page text (its table of recorded pairs) and the document
 // must outlive it.
 
+#include "CandidateScanner.h"
 #include "PageText.h"
-#include "WordScanner.h"
 
 #include <cstddef>
 #include <string>
@@ -21,35 +21,35 @@ public:
     PageSearch(CPageText& page, const std::string& address, CWexDoc& doc,
                const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop);
 
-    // Searches `lines`, the page's next lines. False once `stop` has said so: the search is
-    // over, with what it found so far.
-    bool Search(const std::vector<std::string_view>& lines);
+    // Searches `text`, the page's next lines, each ended by an LF. False once `stop` has said
+    // so: the search is over, with what it found so far.
+    bool Search(std::string_view text);
     // 1 once any word has been found in any line.
     int Result() const { return m_result; }
 
 private:
     bool Stopped() const { return m_stop && m_stop(); }
     // The word steps for one line, given the words that the scan found in it.
-    bool SearchLine(std::string_view line, const WordScanner::Found* found,
-                    const WordScanner::Found* foundEnd);
+    bool SearchLine(std::string_view line, const CandidateScanner::Found* found,
+                    const CandidateScanner::Found* foundEnd);
     // Where the word at `word` is in the working copy (made first if need be), or npos.
     std::size_t FindInWork(std::string_view line, int word);
     // A hit of the word at `word` (at `at` in the working copy, npos when not looked for yet).
     void Hit(std::string_view line, int word, std::size_t at);
 
     CPageText& m_page;
-    const std::string& m_address;
+    const std::string m_address;
     CWexDoc& m_doc;
-    const CPageText::BeepRequest& m_beep;
-    const CPageText::StopRequest& m_stop;
+    const CPageText::BeepRequest m_beep;
+    const CPageText::StopRequest m_stop;
     const int m_site;
     const bool m_audible;
     std::vector<std::string> m_words;
     std::vector<std::string> m_lowerWords;
-    WordScanner m_scanner;
+    CandidateScanner& m_scanner;
     int m_result = 0;
 
-    std::vector<WordScanner::Found> m_found;
+    std::vector<CandidateScanner::Found> m_found;
     // The line's working copy: its lower-case form, in which records put found text in capitals.
     std::string m_work;
     bool m_haveWork = false; // m_work holds the current line's lower-case form

@@ -5,6 +5,7 @@
 // whole run and uses it on its own thread only. Lines are kept compactly in a LineStore, which
 // the page fetcher fills directly.
 
+#include "CandidateScanner.h"
 #include "Limits.h"
 #include "LineStore.h"
 #include "MatchRecord.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +36,15 @@ public:
     // True once the program is closing: the search ends early, with what it found so far.
     using StopRequest = std::function<bool()>;
 
+    // Which scanner finds the candidate lines: the fastest for the word list, or one named
+    // (for comparisons; the records are the same). Literal needs Vectorscan at build time;
+    // a named scanner that cannot take the list gives way to the next one down.
+    enum class ScannerChoice { Fastest, Literal, Keyed, Lowered };
+
     CPageText() { ClearReported(); }
+    ~CPageText();
+    CPageText(const CPageText&) = delete;
+    CPageText& operator=(const CPageText&) = delete;
 
     void AddLine(std::string_view line) { m_lines.AddLine(line); }
     // A copy of the line; an index outside the page gives an empty text.
@@ -59,11 +69,23 @@ public:
     int FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
                     const StopRequest& stop = {});
 
+    void SetScannerChoice(ScannerChoice choice) { m_scannerChoice = choice; }
+    // The scanner that the last search ran on (Literal, Keyed or Lowered).
+    ScannerChoice ScannerInUse() const { return m_scannerInUse; }
+
 private:
     friend class PageSearch;
+    // The scanner for the run's words in lower case, built again only when they change.
+    CandidateScanner& ScannerFor(const std::vector<std::string>& lowerWords);
+
     // The table entry of (site, word); nullptr outside the table.
     int* ReportedEntry(int site, int word);
 
     LineStore m_lines;
     std::array<int, kTableSize> m_bReported;
+    ScannerChoice m_scannerChoice = ScannerChoice::Fastest;
+    std::unique_ptr<CandidateScanner> m_scanner;
+    std::vector<std::string> m_scannerWords;
+    ScannerChoice m_scannerBuiltFor = ScannerChoice::Fastest;
+    ScannerChoice m_scannerInUse = ScannerChoice::Lowered;
 };

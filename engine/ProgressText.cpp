@@ -17,7 +17,9 @@ std::string PadSeconds(int seconds) {
     return "000" + digits;
 }
 
-std::string Checking(const std::string& address) { return " Checking " + address + " ..."; }
+std::string Checking(const std::string& address) {
+    return " Checking " + address + " ...";
+}
 
 std::string Countdown(int seconds, int attempts, int errors) {
     return " Done  :  Checking next web page in " + PadSeconds(seconds) +
@@ -33,7 +35,7 @@ std::string Halted(int attempts, int errors) {
 std::optional<std::string> ForCode(int code, int lParam, CWexDoc& doc) {
     switch (code) {
     case PROGRESS_CHECKING:
-        return Checking(doc.GetCurrentSite());
+        return Checking(doc.GetSite(lParam));
     case PROGRESS_COUNTDOWN:
         return Countdown(lParam, doc.GetDownloadAttempts(), doc.GetDownloadErrors());
     case PROGRESS_HALTED:

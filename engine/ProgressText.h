@@ -17,8 +17,9 @@ std::string Checking(const std::string& address);
 std::string Countdown(int seconds, int attempts, int errors);
 std::string Halted(int attempts, int errors);
 
-// The status-line text for a WM_SEARCH_PROGRESS code, read from the document now; nothing for
-// PROGRESS_POSITION (the progress bar's) and for unknown codes.
+// The status-line text for a WM_SEARCH_PROGRESS code, read from the document now (the site of
+// PROGRESS_CHECKING by the index that came with it); nothing for PROGRESS_POSITION (the
+// progress bar's) and for unknown codes.
 std::optional<std::string> ForCode(int code, int lParam, CWexDoc& doc);
 
 } // namespace ProgressText

@@ -8,7 +8,8 @@ namespace SearchStart {
 
 void LoadRateWithDefault() {
     LoadSearchRate();
-    if (g_searchRate == 0)
+    // A hand-edited negative rate would give no countdown at all: it counts as no rate.
+    if (g_searchRate <= 0)
         g_searchRate = kDefaultRate;
 }
 

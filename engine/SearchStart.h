@@ -25,7 +25,7 @@ struct RunLists {
     int wordsLeftOut = 0; // entries of g_searchWords past the first kMaxWords
 };
 
-// LoadSearchRate, then a rate of 0 becomes kDefaultRate (not saved).
+// LoadSearchRate, then a rate of 0 or below becomes kDefaultRate (not saved).
 void LoadRateWithDefault();
 
 // Resets the document for a run: site index 0, the sites and words of the settings store (at

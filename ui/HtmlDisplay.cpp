@@ -1,21 +1,53 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "HtmlDisplay.h"
 
+#include "BrowserEngine.h"
 #include "DataDirectory.h"
 #include "Messages.h"
 #include "SettingsStore.h"
 #include "WexDoc.h"
 
 #include <QFileInfo>
-#include <QUrl>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWebEngineView>
 
-CHtmlDisplay::CHtmlDisplay(CWexDoc& doc, QWidget* parent) : QWebEngineView(parent), m_doc(doc) {}
+CHtmlDisplay::CHtmlDisplay(CWexDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (BrowserEngine::MayStart()) {
+        m_view = new QWebEngineView(this);
+        connect(m_view, &QWebEngineView::loadFinished, this, &CHtmlDisplay::loadFinished);
+        layout->addWidget(m_view);
+        setFocusProxy(m_view);
+        return;
+    }
+    m_notice = new QLabel(BrowserEngine::WhyNotAsRoot(), this);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_notice->setMargin(12);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_notice->setAutoFillBackground(true);
+    QPalette pal = m_notice->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    m_notice->setPalette(pal);
+    layout->addWidget(m_notice);
+}
 
 QString CHtmlDisplay::LocalPagePath() {
     return QString::fromStdString(DataDirectory::FilePath(SettingsFiles::kMatchPage));
 }
 
+QUrl CHtmlDisplay::url() const {
+    return m_view ? m_view->url() : QUrl();
+}
+
 void CHtmlDisplay::OnShowMatch(int wParam) {
+    if (!m_view)
+        return;
     switch (wParam) {
     case SHOW_LOCAL_PAGE:
         ShowLocalPage();
@@ -24,7 +56,7 @@ void CHtmlDisplay::OnShowMatch(int wParam) {
         // Called while the worker waits, so the current site is still the one that matched.
         const QString address = QString::fromStdString(m_doc.GetCurrentSite());
         if (!address.isEmpty())
-            load(QUrl::fromUserInput(address));
+            m_view->load(QUrl::fromUserInput(address));
         break;
     }
     default:
@@ -33,15 +65,18 @@ void CHtmlDisplay::OnShowMatch(int wParam) {
 }
 
 void CHtmlDisplay::ShowLocalPage() {
+    if (!m_view)
+        return;
     const QString path = LocalPagePath();
     if (QFileInfo(path).isFile()) {
-        load(QUrl::fromLocalFile(path));
+        m_view->load(QUrl::fromLocalFile(path));
         return;
     }
-    setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarvolk"
-                           "</title></head><body style=\"font-family: sans-serif; color: #333\">"
-                           "<p>The page on which a search word is found will be shown here.</p>"
-                           "<p>To show a page of your own here instead, save it as %1.</p>"
-                           "</body></html>")
-                .arg(path.toHtmlEscaped()));
+    m_view->setHtml(
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tarvolk"
+                       "</title></head><body style=\"font-family: sans-serif; color: #333\">"
+                       "<p>The page on which a search word is found will be shown here.</p>"
+                       "<p>To show a page of your own here instead, save it as %1.</p>"
+                       "</body></html>")
+            .arg(path.toHtmlEscaped()));
 }

@@ -3,12 +3,17 @@
 // The bottom pane: an embedded browser that shows the data directory's pgmatch.html at start-up
 // and when a run starts, and the page of the current site after a hit. The page is only shown,
 // never written; when it is missing a small built-in page stands in for the browser's error.
+// Where the browser engine may not start (as root, BrowserEngine), the pane holds a note that
+// says why instead, and showing a page does nothing.
 
-#include <QWebEngineView>
+#include <QUrl>
+#include <QWidget>
 
 class CWexDoc;
+class QLabel;
+class QWebEngineView;
 
-class CHtmlDisplay : public QWebEngineView {
+class CHtmlDisplay : public QWidget {
     Q_OBJECT
 public:
     CHtmlDisplay(CWexDoc& doc, QWidget* parent);
@@ -19,8 +24,22 @@ public:
 
     static QString LocalPagePath();
 
+    // The browser, or null where it may not start.
+    QWebEngineView* WebView() const { return m_view; }
+    // The note shown instead of the browser, or null.
+    QLabel* Notice() const { return m_notice; }
+    // The address shown; empty without a browser.
+    QUrl url() const;
+
+Q_SIGNALS:
+    // The browser finished loading a page (true) or gave up on it (false).
+    void loadFinished(bool ok);
+
 private:
     void ShowLocalPage();
 
     CWexDoc& m_doc;
+    // Owned through Qt's parent links; exactly one of them exists.
+    QWebEngineView* m_view = nullptr;
+    QLabel* m_notice = nullptr;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MainFrame.h"
 
+#include "BrowserEngine.h"
 #include "ErrorsScrollDisplay.h"
+#include "HelpWindow.h"
 #include "HtmlDisplay.h"
 #include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
@@ -187,9 +189,30 @@ QString CMainFrame::FindHelpPage(const QString& programDir) {
 }
 
 void CMainFrame::OnHelpWith() {
-    const QString page = FindHelpPage(QCoreApplication::applicationDirPath());
-    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-        QMessageBox::warning(this, QStringLiteral("Tarvolk"), tr("Failed to launch help."));
+    ShowHelp(FindHelpPage(QCoreApplication::applicationDirPath()));
+}
+
+void CMainFrame::ShowHelp(const QString& page) {
+    if (!page.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(page);
+        const bool opened =
+            m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url);
+        if (opened)
+            return;
+        if (BrowserEngine::MayStart()) {
+            if (!m_helpWindow)
+                m_helpWindow = new CHelpWindow(this);
+            m_helpWindow->ShowPage(url);
+            return;
+        }
+    }
+    const QString where =
+        page.isEmpty()
+            ? tr("The help page is not installed: it belongs in help/index.html beside the "
+                 "program, or in share/tarvolk/help/ of its installation.")
+            : tr("The help page is %1; open it in a web browser.").arg(page);
+    QMessageBox::warning(this, QStringLiteral("Tarvolk"),
+                         tr("Failed to launch help.") + QStringLiteral("\n\n") + where);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -9,15 +9,18 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <vector>
 
 class CWexDoc;
 class CScrollDisplay;
 class CErrorsScrollDisplay;
+class CHelpWindow;
 class CHtmlDisplay;
 class CProgressStatusBar;
 class QAction;
+class QUrl;
 class CPaneSplitter;
 class QToolBar;
 
@@ -49,6 +52,15 @@ public:
 
     // The help page beside the program, or in the installed share folder; empty when neither.
     static QString FindHelpPage(const QString& programDir);
+    // Shows a help page: in the desktop's browser, else in a window of the program's own
+    // browser; when neither can, a message says where the page is (or that it is missing).
+    void ShowHelp(const QString& page);
+    // How a page is handed to the desktop's browser (tests stand in for the desktop).
+    void SetExternalOpener(std::function<bool(const QUrl&)> opener) {
+        m_openExternally = std::move(opener);
+    }
+    // The help window once it has been needed, else null.
+    CHelpWindow* HelpWindow() const { return m_helpWindow; }
     // The height the three panes start with: a quarter of the screen.
     static int RowHeight();
 
@@ -75,4 +87,6 @@ private:
     CScrollDisplay* m_status = nullptr;
     CErrorsScrollDisplay* m_errors = nullptr;
     CHtmlDisplay* m_html = nullptr;
+    CHelpWindow* m_helpWindow = nullptr; // owned through Qt's parent links
+    std::function<bool(const QUrl&)> m_openExternally;
 };

@@ -10,18 +10,13 @@
 #include "ProgressText.h"
 #include "ResourcePaths.h"
 #include "SearchRateDlg.h"
-#include "SearchStart.h"
 #include "SearchWordsDlg.h"
 #include "SettingsStore.h"
-#include "PasswordSourceChoice.h"
-#include "Preferences.h"
-#include "SmtpAlertSender.h"
 #include "WebSitesDlg.h"
 #include "WexDoc.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
 
 namespace {
 const QString kTitle = QStringLiteral("Tarvolk");
@@ -34,16 +29,13 @@ CScrollDisplay::CScrollDisplay(CWexDoc& doc, CMainFrame& frame, QWidget* parent)
     EnableEditRate(1);
     EnableEditWords(1);
     EnableEmailSetup(1);
-    m_alertSender = std::make_unique<SmtpAlertSender>(m_doc, m_signals, [this] {
-        if (m_errors && !m_bClosing)
-            m_errors->Refresh();
-    });
-    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
+    m_session = std::make_unique<MonitorSession>(m_doc, *this);
     Refresh();
 }
 
 CScrollDisplay::~CScrollDisplay() {
-    Shutdown();
+    // Here, while this front end is whole: the session may still report as it closes.
+    m_session->Shutdown();
 }
 
 void CScrollDisplay::SetSiblings(CErrorsScrollDisplay* errors, CHtmlDisplay* html) {
@@ -51,13 +43,8 @@ void CScrollDisplay::SetSiblings(CErrorsScrollDisplay* errors, CHtmlDisplay* htm
     m_html = html;
 }
 
-void CScrollDisplay::OnInitialUpdate() {
-    LoadWebSites();
-    LoadSearchWords();
-    LoadSearchRate();
-    LoadEmailSettings();
-    ApplyEmailSwitchRule();
-    SetSearching(0);
+void CScrollDisplay::SetSearching(int flag) {
+    m_session->Signals().SetSearching(flag);
 }
 
 int CScrollDisplay::LineCount() const {
@@ -68,96 +55,56 @@ QString CScrollDisplay::Line(int index) const {
     return QString::fromStdString(m_doc.GetMatch(index));
 }
 
-// ---- the host of the worker ----
+// ---- what the session reports (a closing window shows nothing more) ----
 
-void CScrollDisplay::Post(unsigned message, int wParam, int lParam) {
-    QMetaObject::invokeMethod(
-        this, [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); },
-        Qt::QueuedConnection);
-}
-
-void CScrollDisplay::Send(unsigned message, int wParam, int lParam) {
-    if (QThread::currentThread() == thread()) {
-        HandleMessage(message, wParam, lParam);
+void CScrollDisplay::ShowProgress(int code, int lParam) {
+    if (IsClosing())
+        return;
+    if (code == PROGRESS_POSITION) {
+        m_frame.SetProgress(lParam);
         return;
     }
-    if (m_bClosing)
+    if (const std::optional<std::string> text = ProgressText::ForCode(code, lParam, m_doc))
+        m_frame.SetStatusText(QString::fromStdString(*text));
+}
+
+void CScrollDisplay::ShowMatchPage(int code) {
+    if (!IsClosing() && m_html)
+        m_html->OnShowMatch(code);
+}
+
+void CScrollDisplay::ShowNewRecords(const std::vector<std::string>&) {
+    if (!IsClosing())
+        Refresh();
+}
+
+void CScrollDisplay::ShowNewErrors(const std::vector<std::string>&) {
+    if (!IsClosing() && m_errors)
+        m_errors->Refresh();
+}
+
+void CScrollDisplay::Beep() {
+    if (!IsClosing())
+        QApplication::beep();
+}
+
+void CScrollDisplay::RunHalted() {
+    if (IsClosing())
         return;
-    // A flag of our own instead of a blocking queued call: closing must be able to release a
-    // worker that waits here while the user-interface thread itself waits for that worker.
-    auto handled = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        this,
-        [this, handled, message, wParam, lParam] {
-            HandleMessage(message, wParam, lParam);
-            {
-                std::lock_guard lock(m_sendMutex);
-                *handled = true;
-            }
-            m_sendHandled.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(m_sendMutex);
-    m_sendHandled.wait(lock, [&] { return *handled || m_bClosing; });
+    RefreshToolbar(false);
+    SetEditCommands(1);
 }
 
-void CScrollDisplay::RequestRedraw(HostView view) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, view] {
-            if (m_bClosing)
-                return;
-            if (view == HostView::Status)
-                Refresh();
-            else if (m_errors)
-                m_errors->Refresh();
-        },
-        Qt::QueuedConnection);
+bool CScrollDisplay::AskForList(List list) {
+    return list == List::WebSites ? AskForWebSites() : AskForSearchWords();
 }
 
-void CScrollDisplay::RequestBeep() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_bClosing)
-                QApplication::beep();
-        },
-        Qt::QueuedConnection);
+void CScrollDisplay::ShowStartRefused(const std::string& message) {
+    QMessageBox::critical(this, kTitle, QString::fromStdString(message));
 }
 
-void CScrollDisplay::HandleMessage(unsigned message, int wParam, int lParam) {
-    if (m_bClosing)
-        return;
-    switch (message) {
-    case WM_SEARCH_PROGRESS:
-        OnSearchProgress(wParam, lParam);
-        break;
-    case WM_SHOW_MATCH:
-        if (m_html)
-            m_html->OnShowMatch(wParam);
-        break;
-    case WM_SEND_ALERT:
-        OnSendAlert(wParam);
-        break;
-    default:
-        break;
-    }
-}
-
-void CScrollDisplay::Shutdown() {
-    {
-        std::lock_guard lock(m_sendMutex);
-        if (m_bClosing)
-            return;
-        m_bClosing = true;
-    }
-    m_sendHandled.notify_all();
-    SetSearching(0);
-    // A worker waiting for an email alert to finish need not wait any longer.
-    m_alertSender->Shutdown();
-    m_signals.AlertDoneEvent().Set();
-    m_worker.AbortDownload();
-    m_worker.Join();
+void CScrollDisplay::ShowNotice(const std::string& message) {
+    QMessageBox::information(this, kTitle, QString::fromStdString(message));
 }
 
 // ---- enable flags and the toolbar ----
@@ -193,41 +140,17 @@ void CScrollDisplay::RefreshToolbar(bool running) {
     m_frame.RefreshToolbar(running, m_doc.GetAudibleAlert() == 1);
 }
 
-bool CScrollDisplay::IsRunActive() const {
-    return m_worker.IsRunning() || m_signals.IsSearching() == 1;
-}
-
 // ---- monitoring commands ----
 
 void CScrollDisplay::OnSearchStart() {
-    if (IsRunActive() || m_bClosing)
+    if (IsRunActive() || IsClosing())
         return;
     RefreshToolbar(true);
     SetEditCommands(0);
-
-    LoadWebSites();
-    if (g_webSites.IsEmpty() && !AskForWebSites()) {
-        QMessageBox::critical(this, kTitle, QString::fromUtf8(SearchStart::kNoWebSite));
+    if (!m_session->OnSearchStart() && !IsClosing()) {
         RefreshToolbar(false);
         SetEditCommands(1);
-        return;
     }
-    LoadSearchWords();
-    if (g_searchWords.IsEmpty() && !AskForSearchWords()) {
-        QMessageBox::critical(this, kTitle, QString::fromUtf8(SearchStart::kNoSearchWord));
-        RefreshToolbar(false);
-        SetEditCommands(1);
-        return;
-    }
-    SearchStart::LoadRateWithDefault();
-
-    SetSearching(1);
-    const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
-    if (const std::string leftOut = SearchStart::LeftOutMessage(lists); !leftOut.empty())
-        QMessageBox::information(this, kTitle, QString::fromStdString(leftOut));
-    if (m_bClosing)
-        return;
-    m_worker.Start(*this);
 }
 
 bool CScrollDisplay::AskForWebSites() {
@@ -249,7 +172,7 @@ bool CScrollDisplay::AskForSearchWords() {
 }
 
 void CScrollDisplay::OnSearchStop() {
-    SetSearching(0);
+    m_session->OnSearchStop();
 }
 
 void CScrollDisplay::OnAlertOn() {
@@ -260,31 +183,6 @@ void CScrollDisplay::OnAlertOn() {
 void CScrollDisplay::OnAlertOff() {
     m_doc.SetAudibleAlert(0);
     RefreshToolbar(IsRunActive());
-}
-
-void CScrollDisplay::OnSearchProgress(int code, int lParam) {
-    if (code == PROGRESS_POSITION) {
-        m_frame.SetProgress(lParam);
-        return;
-    }
-    const std::optional<std::string> text = ProgressText::ForCode(code, lParam, m_doc);
-    if (!text)
-        return;
-    m_frame.SetStatusText(QString::fromStdString(*text));
-    if (code == PROGRESS_HALTED) {
-        // The halt is the worker's last message: its thread is ending or has ended.
-        m_worker.Join();
-        RefreshToolbar(false);
-        SetEditCommands(1);
-    }
-}
-
-void CScrollDisplay::OnSendAlert(int index) {
-    // The record and the settings as they are now, not when the exchange gets to them.
-    Preferences preferences;
-    preferences.Load();
-    m_alertSender->OnSendAlert(
-        AlertRequest::FromSettings(m_doc, index, SmtpSettings::FromPreferences(preferences)));
 }
 
 // ---- edit commands ----

@@ -1,29 +1,27 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The top pane and the program's command centre: it draws the "Search Results:" banner and the
-// match records, handles every toolbar command, holds the enable flags, the searching flag and
-// the worker of a run, and stands for the user interface towards that worker (MonitorHost).
-// It keeps references to the document (which outlives it) and to its frame and sibling panes.
+// match records, handles every toolbar command and holds the enable flags. Running the monitor
+// it leaves to its MonitorSession, whose front end it is: it shows what the session reports in
+// itself, the status line, the error list and the match page, and asks the user for a list
+// that a start needs. It owns the session; it keeps references to the document (which outlives
+// it) and to its frame and sibling panes.
 
 #include "LineListView.h"
-#include "MonitorHost.h"
-#include "MonitorSignals.h"
-#include "MonitorWorker.h"
+#include "MonitorSession.h"
+#include "SessionFrontEnd.h"
 
 #include <QPointer>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 class CWexDoc;
 class CMainFrame;
 class CErrorsScrollDisplay;
 class CHtmlDisplay;
-class SmtpAlertSender;
+class MonitorSignals;
 
-class CScrollDisplay : public CLineListView, public MonitorHost {
+class CScrollDisplay : public CLineListView, public SessionFrontEnd {
     Q_OBJECT
 public:
     CScrollDisplay(CWexDoc& doc, CMainFrame& frame, QWidget* parent);
@@ -32,19 +30,19 @@ public:
     void SetSiblings(CErrorsScrollDisplay* errors, CHtmlDisplay* html);
 
     // Start-up: loads the four settings files, derives the email switch, clears the flag.
-    void OnInitialUpdate();
+    void OnInitialUpdate() { m_session->OnInitialUpdate(); }
 
-    // MonitorHost: called by the worker from its own thread.
-    CWexDoc& GetDocument() override { return m_doc; }
-    int IsSearching() override { return m_signals.IsSearching(); }
-    AutoResetEvent& GetAlertDoneEvent() override { return m_signals.AlertDoneEvent(); }
-    void Post(unsigned message, int wParam, int lParam) override;
-    void Send(unsigned message, int wParam, int lParam) override;
-    void RequestRedraw(HostView view) override;
-    void RequestBeep() override;
-
-    void SetSearching(int flag) { m_signals.SetSearching(flag); }
-    MonitorSignals& Signals() { return m_signals; }
+    MonitorSession& Session() { return *m_session; }
+    MonitorSignals& Signals() { return m_session->Signals(); }
+    int IsSearching() { return m_session->IsSearching(); }
+    void SetSearching(int flag);
+    // The worker's messages, as the session receives them (any thread).
+    void Post(unsigned message, int wParam, int lParam) {
+        m_session->Post(message, wParam, lParam);
+    }
+    void Send(unsigned message, int wParam, int lParam) {
+        m_session->Send(message, wParam, lParam);
+    }
 
     // The enable flags of the four edit commands; the frame's actions follow them.
     void EnableEditWebSites(int flag);
@@ -57,16 +55,16 @@ public:
     int IsEmailSetupEnabled() const { return m_bEmailSetupEnabled; }
 
     // From the start command until the worker's halt has been handled.
-    bool IsRunActive() const;
+    bool IsRunActive() const { return m_session->IsRunActive(); }
 
     // Ends monitoring for good when the window closes: clears the flag, answers pending sent
     // calls, aborts the download and joins the worker. Safe to call more than once.
-    void Shutdown();
-    bool IsClosing() const { return m_bClosing; }
+    void Shutdown() { m_session->Shutdown(); }
+    bool IsClosing() const { return m_session->IsClosing(); }
 
     // WM_SEARCH_PROGRESS and WM_SEND_ALERT.
-    void OnSearchProgress(int code, int lParam);
-    void OnSendAlert(int index);
+    void OnSearchProgress(int code, int lParam) { m_session->OnSearchProgress(code, lParam); }
+    void OnSendAlert(int index) { m_session->OnSendAlert(index); }
 
 public Q_SLOTS:
     void OnSearchStart();
@@ -83,7 +81,17 @@ protected:
     QString Line(int index) const override;
 
 private:
-    void HandleMessage(unsigned message, int wParam, int lParam);
+    // SessionFrontEnd
+    void ShowProgress(int code, int lParam) override;
+    void ShowMatchPage(int code) override;
+    void ShowNewRecords(const std::vector<std::string>& records) override;
+    void ShowNewErrors(const std::vector<std::string>& errors) override;
+    void Beep() override;
+    void RunHalted() override;
+    bool AskForList(List list) override;
+    void ShowStartRefused(const std::string& message) override;
+    void ShowNotice(const std::string& message) override;
+
     void SetEditCommands(int flag);
     void RefreshToolbar(bool running);
     void ReportSaveFailure(const QString& what, const char* fileName, const std::string& problem);
@@ -100,14 +108,6 @@ private:
     int m_bEditWordsEnabled = 0;
     int m_bEmailSetupEnabled = 0;
 
-    MonitorSignals m_signals;
-    std::unique_ptr<SmtpAlertSender> m_alertSender;
-
-    // Sent calls wait on this until handled or until closing has begun.
-    std::mutex m_sendMutex;
-    std::condition_variable m_sendHandled;
-    std::atomic<bool> m_bClosing{false};
-
-    // Last, so that it is joined before anything the worker uses goes away.
-    MonitorWorker m_worker;
+    // Last, so that it is shut down before anything it reports to goes away.
+    std::unique_ptr<MonitorSession> m_session;
 };

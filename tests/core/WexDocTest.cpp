@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MonitorSignals.h"
 #include "WexDoc.h"
+#include "MonitorSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,7 +55,9 @@ struct CutCase {
     std::size_t expectedLength;
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MatchLength : public ::testing::TestWithParam<CutCase> {};
 
@@ -75,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                               998},
                       // a character that ends exactly at 1000 stays
                       CutCase{"EndsOnLimit", std::string(998, 'a') + "\xC3\xA9" + "z", 1000},
-                      // stray continuation bytes are not a character to protect
-                      CutCase{"InvalidBytes", std::string(998, 'a') + "\x80\x80\x80\x80", 1000}),
+                      // stray continuation bytes become U+FFFD, which is not cut either
+                      CutCase{"InvalidBytes", std::string(998, 'a') + "\x80\x80\x80\x80", 998}),
     [](const auto& p) { return p.param.name; });
 
 TEST(WexDoc, IndexOutsideAListGivesEmptyText) {
@@ -89,7 +94,8 @@ TEST(WexDoc, IndexOutsideAListGivesEmptyText) {
 
 TEST(WexDoc, CurrentSiteWrapsPastTheEnd) {
     CWexDoc doc;
-    for (const char* site : {"http://1.example.org", "http://2.example.org", "http://3.example.org"})
+    for (const char* site :
+         {"http://1.example.org", "http://2.example.org", "http://3.example.org"})
         doc.AddSite(site);
     doc.SetSiteIndex(2);
     EXPECT_EQ(doc.GetCurrentSite(), "http://3.example.org");
@@ -130,6 +136,58 @@ TEST(WexDoc, ConcurrentWritersNeverPassTheCap) {
     EXPECT_EQ(doc.GetErrorCount(), 20);
     EXPECT_EQ(doc.GetMatchCount(), 4000);
     EXPECT_EQ(doc.GetDownloadErrors(), 4000);
+}
+
+// Two threads write errors while a reader takes the new ones now and then: every message is
+// taken exactly once, in order, unless the list had to drop it for the cap before the reader
+// came, and a cleared list gives nothing twice.
+TEST(WexDoc, NewEntriesAreTakenOnceEach) {
+    CWexDoc doc;
+    std::uint64_t seen = 0;
+    for (int i = 0; i < 3; ++i)
+        doc.RecordError("e" + std::to_string(i));
+    EXPECT_EQ(doc.TakeNewErrors(seen), (std::vector<std::string>{"e0", "e1", "e2"}));
+    EXPECT_TRUE(doc.TakeNewErrors(seen).empty());
+    for (int i = 3; i < 30; ++i) // past the cap: the first seven of these are gone
+        doc.RecordError("e" + std::to_string(i));
+    const std::vector<std::string> kept = doc.TakeNewErrors(seen);
+    ASSERT_EQ(kept.size(), 20u);
+    EXPECT_EQ(kept.front(), "e10");
+    EXPECT_EQ(kept.back(), "e29");
+    doc.RecordError("e30"); // at the cap, the count stays 20 but the entry is new
+    EXPECT_EQ(doc.TakeNewErrors(seen), (std::vector<std::string>{"e30"}));
+    doc.ClearErrors();
+    EXPECT_TRUE(doc.TakeNewErrors(seen).empty());
+    doc.RecordError("after");
+    EXPECT_EQ(doc.TakeNewErrors(seen), (std::vector<std::string>{"after"}));
+
+    std::uint64_t records = 0;
+    doc.AddMatch("old");
+    EXPECT_EQ(doc.TakeNewMatches(records), (std::vector<std::string>{"old"}));
+    doc.ClearMatches(); // a new run
+    doc.AddMatch("new");
+    EXPECT_EQ(doc.TakeNewMatches(records), (std::vector<std::string>{"new"}));
+
+    CWexDoc shared;
+    std::uint64_t reader = 0;
+    std::vector<std::string> taken;
+    auto writer = [&](const char* who) {
+        for (int i = 0; i < 500; ++i)
+            shared.AddMatch(std::string(who) + std::to_string(i));
+    };
+    std::thread worker(writer, "w");
+    std::thread mailer(writer, "m");
+    while (taken.size() < 1000) {
+        for (std::string& record : shared.TakeNewMatches(reader))
+            taken.push_back(std::move(record));
+    }
+    worker.join();
+    mailer.join();
+    EXPECT_TRUE(shared.TakeNewMatches(reader).empty());
+    std::vector<std::string> all;
+    for (int i = 0; i < shared.GetMatchCount(); ++i)
+        all.push_back(shared.GetMatch(i));
+    EXPECT_EQ(taken, all);
 }
 
 } // namespace

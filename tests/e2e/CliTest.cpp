@@ -245,6 +245,47 @@ TEST_F(CliTest, EmailOnMailsEachNewRecordAndOffMailsNothing) {
     EXPECT_EQ(sink.Messages().size(), 2u);
 }
 
+// Page text and addresses come from outside: none of their control characters reach the
+// terminal, on either stream.
+TEST_F(CliTest, ControlCharactersFromOutsideArePrintedEscaped) {
+    s_server->Http().Get("/controls", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(
+            std::string("stock \x1b]0;TITLE\x07\x1b[2J\x08\x7f \xc2\x9b caf\xc3\xa9\tend\n"),
+            "text/plain; charset=utf-8");
+    });
+    const std::string page = Url("/controls");
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    const std::string bad = closed + "\x1b[2J\x9b"; // and a byte some terminals take as C1
+    Lists(page + "\r\n" + bad + "\r\n", "stock\r\n");
+    CliProcess cli(Args({"--once", "--rate", "0"}));
+    ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), Record("stock", page,
+                                "STOCK \\x1b]0;title\\x07\\x1b[2j\\x08\\x7f \\u009b "
+                                "caf\xc3\xa9\tend"));
+    const std::string escapedBad = closed + "\\x1b[2J\\x9b";
+    EXPECT_NE(cli.Err().find(" Checking " + escapedBad + " ...\n"), std::string::npos) << cli.Err();
+    // (the error entry shows the address as valid UTF-8)
+    EXPECT_NE(cli.Err().find("error: Unable to open requested URL - " + closed + "\\x1b[2J"),
+              std::string::npos)
+        << cli.Err();
+    for (const std::string& stream : {cli.Out(), cli.Err()}) {
+        for (const unsigned char c : stream)
+            EXPECT_TRUE(c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7f && c != 0x9b))
+                << "byte " << int(c);
+    }
+}
+
+TEST_F(CliTest, WithoutItsDownloadLibraryItSaysSoAndEndsWithOne) {
+    Lists(Url("/news.html") + "\n", "stock\n");
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    CliProcess cli(Args({"--once"}), {std::string("LD_PRELOAD=") + TARVOLK_CURL_INIT_FAILS,
+                                      "ASAN_OPTIONS=" + asan + ":verify_asan_link_order=0"});
+    EXPECT_EQ(cli.Wait(10s), 1);
+    EXPECT_EQ(cli.Out(), "");
+    EXPECT_EQ(cli.Err(), "error: The download library (libcurl) could not be set up, so no web "
+                         "page can be checked.\n");
+}
+
 TEST_F(CliTest, UnreachableMailServerIsAnErrorLine) {
     const int closed = ClosedPort();
     Lists(Url("/news.html") + "\r\n", "stock\r\n");

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // A failed allocation while the body arrives ends the attempt as a read failure: nothing is
-// thrown through libcurl. A child process with a low address-space limit reads a local file
-// of one endless line, so that the line store cannot grow.
+// thrown through libcurl. A child process with a low address-space limit reads, from a local
+// server in the parent, a body of one endless line, so that the line cannot grow.
 #include "LineStore.h"
+#include "LocalServer.h"
 #include "PageFetcher.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -47,12 +48,19 @@ enum ChildEnd { kReadFailure = 0, kOtherResult = 2, kThrown = 3 };
 TEST(FetcherOutOfMemory, AFailedAllocationIsAReadFailure) {
     if (kSanitized)
         GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
-    char path[] = "/tmp/tarvolk-oom-XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
-    // 192 MiB of NUL bytes and no line end, without using the disk.
-    ASSERT_EQ(::ftruncate(fd, off_t{192} << 20), 0);
-    ::close(fd);
+    constexpr std::size_t kBodyBytes = std::size_t{192} << 20; // NUL bytes, no line end
+    LocalServer server([](httplib::Server& http) {
+        http.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kBodyBytes, "text/plain",
+                                     [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         static const std::string zeros(1 << 16, '\0');
+                                         (void)offset;
+                                         return sink.write(zeros.data(),
+                                                           std::min(length, zeros.size()));
+                                     });
+        });
+    });
+    const std::string url = server.Url("/endless");
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -62,7 +70,7 @@ TEST(FetcherOutOfMemory, AFailedAllocationIsAReadFailure) {
         ::setrlimit(RLIMIT_AS, &limit);
         int end = kOtherResult;
         try {
-            CPageFetcher fetcher(std::string("file://") + path);
+            CPageFetcher fetcher(url);
             LineStore lines;
             if (fetcher.HasFailed() == 0 &&
                 fetcher.ReadAllLines(lines) == CPageFetcher::ReadResult::Failed)
@@ -74,7 +82,6 @@ TEST(FetcherOutOfMemory, AFailedAllocationIsAReadFailure) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::unlink(path);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kReadFailure);
 }

@@ -4,6 +4,8 @@
 // and upper forms differ in byte length (İ, ı, ſ, K, Ⱥ), letters with no upper form, title-case
 // letters, digits, broken UTF-8, empty words, repeated and overlapping words, and words longer
 // than the scanner's automaton holds.
+#include "PageFetcher.h"
+#include "PageSearch.h"
 #include "PageText.h"
 #include "ReferenceMatcher.h"
 #include "WexDoc.h"
@@ -138,13 +140,29 @@ struct Outcome {
     Lines records;
 };
 
-TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
+using Choice = CPageText::ScannerChoice;
+
+std::string ScannerName(const ::testing::TestParamInfo<Choice>& param) {
+    const char* const kNames[] = {"Fastest", "Literal", "Keyed", "Lowered"};
+    return kNames[static_cast<int>(param.param)];
+}
+
+class MatchFinderDifferential : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
+    const Choice choice = GetParam();
+#if !TARVOLK_HAVE_VECTORSCAN
+    if (choice == Choice::Literal)
+        GTEST_SKIP() << "built without Vectorscan";
+#endif
     Generator gen(7411);
     std::size_t records = 0;
     std::size_t beeps = 0;
+    int onChoice = 0; // downloads searched by the scanner asked for
     for (int run = 0; run < 600; ++run) {
         CWexDoc doc;
         CPageText text;
+        text.SetScannerChoice(choice);
         ReferenceMatcher reference;
         Lines words;
         const Lines sample = gen.Page();
@@ -165,6 +183,7 @@ TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
             const int before = doc.GetMatchCount();
             Outcome actual;
             actual.result = text.FindMatches(kAddress, doc, [&actual] { ++actual.beeps; });
+            onChoice += text.ScannerInUse() == choice ? 1 : 0;
             for (int i = before; i < doc.GetMatchCount(); ++i)
                 actual.records.push_back(doc.GetMatch(i));
             const ReferenceOutcome expected =
@@ -177,9 +196,119 @@ TEST(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
             beeps += static_cast<std::size_t>(expected.beeps);
         }
     }
-    // The cases must really hit, and record often.
+    // The cases must really hit, and record often; and the scanner asked for must take most
+    // lists (a word of broken UTF-8 only sends a list down to the lowered automaton).
     EXPECT_GT(records, 2000u);
     EXPECT_GT(beeps, 10000u);
+    if (choice != Choice::Fastest) {
+        EXPECT_GT(onChoice, 3000 / 2);
+    }
 }
+
+// The page as the worker reads it: the body cut into blocks anywhere, read into batches of
+// every size that matters (a line longer than a batch, a batch boundary after every line),
+// searched batch by batch; CR LF line ends, a last line without LF, and bodies cut short by
+// the page cap, whose complete lines are still searched.
+TEST_P(MatchFinderDifferential, AgreesWithTheReferenceWhenReadInBatches) {
+    const Choice choice = GetParam();
+#if !TARVOLK_HAVE_VECTORSCAN
+    if (choice == Choice::Literal)
+        GTEST_SKIP() << "built without Vectorscan";
+#endif
+    Generator gen(9127);
+    std::size_t records = 0;
+    std::size_t batchesSearched = 0;
+    for (int run = 0; run < 150; ++run) {
+        CWexDoc doc;
+        CPageText text;
+        text.SetScannerChoice(choice);
+        ReferenceMatcher reference;
+        Lines words;
+        const Lines sample = gen.Page();
+        for (int w = gen.Below(12); w > 0; --w)
+            words.push_back(gen.Word(sample.empty() ? Lines{"abc"} : sample, words));
+        for (const std::string& w : words)
+            doc.AddWord(w);
+        doc.SetAudibleAlert(1);
+        for (int download = 0; download < 4; ++download) {
+            const Lines page = download == 0 ? sample : gen.Page();
+            const bool crlf = gen.Below(3) == 0;
+            std::string body;
+            for (const std::string& line : page)
+                body += line + (crlf ? "\r\n" : "\n");
+            if (!body.empty() && gen.Below(4) == 0)
+                body.resize(body.size() - (crlf ? 2 : 1)); // no LF at the end
+            CPageFetcher::Limits limits;
+            if (!body.empty() && gen.Below(5) == 0)
+                limits.maxPageBytes =
+                    static_cast<std::size_t>(gen.Below(static_cast<int>(body.size())));
+            // The lines that the body gives: complete ones only when it was cut short.
+            Lines lines;
+            const std::string kept = body.substr(0, std::min(body.size(), limits.maxPageBytes));
+            for (std::size_t at = 0; at < kept.size();) {
+                const std::size_t lf = kept.find('\n', at);
+                if (lf == std::string::npos && kept.size() < body.size())
+                    break;
+                std::string line =
+                    kept.substr(at, (lf == std::string::npos ? kept.size() : lf) - at);
+                if (crlf && !line.empty() && line.back() == '\r')
+                    line.pop_back();
+                lines.push_back(line);
+                at = lf == std::string::npos ? kept.size() : lf + 1;
+            }
+            // Every batch size up to the longest line and a little more on the first download,
+            // one at random on the others.
+            std::vector<std::size_t> batchSizes;
+            if (download == 0) {
+                for (std::size_t b = 1; b <= std::min<std::size_t>(body.size() + 1, 80); ++b)
+                    batchSizes.push_back(b);
+            } else {
+                batchSizes.push_back(
+                    1 + static_cast<std::size_t>(gen.Below(static_cast<int>(body.size() + 2))));
+            }
+            for (const std::size_t batchBytes : batchSizes) {
+                std::vector<std::string> chunks;
+                for (std::size_t at = 0; at < body.size();) {
+                    const std::size_t n = 1 + static_cast<std::size_t>(gen.Below(40));
+                    chunks.push_back(body.substr(at, n));
+                    at += n;
+                }
+                const auto fetcher =
+                    CPageFetcher::ForChunks(chunks, "text/html; charset=utf-8", limits);
+                const int before = doc.GetMatchCount();
+                Outcome actual;
+                PageSearch search(text, kAddress, doc, [&actual] { ++actual.beeps; }, {});
+                const CPageFetcher::ReadResult read = fetcher->ReadBatches(
+                    [&search, &batchesSearched](std::string_view batch) {
+                        ++batchesSearched;
+                        return search.Search(batch);
+                    },
+                    batchBytes);
+                actual.result = search.Result();
+                for (int i = before; i < doc.GetMatchCount(); ++i)
+                    actual.records.push_back(doc.GetMatch(i));
+                const ReferenceOutcome expected =
+                    reference.FindMatches(lines, words, 0, kAddress, true);
+                const std::string where = "run " + std::to_string(run) + " download " +
+                                          std::to_string(download) + " batch " +
+                                          std::to_string(batchBytes);
+                ASSERT_EQ(read, kept.size() < body.size() ? CPageFetcher::ReadResult::Failed
+                                                          : CPageFetcher::ReadResult::End)
+                    << where;
+                ASSERT_EQ(actual.result, expected.result) << where;
+                ASSERT_EQ(actual.beeps, expected.beeps) << where;
+                ASSERT_EQ(actual.records, expected.records) << where;
+                records += expected.records.size();
+            }
+        }
+    }
+    EXPECT_GT(records, 300u);
+    EXPECT_GT(batchesSearched, 20000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanners, MatchFinderDifferential,
+                         ::testing::Values(Choice::Fastest, Choice::Literal, Choice::Keyed,
+                                           Choice::Lowered),
+                         ScannerName);
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -82,7 +84,25 @@ protected:
         };
     }
 
-    int Run(const MonitorTiming& timing = kFast) { return MonitorThreadProc(host, abort, timing); }
+    int Run(const MonitorTiming& timing = kFast) {
+        MonitorRunConfig config;
+        config.timing = timing;
+        return Run(config);
+    }
+    // The run on a thread of its own, so that a run that never ends fails the test here, in
+    // seconds, instead of holding it until the test driver's time-out.
+    int Run(const MonitorRunConfig& config) {
+        auto run = std::async(std::launch::async,
+                              [this, config] { return MonitorThreadProc(host, abort, config); });
+        if (run.wait_for(kLongestRun) == std::future_status::ready)
+            return run.get();
+        ADD_FAILURE() << "the run did not end within " << kLongestRun.count() << " s; trace "
+                      << host.Trace();
+        host.signals.SetSearching(0);
+        abort.Abort();
+        return run.get();
+    }
+    static constexpr std::chrono::seconds kLongestRun{10};
 
     static std::string Url(const std::string& path) { return s_server->Url(path); }
     static std::string Refused() {
@@ -170,8 +190,87 @@ TEST_F(MonitorThreadTest, NewRecordsAskForAlertsOldestFirst) {
             host.signals.SetSearching(0);
     };
     Run();
-    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b b M1 rs a E0 a E1 p100 p0 h");
+    // Two hits on the page, one beep.
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b M1 rs a E0 a E1 p100 p0 h");
     EXPECT_EQ(host.doc.GetMatchCount(), 2);
+}
+
+TEST_F(MonitorThreadTest, EachRecordIsMailedOnceAcrossCycles) {
+    g_emailEnabled = 1;
+    Prepare({Url("/stock"), Url("/quiet")}, {"market", "nothing"});
+    host.hook = [this, checks = 0](const std::string& t) mutable {
+        if (t.rfind("E", 0) == 0)
+            host.signals.AlertDoneEvent().Set(); // the sender is done at once
+        if (t == "c" && ++checks == 5)
+            host.signals.SetSearching(0); // after two rounds of both sites
+    };
+    Run();
+    const std::string trace = host.Trace();
+    EXPECT_EQ(host.doc.GetMatchCount(), 2) << trace;
+    std::vector<std::string> alerts;
+    for (std::size_t at = 0; (at = trace.find(" E", at)) != std::string::npos; ++at)
+        alerts.push_back(trace.substr(at + 1, trace.find(' ', at + 1) - at - 1));
+    EXPECT_EQ(alerts, (std::vector<std::string>{"E0", "E1"})) << trace;
+}
+
+TEST_F(MonitorThreadTest, AStopEndsTheWaitForTheMailServerAtOnce) {
+    g_emailEnabled = 1;
+    Prepare({Url("/stock")}, {"market", "up"});
+    StopAt("E0"); // the sender never says it is done
+    const auto start = Clock::now();
+    Run(MonitorTiming{5ms, 5s});
+    EXPECT_LT(Clock::now() - start, 1s);
+    // The second record is still handed over, without a wait.
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b M1 rs a E0 a E1 p100 p0 h");
+}
+
+TEST_F(MonitorThreadTest, NoPauseWithRateZeroOrAfterTheLastSiteOfOneRound) {
+    constexpr MonitorTiming kSlowSeconds{400ms, 50ms};
+    struct Case {
+        const char* name;
+        int rate;
+        bool oneRound;
+        std::vector<std::string> sites;
+        std::string trace;
+    };
+    const std::string cycle = "p0 c p5 p10 p50 p70 p100 p0";
+    const Case cases[] = {
+        {"rate 0",
+         0,
+         false,
+         {Url("/quiet"), Url("/quiet")},
+         "rs re m0 " + cycle + " " + cycle + " " + cycle + " h"},
+        {"one round", 10, true, {Url("/quiet")}, "rs re m0 " + cycle + " h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.Clear();
+        g_searchRate = c.rate;
+        Prepare(c.sites, {"x"});
+        if (!c.oneRound)
+            StopAt("p100", 3);
+        MonitorRunConfig config;
+        config.timing = kSlowSeconds;
+        config.oneRound = c.oneRound;
+        const auto start = Clock::now();
+        EXPECT_EQ(Run(config), 0);
+        EXPECT_LT(Clock::now() - start, kSlowSeconds.second);
+        EXPECT_EQ(host.Trace(), c.trace);
+        host.hook = {};
+        host.signals.SetSearching(1);
+    }
+}
+
+TEST_F(MonitorThreadTest, AFailureOfTheRunItselfEndsItWithAnEntryThatSaysWhy) {
+    Prepare({Url("/quiet")}, {"x"});
+    host.hook = [](const std::string& t) {
+        if (t == "p5")
+            throw std::runtime_error("no memory left");
+    };
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 re h");
+    ASSERT_EQ(host.doc.GetErrorCount(), 1);
+    EXPECT_EQ(host.doc.GetError(0), std::string(kRunStopped) + "no memory left");
 }
 
 TEST_F(MonitorThreadTest, AnAlertThatNeverEndsIsWaitedForAtMostTheAlertWait) {

@@ -31,6 +31,7 @@ TEST(PageCharsetTest, MetaDeclarations) {
         {"<meta charset='shift_jis'/>", "shift_jis"},
         {"<p>charset=latin1</p>", ""},
         {"<meta name=\"description\" content=\"about charsets\">", ""},
+        {"<meta charset=tscii><meta charset=koi8-r>", "koi8-r"}, // unknown labels are passed over
     };
     for (const auto& [head, charset] : cases)
         EXPECT_EQ(PageCharset::FromMeta(head), charset) << head;
@@ -54,6 +55,45 @@ TEST(PageCharsetTest, OnlyTheHeadsStartCanDeclare) {
     const std::string late = std::string(PageCharset::kSniffBytes, ' ') + "<meta charset=latin1>";
     EXPECT_EQ(PageCharset::FromMeta(late), "");
     EXPECT_EQ(PageCharset::FromMeta("<meta charset=\"\"><meta charset=latin1>"), "latin1");
+}
+
+// Which encoding a body is read as, from its first bytes and its header's label.
+TEST(PageCharsetTest, DecisionAsBrowsersTakeIt) {
+    struct Case {
+        std::string start;
+        const char* header;
+        const char* encoding;
+        std::size_t bomBytes;
+    };
+    const Case cases[] = {
+        {"plain", "", "UTF-8", 0},
+        {"plain", "latin1", "windows-1252", 0},
+        {"plain", "US-ASCII", "windows-1252", 0},
+        {"plain", " ISO-8859-1 ", "windows-1252", 0},
+        {"plain", "utf-16", "UTF-16LE", 0},
+        {"plain", "TSCII", "UTF-8", 0}, // no encoding of the table: as if none were given
+        {"\xef\xbb\xbfx", "windows-1251", "UTF-8", 3},
+        {"\xfe\xff\0x", "latin1", "UTF-16BE", 2},
+        {"\xff\xfex\0", "", "UTF-16LE", 2},
+        {"<meta charset=windows-1251>", "", "windows-1251", 0},
+        {"<meta charset=windows-1251>", "koi8-r", "KOI8-R", 0},
+        {"<meta charset=utf-16le>", "", "UTF-8", 0},
+        {"<meta charset=\"UTF-16\">", "", "UTF-8", 0},
+        {"<meta charset=utf-32>", "", "UTF-8", 0},
+        {"<meta charset=x-user-defined>", "", "windows-1252", 0},
+        {"<meta charset=gb2312>", "", "GBK", 0},
+        {"<meta charset=iso-2022-kr>", "", "replacement", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start + " / " + c.header);
+        const PageCharset::Decision decision = PageCharset::Decide(c.start, c.header);
+        EXPECT_EQ(decision.encoding->name, c.encoding);
+        EXPECT_EQ(decision.bomBytes, c.bomBytes);
+    }
+    EXPECT_FALSE(PageCharset::BomIsDecided("\xef\xbb"));
+    EXPECT_FALSE(PageCharset::BomIsDecided("\xfe"));
+    EXPECT_TRUE(PageCharset::BomIsDecided("\xef<"));
+    EXPECT_TRUE(PageCharset::BomIsDecided("<"));
 }
 
 } // namespace

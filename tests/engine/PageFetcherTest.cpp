@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -37,13 +44,29 @@ ReadOutcome ReadAll(CPageFetcher& fetcher) {
 
 // The two ways to read a body: line by line, or all of it into a line store (after
 // `firstLines` lines read one at a time); both must give the same lines and the same end.
-enum class ReadWay { ByLine, IntoStore, OneLineThenStore };
-const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore};
+// Or in batches of whole lines (small ones here, so that lines are longer than a batch).
+enum class ReadWay { ByLine, IntoStore, OneLineThenStore, InBatches };
+const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore,
+                             ReadWay::InBatches};
 
 ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
     if (way == ReadWay::ByLine)
         return ReadAll(fetcher);
     ReadOutcome out;
+    if (way == ReadWay::InBatches) {
+        out.end = fetcher.ReadBatches(
+            [&out](std::string_view batch) {
+                EXPECT_FALSE(batch.empty());
+                EXPECT_EQ(batch.back(), '\n');
+                for (std::size_t lf; (lf = batch.find('\n')) != std::string_view::npos;) {
+                    out.lines.emplace_back(batch.substr(0, lf));
+                    batch.remove_prefix(lf + 1);
+                }
+                return true;
+            },
+            5);
+        return out;
+    }
     if (way == ReadWay::OneLineThenStore) {
         std::string line;
         out.end = fetcher.ReadLine(line);
@@ -125,6 +148,17 @@ protected:
         // Not text, which the server would spend its time compressing.
         page("/many-lines", ManyLinesBody(), "application/octet-stream");
         page("/utf8-declared", "\xc3\xa9t\xc3\xa9\n", "text/html; charset=UTF-8");
+        page("/quotes", "\x84quoted\x93\x85 \x81\n", "text/html; charset=ISO-8859-1");
+        page("/bom-wins", "\xef\xbb\xbf\xc3\xa9t\xc3\xa9\n", "text/html; charset=iso-8859-1");
+        page("/utf16-bom", std::string("\xfe\xff\0H\0i\0\n\0\xc9", 10), "text/html");
+        page("/meta-utf16", "<meta charset=\"utf-16\">\nstock\n");
+        page("/unknown-label", "<meta charset=koi8-r>\n\xc4\xc1\n", "text/html; charset=TSCII");
+        page("/invalid-euc-kr",
+             "a\xff"
+             "b\n",
+             "text/html; charset=euc-kr");
+        // 900 euro signs, each a byte here and three bytes of UTF-8.
+        page("/grows", "ab\n" + std::string(900, '\x80') + "\n", "text/html; charset=windows-1252");
 
         http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("/plain");
@@ -244,8 +278,8 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
          {"<html>", "<body>", "Prices on the Stock Market fell", "</body>", "</html>"},
          ""},
         {"/chunks", {"Prices on the Stock Market fell", "second line"}, ""},
-        {"/latin1", {"caf\xc3\xa9 cr\xc3\xa8me"}, "ISO-8859-1"},
-        {"/chunks-latin1", {"caf\xc3\xa9", "na\xc3\xafve"}, "latin1"},
+        {"/latin1", {"caf\xc3\xa9 cr\xc3\xa8me"}, "windows-1252"},
+        {"/chunks-latin1", {"caf\xc3\xa9", "na\xc3\xafve"}, "windows-1252"},
         {"/chunks-utf16", {"Hi", "\xc3\x89"}, "UTF-16LE"},
         {"/meta-1251",
          {"<html><head><meta charset=\"windows-1251\"></head>",
@@ -254,12 +288,22 @@ TEST_F(PageFetcherTest, BodiesBecomeLines) {
         {"/http-equiv",
          {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\">",
           "price 5\xe2\x82\xac"},
-         "iso-8859-15"},
-        {"/header-wins", {"<meta charset=\"windows-1251\">", "\xc3\xa9t\xc3\xa9"}, "iso-8859-1"},
+         "ISO-8859-15"},
+        {"/header-wins", {"<meta charset=\"windows-1251\">", "\xc3\xa9t\xc3\xa9"}, "windows-1252"},
         {"/undeclared", {"\xd0\x96 and a stray \xff byte"}, ""},
         {"/utf8-declared", {"\xc3\xa9t\xc3\xa9"}, ""},
         {"/long-line", {std::string(200000, 'x'), "short"}, ""},
         {"/many-lines", ManyLines(), ""}, // many blocks, lines cut between them
+        // Labels as browsers read them; the bytes become U+201E U+201C U+2026 U+0081.
+        {"/quotes", {"\xe2\x80\x9equoted\xe2\x80\x9c\xe2\x80\xa6 \xc2\x81"}, "windows-1252"},
+        {"/bom-wins", {"\xc3\xa9t\xc3\xa9"}, ""},
+        {"/utf16-bom", {"Hi", "\xc3\x89"}, "UTF-16BE"},
+        {"/meta-utf16", {"<meta charset=\"utf-16\">", "stock"}, ""},
+        {"/unknown-label", {"<meta charset=koi8-r>", "\xd0\xb4\xd0\xb0"}, "KOI8-R"},
+        {"/invalid-euc-kr",
+         {"a\xef\xbf\xbd"
+          "b"},
+         "EUC-KR"},
     };
     for (const ReadWay way : kReadWays) {
         for (const PageCase& c : cases) {
@@ -278,6 +322,8 @@ TEST_F(PageFetcherTest, ErrorPagesAreOpenedWithTheirStatus) {
     CPageFetcher fetcher(Url("/error-status"));
     ASSERT_EQ(fetcher.HasFailed(), 0);
     EXPECT_EQ(fetcher.GetResponseCode(), 404);
+    EXPECT_EQ(fetcher.GetStatusText(), "Not Found");
+    EXPECT_EQ(fetcher.GetErrorText(), "");
 }
 
 TEST_F(PageFetcherTest, LocalFilesOpen) {
@@ -291,27 +337,83 @@ TEST_F(PageFetcherTest, LocalFilesOpen) {
                      "<body>", "Caf\xc3\xa9 cr\xc3\xa8me, na\xc3\xafve", "</body></html>"}));
 }
 
-TEST_F(PageFetcherTest, OpenFailures) {
+// Each failure says why, in libcurl's words (the system's for a local file).
+TEST_F(PageFetcherTest, OpenFailuresWithTheirReasons) {
     const std::string closed = std::to_string(ClosedPort());
-    const std::vector<std::string> addresses = {
-        "",
-        "127.0.0.1:" + std::to_string(s_server->Port()) + "/plain", // no scheme: never guessed
-        "http://127.0.0.1:" + closed + "/",                         // refused
-        "file:///nonexistent-tarvolk-dir/missing.html",
-        "ftp://127.0.0.1:" + closed + "/file.txt", // not an accepted scheme
-        "gopher://127.0.0.1:" + closed + "/",
-        Url("/loop"),   // more than ten redirects
-        Url("/hop/10"), // eleven redirects
-        Url("/to-ftp"), // redirects stay on the web
-        Url("/to-file"),
+    const std::string noFtp = "Protocol \"ftp\" not supported or disabled in libcurl";
+    const std::string tooMany = "Maximum (10) redirects followed";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "Bad scheme"},
+        // no scheme: never guessed
+        {"127.0.0.1:" + std::to_string(s_server->Port()) + "/plain", "Unsupported URL scheme"},
+        {"http://127.0.0.1:" + closed + "/", "Connection refused"},
+        {"file:///nonexistent-tarvolk-dir/missing.html", "No such file or directory"},
+        {"ftp://127.0.0.1:" + closed + "/file.txt", noFtp}, // not an accepted scheme
+        {"gopher://127.0.0.1:" + closed + "/",
+         "Protocol \"gopher\" not supported or disabled in libcurl"},
+        {Url("/loop"), tooMany},   // more than ten redirects
+        {Url("/hop/10"), tooMany}, // eleven redirects
+        {Url("/to-ftp"), noFtp},   // redirects stay on the web
+        {Url("/to-file"), "Protocol \"file\" not supported or disabled in libcurl"},
     };
-    for (const std::string& address : addresses) {
+    for (const auto& [address, reason] : cases) {
         SCOPED_TRACE(address);
         CPageFetcher fetcher(address);
         EXPECT_EQ(fetcher.HasFailed(), 1);
+        EXPECT_EQ(fetcher.GetErrorText(), reason);
         std::string line;
         EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
     }
+    CPageFetcher opened(Url("/plain"));
+    EXPECT_EQ(opened.GetErrorText(), "");
+}
+
+// Only a regular file is a local page. Nothing else may block the open: a FIFO without a
+// writer would wait for one, so a writer comes after a few seconds should the fetcher wait.
+TEST_F(PageFetcherTest, LocalAddressesThatAreNoRegularFileFailAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("tarvolk-local-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo";
+    const fs::path socketPath = dir / "socket";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread writer([&] {
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, std::chrono::seconds(3), [&] { return done; }))
+            ::close(::open(fifo.c_str(), O_WRONLY)); // frees a fetcher stuck in its open
+    });
+    const std::pair<fs::path, const char*> cases[] = {
+        {fifo, "Not a regular file"},
+        {socketPath, "No such device or address"}, // what opening a socket gives
+        {fs::path(TARVOLK_TEST_DATA_DIR), "Is a directory"},
+        {fs::path("/dev/null"), "Not a regular file"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path.string());
+        const auto start = Clock::now();
+        CPageFetcher fetcher("file://" + path.string());
+        EXPECT_EQ(fetcher.HasFailed(), 1);
+        EXPECT_EQ(fetcher.GetErrorText(), reason);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+    writer.join();
+    ::close(listener);
+    fs::remove_all(dir);
 }
 
 TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
@@ -326,11 +428,12 @@ TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
     exact.maxPageBytes = 23; // the whole body of /plain fits exactly
     CPageFetcher::Limits impatient;
     impatient.lowSpeedTimeSeconds = 1;
+    CPageFetcher::Limits grows;
+    grows.maxPageBytes = 1000; // the 904 bytes of /grows arrive, their 2704 bytes of text don't fit
     const std::vector<Case> cases = {
-        {"/cut-off", {}, {"first line"}},
-        {"/bad-gzip", {}, {}},
-        {"/plain", small, {"first line"}},
+        {"/cut-off", {}, {"first line"}}, {"/bad-gzip", {}, {}}, {"/plain", small, {"first line"}},
         {"/silent", impatient, {}}, // abandoned by the low-speed limit
+        {"/grows", grows, {"ab"}},
     };
     for (const ReadWay way : {ReadWay::ByLine, ReadWay::IntoStore}) {
         for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 #include "PageText.h"
 #include "CaseFold.h"
 #include "ReferenceMatcher.h"
+#include "Utf8.h"
 #include "WexDoc.h"
 
 #include <gtest/gtest.h>
@@ -100,14 +101,19 @@ TEST_F(PageTextTest, OneDownload) {
           Record("\xd0\xb6\xd1\x83\xd0\xba",
                  "\xd0\xb1\xd0\xbe\xd0\xbb\xd1\x8c\xd1\x88\xd0\xbe\xd0\xb9 "
                  "\xd0\x96\xd0\xa3\xd0\x9a")}},
-        {"invalid bytes stay", {"ok"}, {"\xff OK \xc3"}, 1, {Record("ok", "\xff OK \xc3")}},
+        // Matching sees the page's bytes; the record shows U+FFFD for each invalid one.
+        {"invalid bytes stay",
+         {"ok"},
+         {"\xff OK \xc3"},
+         1,
+         {Record("ok", "\xef\xbf\xbd OK \xef\xbf\xbd")}},
         // The capital of é ends in the byte 0x89, so the capitals of a record can bring to
         // light a later word with a broken start that the lower-case line did not hold.
         {"capitals reveal a broken word",
          {"\xc3\xa9", "\x89xyz"},
          {"\xc3\xa9xyz"},
          2,
-         {Record("\xc3\xa9", "\xc3\x89xyz"), Record("\x89xyz", "\xc3\x89XYZ")}},
+         {Record("\xc3\xa9", "\xc3\x89xyz"), utf8::MakeValid(Record("\x89xyz", "\xc3\x89XYZ"))}},
         {"word spelt as entered at the front", {"StOcK"}, {"stock"}, 1, {Record("StOcK", "STOCK")}},
         {"ß has no capital",
          {"stra\xc3\x9f"

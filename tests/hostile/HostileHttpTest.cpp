@@ -209,7 +209,7 @@ const RawCase kRawCases[] = {
                     body);
      },
      false,
-     {std::string("a\0b STOCK \xff\xfe", 12)}},
+     {std::string("a\0b STOCK \xef\xbf\xbd\xef\xbf\xbd", 16)}},
 };
 
 void PrintTo(const RawCase& c, std::ostream* os) {
@@ -318,7 +318,10 @@ TEST_F(HostileHttpTest, SelfSignedCertificateDoesNotOpen) {
     ASSERT_TRUE(server.Listening());
     ExpectOutcome(RunOnce(server.Url()), {kUnableToOpen + server.Url()}, {});
     // The handshake took place and the certificate was what the fetcher turned down.
-    EXPECT_NE(server.Log().find("unknown ca"), std::string::npos) << server.Log();
+    CPageFetcher fetcher(server.Url());
+    EXPECT_EQ(fetcher.HasFailed(), 1);
+    EXPECT_EQ(fetcher.GetErrorText(), "SSL certificate problem: self-signed certificate")
+        << server.Log();
 }
 
 // One line longer than the page cap: a read failure once the cap is reached, nothing handed out,

@@ -10,13 +10,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 class LocalServer {
 public:
-    LocalServer() {
+    LocalServer() : LocalServer([](httplib::Server&) {}) {}
+    // With the routes set up before the server's thread starts, which orders them before every
+    // request for ThreadSanitizer too.
+    explicit LocalServer(const std::function<void(httplib::Server&)>& routes) {
+        routes(m_server);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // A stop that comes before the loop has started would be missed, and the join hang.

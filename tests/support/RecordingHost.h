@@ -35,6 +35,12 @@ public:
     void RequestRedraw(HostView view) override { Write(view == HostView::Status ? "rs" : "re"); }
     void RequestBeep() override { Write("b"); }
 
+    // Forgets the trace so far.
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_tokens.clear();
+        m_checked.clear();
+    }
     // The trace so far, tokens joined by single spaces.
     std::string Trace() {
         std::lock_guard lock(m_mutex);

@@ -50,6 +50,20 @@ public:
     }
 
 #ifdef QT_CORE_LIB
+    // Plain names stay std::string ones where a QString would fit too.
+    std::filesystem::path File(const char* name) const {
+        return File(std::string(name));
+    }
+    bool Exists(const char* name) const {
+        return Exists(std::string(name));
+    }
+    void Write(const char* name, const std::string& bytes) const {
+        Write(std::string(name), bytes);
+    }
+    std::string Read(const char* name) const {
+        return Read(std::string(name));
+    }
+
     QString QPath() const {
         return QString::fromStdString(m_path.string());
     }

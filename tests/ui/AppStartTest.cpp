@@ -3,6 +3,7 @@
 // and the About box.
 
 #include "AboutDlg.h"
+#include "CurlGlobal.h"
 #include "MainFrame.h"
 #include "ModalDismisser.h"
 #include "QtTestMain.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void loadsSettingsFiles();
     void pictureBeforeWindowAndGoneAfterTimer();
     void aboutBox();
+    void withoutDownloadsItSaysSoAndEnds();
 };
 
 void AppStartTest::startsWithoutSettingsFiles() {
@@ -136,6 +138,19 @@ void AppStartTest::aboutBox() {
     QCOMPARE(dismisser.Seen()[0].title, QStringLiteral("About Tarvolk"));
     QCOMPARE(version, QStringLiteral("Tarvolk Version 2.2"));
     QCOMPARE(hasIcon, QFile::exists(QStringLiteral(":/icon/tarvolk.svg")));
+}
+
+void AppStartTest::withoutDownloadsItSaysSoAndEnds() {
+    TempDataDir data;
+    ResetSettingsStore();
+    CWexApp app;
+    ModalDismisser dismisser;
+    QVERIFY(!app.InitInstance(false));
+    QCOMPARE(dismisser.Seen().size(), std::size_t(1));
+    QCOMPARE(dismisser.Seen()[0].title, QStringLiteral("Tarvolk"));
+    QCOMPARE(dismisser.Seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(dismisser.Seen()[0].text, QString::fromUtf8(CurlGlobal::kNotReady));
+    QVERIFY(!app.MainFrame());
 }
 
 TARVOLK_QT_TEST(AppStartTest)

@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "CurlGlobal.h"
 #include "ErrorsScrollDisplay.h"
+#include "HelpWindow.h"
 #include "HtmlDisplay.h"
 #include "LocalPageServer.h"
 #include "LoopbackListener.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void scrollAreaGrowsWithList();
     void helpPageLookup();
     void helpFailureIsReported();
+    void helpFallsBackToOwnBrowser();
     void failedSaveIsReported();
 
 private:
@@ -525,7 +527,7 @@ void ViewsTest::sentCallsAreHandledAndReleasedOnClose() {
 
 void ViewsTest::showMatchNavigates() {
     CHtmlDisplay& html = m_frame->HtmlView();
-    QSignalSpy finished(&html, &QWebEngineView::loadFinished);
+    QSignalSpy finished(&html, &CHtmlDisplay::loadFinished);
     const QString local = CHtmlDisplay::LocalPagePath();
     // Waits until the view has loaded `url` completely.
     const auto loaded = [&](const QUrl& url) {
@@ -647,8 +649,36 @@ void ViewsTest::helpFailureIsReported() {
     ModalDismisser dismisser;
     m_frame->OnHelpWith();
     QCOMPARE(dismisser.Seen().size(), std::size_t(1));
-    QCOMPARE(dismisser.Seen()[0].text, QStringLiteral("Failed to launch help."));
+    QVERIFY(dismisser.Seen()[0].text.startsWith(QStringLiteral("Failed to launch help.\n\n")));
+    QVERIFY(dismisser.Seen()[0].text.contains(QStringLiteral("help/index.html")));
     QCOMPARE(dismisser.Seen()[0].title, QStringLiteral("Tarvolk"));
+}
+
+// Where the desktop cannot open the help page, the program's own browser shows it, quietly.
+void ViewsTest::helpFallsBackToOwnBrowser() {
+    m_data->Write(QStringLiteral("index.html"), "<html><head><title>Help page</title></head>"
+                                                "<body>help</body></html>");
+    const QString page = m_data->File(QStringLiteral("index.html"));
+    QList<QUrl> asked;
+    bool desktopWorks = true;
+    m_frame->SetExternalOpener([&](const QUrl& url) {
+        asked << url;
+        return desktopWorks;
+    });
+    ModalDismisser dismisser;
+    m_frame->ShowHelp(page);
+    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(page)});
+    QVERIFY(!m_frame->HelpWindow());
+
+    desktopWorks = false;
+    m_frame->ShowHelp(page);
+    QVERIFY(m_frame->HelpWindow());
+    QVERIFY(m_frame->HelpWindow()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->HelpWindow()->url(), QUrl::fromLocalFile(page), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->HelpWindow()->windowTitle(), QStringLiteral("Help page"),
+                              5000);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(dismisser.Seen().empty());
 }
 
 void ViewsTest::failedSaveIsReported() {

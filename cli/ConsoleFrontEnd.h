@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// tarvolk-cli's front end of the monitoring session: new match records go to standard output,
+// one per line; status lines (the countdown once per pause), error lines and the bell go to
+// standard error. Every text from outside is escaped (TerminalText) the same way on both. The
+// session calls it on the main thread only, so nothing here is shared between threads.
+
+#include "SessionFrontEnd.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+class CWexDoc;
+
+class ConsoleFrontEnd : public SessionFrontEnd {
+public:
+    // `bell`: ring the terminal bell on an audible alert. The document is the session's.
+    ConsoleFrontEnd(CWexDoc& doc, std::FILE* out, std::FILE* err, bool bell);
+
+    // Called once the run has halted (the worker joined).
+    void SetHaltedHandler(std::function<void()> handler) { m_haltedHandler = std::move(handler); }
+
+    // One status line on standard error.
+    void PrintStatus(const std::string& text);
+
+private:
+    void ShowProgress(int code, int lParam) override;
+    void ShowNewRecords(const std::vector<std::string>& records) override;
+    void ShowNewErrors(const std::vector<std::string>& errors) override;
+    void Beep() override;
+    void RunHalted() override;
+    void ShowStartRefused(const std::string& message) override;
+    void ShowNotice(const std::string& message) override;
+
+    static void Write(std::FILE* stream, const std::string& text);
+
+    CWexDoc& m_doc;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    const bool m_bBell;
+    bool m_bCountdownShown = false;
+    std::function<void()> m_haltedHandler;
+};

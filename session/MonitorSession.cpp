@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "MonitorSession.h"
+
+#include "AlertRequest.h"
+#include "Messages.h"
+#include "PasswordSourceChoice.h"
+#include "SearchStart.h"
+#include "SessionFrontEnd.h"
+#include "SettingsStore.h"
+#include "SmtpAlertSender.h"
+#include "WexDoc.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// Qt's event queue is not built with ThreadSanitizer, so the hand-over of a queued call from
+// the worker to the main thread is invisible to it, and the call's captures would look like a
+// race. The gate, a lock taken around the posting and before the call runs, makes the order
+// that the queue already gives visible, at the cost of one uncontended lock per message.
+std::mutex& QueueGate() {
+    static std::mutex gate;
+    return gate;
+}
+
+} // namespace
+
+MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent)
+    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd) {
+    // The sender runs on this thread; what it records reaches the front end at once.
+    m_alertSender = std::make_unique<SmtpAlertSender>(m_doc, m_signals, [this] {
+        if (!IsClosing())
+            ShowNewErrors(false);
+    });
+    connect(m_alertSender.get(), &SmtpAlertSender::finished, this, &MonitorSession::MailFinished);
+    // The desktop's secret store, unless the front end names another source.
+    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
+}
+
+void MonitorSession::SetSmtpOverrides(std::optional<std::string> security,
+                                      std::optional<std::string> user) {
+    m_smtpSecurityOverride = std::move(security);
+    m_smtpUserOverride = std::move(user);
+}
+
+MonitorSession::~MonitorSession() {
+    Shutdown();
+}
+
+void MonitorSession::OnInitialUpdate() {
+    LoadWebSites();
+    LoadSearchWords();
+    LoadSearchRate();
+    LoadEmailSettings();
+    ApplyEmailSwitchRule();
+    m_preferences.Load();
+    m_signals.SetSearching(0);
+}
+
+// ---- the start and stop commands ----
+
+bool MonitorSession::OnSearchStart(const StartOptions& options) {
+    if (IsRunActive() || IsClosing())
+        return false;
+    if (!StartLists())
+        return false;
+    SearchStart::LoadRateWithDefault();
+    if (options.rate)
+        g_searchRate = *options.rate;
+    // The email security as Email Setup last saved it, with the front end's options over it.
+    Preferences mailPreferences;
+    mailPreferences.Load();
+    m_smtp = PasswordSourceChoice::SettingsForRun(mailPreferences, m_smtpSecurityOverride,
+                                                  m_smtpUserOverride);
+
+    m_signals.SetSearching(1);
+    const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
+    if (const std::string leftOut = SearchStart::LeftOutMessage(lists); !leftOut.empty())
+        m_frontEnd.ShowNotice(leftOut);
+    // A front end may show the notice in a window that was closed meanwhile.
+    if (IsClosing())
+        return false;
+
+    MonitorRunConfig config = m_config;
+    config.oneRound = options.oneRound;
+    m_runActive = true;
+    m_worker.Start(*this, config);
+    return true;
+}
+
+// The site and word lists from their files; an empty one is the front end's to fill, or the
+// start ends with the program's message.
+bool MonitorSession::StartLists() {
+    LoadWebSites();
+    if (g_webSites.IsEmpty() && !m_frontEnd.AskForList(SessionFrontEnd::List::WebSites)) {
+        m_frontEnd.ShowStartRefused(SearchStart::kNoWebSite);
+        return false;
+    }
+    LoadSearchWords();
+    if (g_searchWords.IsEmpty() && !m_frontEnd.AskForList(SessionFrontEnd::List::SearchWords)) {
+        m_frontEnd.ShowStartRefused(SearchStart::kNoSearchWord);
+        return false;
+    }
+    return !IsClosing();
+}
+
+void MonitorSession::OnSearchStop() {
+    m_signals.SetSearching(0);
+    // A worker waiting for the mail server goes on at once; the sender keeps its alerts.
+    m_signals.AlertDoneEvent().Set();
+}
+
+void MonitorSession::OnSearchStopNow() {
+    OnSearchStop();
+    m_worker.AbortDownload();
+}
+
+bool MonitorSession::IsRunActive() const {
+    return m_worker.IsRunning() || m_signals.IsSearching() == 1;
+}
+
+bool MonitorSession::IsMailing() const {
+    return m_alertSender->IsBusy();
+}
+
+// ---- the worker's messages ----
+
+void MonitorSession::OnSearchProgress(int code, int lParam) {
+    if (code != PROGRESS_HALTED) {
+        m_frontEnd.ShowProgress(code, lParam);
+        return;
+    }
+    // The halt is the worker's last message: its thread is ending or has ended. Whatever made
+    // it end (a stop, one round over, a failure of its own), the run is over now.
+    m_worker.Join();
+    m_signals.SetSearching(0);
+    m_runActive = false;
+    ShowNewRecords(false);
+    ShowNewErrors(false);
+    m_frontEnd.ShowProgress(code, lParam);
+    m_frontEnd.RunHalted();
+}
+
+void MonitorSession::OnSendAlert(int index) {
+    // Whatever an earlier alert left in the event is not this alert's end.
+    m_signals.AlertDoneEvent().Reset();
+    // The record and the settings as they are now, not when the exchange gets to them.
+    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index, m_smtp));
+}
+
+void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
+    if (IsClosing())
+        return;
+    switch (message) {
+    case WM_SEARCH_PROGRESS:
+        OnSearchProgress(wParam, lParam);
+        break;
+    case WM_SHOW_MATCH:
+        m_frontEnd.ShowMatchPage(wParam);
+        break;
+    case WM_SEND_ALERT:
+        OnSendAlert(wParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void MonitorSession::QueueOnMainThread(std::function<void()> call) {
+    std::lock_guard gate(QueueGate());
+    QMetaObject::invokeMethod(
+        this,
+        [call = std::move(call)] {
+            { std::lock_guard gateAfter(QueueGate()); }
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
+void MonitorSession::Post(unsigned message, int wParam, int lParam) {
+    QueueOnMainThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+}
+
+void MonitorSession::Send(unsigned message, int wParam, int lParam) {
+    CallOnMainThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+}
+
+void MonitorSession::RequestRedraw(HostView view) {
+    QueueOnMainThread([this, view] {
+        if (IsClosing())
+            return;
+        if (view == HostView::Status)
+            ShowNewRecords(true);
+        else
+            ShowNewErrors(true);
+    });
+}
+
+void MonitorSession::RequestBeep() {
+    // One beep waits at most: a page of a million hits must not queue a million.
+    if (m_beepPending.exchange(true))
+        return;
+    QueueOnMainThread([this] {
+        m_beepPending = false;
+        if (!IsClosing() && m_doc.GetAudibleAlert() == 1)
+            m_frontEnd.Beep();
+    });
+}
+
+void MonitorSession::CallOnMainThread(std::function<void()> call) {
+    if (QThread::currentThread() == thread()) {
+        call();
+        return;
+    }
+    // A flag of our own instead of a blocking queued call: closing must be able to release a
+    // worker that waits here while the main thread itself waits for that worker.
+    auto handled = std::make_shared<bool>(false); // under m_callMutex
+    {
+        std::lock_guard lock(m_callMutex);
+        if (m_closing)
+            return;
+    }
+    QueueOnMainThread([this, handled, call = std::move(call)] {
+        call();
+        {
+            std::lock_guard lock(m_callMutex);
+            *handled = true;
+        }
+        m_callDone.notify_all();
+    });
+    std::unique_lock lock(m_callMutex);
+    m_callDone.wait(lock, [&] { return *handled || m_closing; });
+}
+
+bool MonitorSession::IsClosing() const {
+    std::lock_guard lock(m_callMutex);
+    return m_closing;
+}
+
+void MonitorSession::ShowNewRecords(bool evenIfNone) {
+    const std::vector<std::string> records = m_doc.TakeNewMatches(m_recordsShown);
+    if (evenIfNone || !records.empty())
+        m_frontEnd.ShowNewRecords(records);
+}
+
+void MonitorSession::ShowNewErrors(bool evenIfNone) {
+    const std::vector<std::string> errors = m_doc.TakeNewErrors(m_errorsShown);
+    if (evenIfNone || !errors.empty())
+        m_frontEnd.ShowNewErrors(errors);
+}
+
+// ---- closing ----
+
+void MonitorSession::Shutdown() {
+    {
+        std::lock_guard lock(m_callMutex);
+        if (m_closing)
+            return;
+        m_closing = true;
+    }
+    m_callDone.notify_all();
+    m_signals.SetSearching(0);
+    m_alertSender->Shutdown();
+    // A worker waiting for an email alert to finish need not wait any longer.
+    m_signals.AlertDoneEvent().Set();
+    m_worker.AbortDownload();
+    m_worker.Join();
+
+    ShowNewRecords(false);
+    ShowNewErrors(false);
+    if (m_runActive) {
+        m_runActive = false;
+        m_frontEnd.ShowProgress(PROGRESS_HALTED, 0);
+        m_frontEnd.RunHalted();
+    }
+}

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// One monitoring session: what running the monitor means for either program, below both front
+// ends. It owns the monitor signals, the worker, the SMTP alert sender and the program's
+// preferences; it loads the settings at start-up, takes the steps of the start command, hands
+// each alert to the sender as a copy made when it is asked for, and closes down in order. It is
+// the worker's host: posted and sent messages reach the main thread through it, and a closing
+// session answers every pending sent call at once. What the user sees it leaves to its front
+// end (SessionFrontEnd), which it tells on the main thread.
+//
+// Created, used and destroyed on the main thread (the one with the Qt event loop). The document
+// and the front end belong to the program and must outlive the session; Shutdown (or the
+// destructor) joins the worker before either may go.
+
+#include "MonitorHost.h"
+#include "MonitorSignals.h"
+#include "MonitorThread.h"
+#include "MonitorWorker.h"
+#include "Preferences.h"
+#include "SmtpSettings.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class CWexDoc;
+class SessionFrontEnd;
+class SmtpAlertSender;
+
+class MonitorSession : public QObject, public MonitorHost {
+    Q_OBJECT
+public:
+    // What a front end may change about one run.
+    struct StartOptions {
+        std::optional<int> rate; // replaces the search rate for this run (never saved)
+        bool oneRound = false;   // end once every site has had one attempt
+    };
+
+    MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent = nullptr);
+    ~MonitorSession() override;
+    MonitorSession(const MonitorSession&) = delete;
+    MonitorSession& operator=(const MonitorSession&) = delete;
+
+    // Start-up: the four settings files, the email switch and the preferences are loaded, the
+    // searching flag cleared.
+    void OnInitialUpdate();
+    // The start command: the lists (asking the front end when one is empty), the rate, the
+    // document prepared, the worker started. True when a run began.
+    bool OnSearchStart() { return OnSearchStart(StartOptions()); }
+    bool OnSearchStart(const StartOptions& options);
+    // The stop command: the run ends after its current step; a wait for the mail server ends.
+    void OnSearchStop();
+    // As the stop command, and the download in progress ends now too.
+    void OnSearchStopNow();
+
+    // The handlers of the worker's WM_SEARCH_PROGRESS and WM_SEND_ALERT, on the main thread.
+    void OnSearchProgress(int code, int lParam);
+    void OnSendAlert(int index);
+
+    // From the start command until the worker's halt has been handled.
+    bool IsRunActive() const;
+    bool IsClosing() const;
+    // An email alert is being sent or waits (MailFinished follows when this turns false).
+    bool IsMailing() const;
+
+    // Ends the session for good: the searching flag cleared, pending sent calls answered, the
+    // sender shut down, a waiting worker released, the download aborted, the worker joined.
+    // The front end then hears, once, what the run had still to tell (new records and errors,
+    // the halt); nothing after. Safe to call more than once.
+    void Shutdown();
+
+    // tarvolk-cli's email options, over preferences.conf for every run of the session; nothing
+    // is saved. The settings are read at each start (the dialog cannot change them mid-run).
+    void SetSmtpOverrides(std::optional<std::string> security, std::optional<std::string> user);
+
+    MonitorSignals& Signals() { return m_signals; }
+    const Preferences& GetPreferences() const { return m_preferences; }
+    SmtpAlertSender& AlertSender() { return *m_alertSender; }
+    // The timing and download limits of the runs to come (tests shorten them).
+    void SetRunConfig(const MonitorRunConfig& config) { m_config = config; }
+
+    // MonitorHost: called by the worker from its thread (Post and Send from any thread).
+    CWexDoc& GetDocument() override { return m_doc; }
+    int IsSearching() override { return m_signals.IsSearching(); }
+    AutoResetEvent& GetAlertDoneEvent() override { return m_signals.AlertDoneEvent(); }
+    void Post(unsigned message, int wParam, int lParam) override;
+    void Send(unsigned message, int wParam, int lParam) override;
+    void RequestRedraw(HostView view) override;
+    void RequestBeep() override;
+
+Q_SIGNALS:
+    // The alert sender has become idle: no exchange runs and no alert waits.
+    void MailFinished();
+
+private:
+    void HandleMessage(unsigned message, int wParam, int lParam);
+    // Runs `call` on the main thread's event loop, in the order of the calls; returns at once.
+    void QueueOnMainThread(std::function<void()> call);
+    // Runs `call` on the main thread and waits for it, unless closing has begun (then, and
+    // once it begins, it returns at once without the call).
+    void CallOnMainThread(std::function<void()> call);
+    void ShowNewRecords(bool evenIfNone);
+    void ShowNewErrors(bool evenIfNone);
+    bool StartLists();
+
+    CWexDoc& m_doc;
+    SessionFrontEnd& m_frontEnd;
+    MonitorSignals m_signals;
+    Preferences m_preferences;
+    MonitorRunConfig m_config;
+    std::unique_ptr<SmtpAlertSender> m_alertSender;
+    std::optional<std::string> m_smtpSecurityOverride;
+    std::optional<std::string> m_smtpUserOverride;
+    SmtpSettings m_smtp; // of the current run
+
+    // Main thread only.
+    std::uint64_t m_recordsShown = 0;
+    std::uint64_t m_errorsShown = 0;
+    bool m_runActive = false; // a run's halt has yet to reach the front end
+
+    std::atomic<bool> m_beepPending{false};
+
+    // Sent calls wait on m_callDone until handled or until closing has begun.
+    mutable std::mutex m_callMutex;
+    std::condition_variable m_callDone;
+    bool m_closing = false; // under m_callMutex
+
+    // Last, so that it is joined before anything the worker uses goes away.
+    MonitorWorker m_worker;
+};

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// What a monitoring session tells the program that shows it (the window program's status view,
+// tarvolk-cli's console) and what it may ask of it. Every call comes on the session's thread,
+// the main thread, one at a time; none comes once the front end has been handed to a session
+// that is shut down, except what Shutdown itself still reports. Calls with a body here are
+// optional for a front end.
+
+#include <string>
+#include <vector>
+
+class SessionFrontEnd {
+public:
+    // The two lists a run cannot do without.
+    enum class List { WebSites, SearchWords };
+
+    virtual ~SessionFrontEnd() = default;
+
+    // WM_SEARCH_PROGRESS, once the session has handled it: a status text (ProgressText) or the
+    // progress bar's position. PROGRESS_HALTED comes after the run has ended (RunHalted next).
+    virtual void ShowProgress(int code, int lParam) = 0;
+    // WM_SHOW_MATCH: SHOW_LOCAL_PAGE at the start of a run, SHOW_CURRENT_SITE after a hit.
+    virtual void ShowMatchPage(int code) { (void)code; }
+    // The records and error messages the run added since the last call, oldest first, each
+    // told exactly once; the document already holds them.
+    virtual void ShowNewRecords(const std::vector<std::string>& records) = 0;
+    virtual void ShowNewErrors(const std::vector<std::string>& errors) = 0;
+    // A search of a page found something and the audible alert is on. At most one is pending
+    // at any time, however many the worker asks for meanwhile.
+    virtual void Beep() {}
+    // The run is over: the worker has ended and been joined, the searching flag is 0.
+    virtual void RunHalted() {}
+
+    // Start: `list` is empty in its file. A front end may ask the user for entries (filling and
+    // saving g_webSites or g_searchWords); true when the list has entries now.
+    virtual bool AskForList(List list) {
+        (void)list;
+        return false;
+    }
+    // Start cannot go on; the message says why (the session's own texts).
+    virtual void ShowStartRefused(const std::string& message) = 0;
+    // Something the user should know about the run that is starting (sites or words left out).
+    virtual void ShowNotice(const std::string& message) = 0;
+};

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: Apache-2.0
+// The text mode: a page's text as a reader sees it, and the records the same matcher makes of
+// it beside those of the source lines. Small pages kept here, each with what it must give.
+#include "HtmlText.h"
+#include "LineStore.h"
+#include "PageText.h"
+#include "WexDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines TextOf(const std::string& html) {
+    LineStore store;
+    EXPECT_EQ(HtmlText::Extract(html, store), HtmlText::Result::Done);
+    Lines lines;
+    for (std::size_t i = 0; i < store.LineCount(); ++i)
+        lines.emplace_back(store.Line(i));
+    return lines;
+}
+
+TEST(HtmlTextTest, PagesBecomeTheLinesAReaderSees) {
+    const struct {
+        const char* name;
+        std::string html;
+        Lines text;
+    } cases[] = {
+        {"markup inside a phrase", "<p>Stock <b>market</b> fell</p>", {"Stock market fell"}},
+        {"character references",
+         "<p>&uuml;ber &amp; &lt;tag&gt; caf&#233; &#x20AC;5&nbsp;net</p>",
+         {"\xc3\xbc"
+          "ber & <tag> caf\xc3\xa9 \xe2\x82\xac"
+          "5 net"}},
+        {"script, style and comments left out",
+         "<head><title>stock</title><style>.stock{}</style></head><body>"
+         "<script>var stock = 1;</script><p>news</p><!-- stock --></body>",
+         {"news"}},
+        {"a minified page",
+         "<html><body><h1>Title</h1><p>one</p><ul><li>a</li><li>b</li></ul><table><tr><td>x"
+         "</td><td>y</td></tr><tr><td>z</td></tr></table>line<br>break<div>in<span>line"
+         "</span></div></body></html>",
+         {"Title", "one", "a", "b", "x y", "z", "line", "break", "inline"}},
+        {"white space runs", "<p>  a \n\t  b  </p>\n\n<p>\n</p>", {"a b"}},
+        {"pre keeps its line ends", "<pre>one\ntwo   three\n</pre>", {"one", "two three"}},
+        {"implied end tags", "<p>a<p>b<li>c", {"a", "b", "c"}},
+        {"never shown", "<p hidden>secret</p><template><p>t</p></template><p>shown</p>", {"shown"}},
+        {"text without markup", "plain text\nmore text\n", {"plain text more text"}},
+        {"invalid UTF-8 becomes U+FFFD",
+         "<p>a\xff"
+         "b</p>",
+         {"a\xef\xbf\xbd"
+          "b"}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextOf(c.html), c.text) << c.name;
+}
+
+TEST(HtmlTextTest, ParsingIsBoundedInMemoryTimeAndByStop) {
+    std::string markup;
+    for (int i = 0; i < 5000; ++i)
+        markup += "<p>Some <b>bold</b> text &amp; <a href=\"/x\">a link</a></p>\n";
+    // Nesting this deep makes the parser's work grow with the square of the page.
+    std::string nested;
+    for (int i = 0; i < 100000; ++i)
+        nested += "<div>";
+
+    LineStore lines;
+    lines.AddLine("kept");
+    HtmlText::Limits small;
+    small.maxMemoryBytes = std::size_t{2} << 20;
+    EXPECT_EQ(HtmlText::Extract(markup, lines, small), HtmlText::Result::TooLarge);
+
+    HtmlText::Limits brief;
+    brief.maxTime = std::chrono::milliseconds(200);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HtmlText::Extract(nested, lines, brief), HtmlText::Result::TooSlow);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    EXPECT_EQ(HtmlText::Extract(markup, lines, {}, [] { return true; }), HtmlText::Result::Stopped);
+    ASSERT_EQ(lines.LineCount(), 1u); // an early end adds nothing
+    EXPECT_EQ(lines.Line(0), "kept");
+    EXPECT_NE(HtmlText::Describe(HtmlText::Result::TooSlow, brief).find("0 seconds"),
+              std::string::npos);
+}
+
+// The same pages, searched line by line as the source gives them and as their text: what each
+// mode records. A record keeps its exact form in both.
+TEST(HtmlTextTest, RecordsInSourceAndTextMode) {
+    const std::string address = "http://example.org/page";
+    const auto record = [&](const std::string& word, const std::string& line) {
+        return word + " found at " + address + " in the following html text: " + line;
+    };
+    const struct {
+        const char* name;
+        Lines page;
+        Lines words;
+        Lines source;
+        Lines text;
+    } cases[] = {
+        {"markup splits a phrase",
+         {"<p>Prices on the stock <b>market</b> fell</p>"},
+         {"stock market"},
+         {},
+         {record("stock market", "prices on the STOCK MARKET fell")}},
+        {"an entity",
+         {"<p>&Uuml;ber uns</p>"},
+         {"\xc3\xbc"
+          "ber"},
+         {},
+         {record("\xc3\xbc"
+                 "ber",
+                 "\xc3\x9c"
+                 "BER uns")}},
+        {"script text is no text",
+         {"<script>var stock = 1;</script>", "<p>news</p>"},
+         {"stock"},
+         {record("stock", "<script>var STOCK = 1;</script>")},
+         {}},
+        {"a minified page",
+         {"<ul><li>alpha stock</li><li>beta</li></ul>"},
+         {"stock"},
+         {record("stock", "<ul><li>alpha STOCK</li><li>beta</li></ul>")},
+         {record("stock", "alpha STOCK")}},
+        {"invalid UTF-8",
+         {"<p>a\xff stock</p>"},
+         {"stock"},
+         {record("stock", "<p>a\xef\xbf\xbd STOCK</p>")},
+         {record("stock", "a\xef\xbf\xbd STOCK")}},
+    };
+    for (const auto& c : cases) {
+        for (const bool textMode : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (textMode ? " (text)" : " (source)"));
+            CWexDoc doc;
+            for (const std::string& word : c.words)
+                doc.AddWord(word);
+            doc.SetAudibleAlert(0);
+            CPageText page;
+            for (const std::string& line : c.page)
+                page.AddLine(line);
+            if (textMode) {
+                ASSERT_EQ(HtmlText::ReplaceWithText(page.Lines()), HtmlText::Result::Done);
+            }
+            page.FindMatches(address, doc, {});
+            Lines records;
+            for (int i = 0; i < doc.GetMatchCount(); ++i)
+                records.push_back(doc.GetMatch(i));
+            EXPECT_EQ(records, textMode ? c.text : c.source);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: Apache-2.0
+// The monitoring session: the start command's steps, what the front end is told (each record
+// and error once, the halt), the alert hand-over, the stop and the closing order. The worker
+// runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
+#include "MonitorSession.h"
+
+#include "FixedPasswordSource.h"
+#include "LocalServer.h"
+#include "LoopbackListener.h"
+#include "MonitorThread.h"
+#include "ScriptedSmtpServer.h"
+#include "SearchStart.h"
+#include "SecureSmtpServer.h"
+#include "SettingsReset.h"
+#include "SettingsStore.h"
+#include "SmtpAlertSender.h"
+#include "TempDataDir.h"
+#include "TestCertificates.h"
+#include "TestFrontEnd.h"
+#include "TestLoop.h"
+#include "WexDoc.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class SessionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_server = new LocalServer;
+        httplib::Server& http = s_server->Http();
+        http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
+                            "text/html");
+        });
+        http.Get("/alpha-beta", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("alpha\nbeta\n", "text/html");
+        });
+        http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("nothing to see\n", "text/html");
+        });
+        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+            const auto until = Clock::now() + 10s;
+            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
+                                             [until](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset == 0) {
+                                                     sink.write("stock\n", 6);
+                                                     return true;
+                                                 }
+                                                 s_server->Stall(20ms);
+                                                 return !s_server->StallsReleased() &&
+                                                        Clock::now() < until;
+                                             });
+        });
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        ResetSettingsStore();
+        MonitorRunConfig config;
+        config.timing = {20ms, 2s};
+        session.SetRunConfig(config);
+        session.AlertSender().SetReplyTimeout(3s);
+    }
+    void TearDown() override {
+        session.Shutdown();
+        ResetSettingsStore();
+    }
+
+    void Files(const std::vector<std::string>& sites, const std::string& words,
+               const std::string& email = {}) {
+        std::string list;
+        for (const std::string& site : sites)
+            list += site + "\r\n";
+        data.Write("websites.dat", list);
+        data.Write("words.dat", words);
+        if (!email.empty())
+            data.Write("email.dat", email);
+        session.OnInitialUpdate();
+    }
+    // Starts one round with no pause and waits for its halt.
+    bool RunOnce(std::chrono::milliseconds longest = 10s) {
+        if (!session.OnSearchStart({0, true}))
+            return false;
+        const int before = front.halts;
+        return WaitUntil([&] { return front.halts > before; }, longest);
+    }
+    std::vector<std::string> DocErrors() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < doc.GetErrorCount(); ++i)
+            out.push_back(doc.GetError(i));
+        return out;
+    }
+
+    static std::string Url(const std::string& path) { return s_server->Url(path); }
+    static std::string Closed() { return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"; }
+
+    static LocalServer* s_server;
+    TempDataDir data;
+    CWexDoc doc;
+    TestFrontEnd front;
+    MonitorSession session{doc, front};
+};
+
+LocalServer* SessionTest::s_server = nullptr;
+
+TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
+    const std::string closed = Closed();
+    Files({Url("/stock"), closed}, "stock market\r\nup\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_EQ(doc.GetMatchCount(), 2);
+    EXPECT_EQ(front.records, (std::vector<std::string>{doc.GetMatch(0), doc.GetMatch(1)}));
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.pages, (std::vector<int>{SHOW_LOCAL_PAGE, SHOW_CURRENT_SITE}));
+    // Each check names its own site, however late the front end shows it.
+    std::vector<int> checked;
+    for (const auto& [code, lParam] : front.progress)
+        if (code == PROGRESS_CHECKING)
+            checked.push_back(lParam);
+    EXPECT_EQ(checked, (std::vector<int>{0, 1}));
+    EXPECT_EQ(front.progress.back(), std::make_pair(int(PROGRESS_HALTED), 0));
+    EXPECT_EQ(front.halts, 1);
+    EXPECT_FALSE(session.IsRunActive());
+    EXPECT_EQ(session.IsSearching(), 0);
+
+    // The next run empties the lists and tells only its own entries.
+    front.records.clear();
+    front.errors.clear();
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(front.records.size(), 2u);
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.halts, 2);
+}
+
+TEST_F(SessionTest, StartNeedsBothListsAndAsksTheFrontEndForThem) {
+    Files({}, "");
+    EXPECT_FALSE(session.OnSearchStart());
+    EXPECT_EQ(front.refused, (std::vector<std::string>{SearchStart::kNoWebSite}));
+
+    // The front end fills the site list; the words are still missing.
+    std::vector<SessionFrontEnd::List> asked;
+    front.askForList = [&](SessionFrontEnd::List list) {
+        asked.push_back(list);
+        if (list != SessionFrontEnd::List::WebSites)
+            return false;
+        g_webSites.Add(Url("/quiet"));
+        return true;
+    };
+    EXPECT_FALSE(session.OnSearchStart());
+    EXPECT_EQ(asked, (std::vector<SessionFrontEnd::List>{SessionFrontEnd::List::WebSites,
+                                                         SessionFrontEnd::List::SearchWords}));
+    EXPECT_EQ(front.refused.back(), SearchStart::kNoSearchWord);
+    EXPECT_FALSE(session.IsRunActive());
+    EXPECT_EQ(front.halts, 0);
+}
+
+TEST_F(SessionTest, SitesPastTheLimitAreANotice) {
+    std::vector<std::string> sites(SearchStart::kMaxSites + 2, Url("/quiet"));
+    Files(sites, "x\r\n");
+    ASSERT_TRUE(RunOnce());
+    EXPECT_EQ(front.notices, (std::vector<std::string>{SearchStart::LeftOutMessage({2, 0})}));
+    EXPECT_EQ(doc.GetDownloadAttempts(), SearchStart::kMaxSites);
+}
+
+TEST_F(SessionTest, ANegativeRateCountsDownFromTheDefault) {
+    Files({Url("/quiet")}, "x\r\n");
+    data.Write("settings.dat", "-5");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_COUNTDOWN); }));
+    int first = 0;
+    front.Saw(PROGRESS_COUNTDOWN, &first);
+    EXPECT_EQ(first, SearchStart::kDefaultRate);
+    session.OnSearchStop();
+    EXPECT_TRUE(WaitUntil([&] { return front.halts == 1; }));
+    EXPECT_EQ(data.Read("settings.dat"), "-5"); // the default is not saved
+}
+
+// However the worker ended (here: as if its catch-all had posted the halt with the flag still
+// set), the halt ends the run and a new start works.
+TEST_F(SessionTest, TheHaltClearsTheSearchingFlag) {
+    Files({Url("/quiet")}, "x\r\n");
+    session.Signals().SetSearching(1);
+    EXPECT_FALSE(session.OnSearchStart());
+    session.OnSearchProgress(PROGRESS_HALTED, 0);
+    EXPECT_EQ(session.IsSearching(), 0);
+    EXPECT_EQ(front.halts, 1);
+    EXPECT_TRUE(RunOnce());
+}
+
+TEST_F(SessionTest, AtMostOneBeepWaits) {
+    // The worker asks from its thread while the main thread is busy elsewhere.
+    std::thread worker([this] {
+        for (int i = 0; i < 1000; ++i)
+            session.RequestBeep();
+    });
+    worker.join();
+    RunEventsFor(50ms);
+    EXPECT_EQ(front.beeps, 1);
+    session.RequestBeep();
+    RunEventsFor(50ms);
+    EXPECT_EQ(front.beeps, 2);
+    doc.SetAudibleAlert(0); // switched off before the waiting beep was made
+    session.RequestBeep();
+    RunEventsFor(50ms);
+    EXPECT_EQ(front.beeps, 2);
+}
+
+TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
+    SmtpScript script;
+    script.greetingDelayMs = 300; // the second alert is asked for while the first one waits
+    ScriptedSmtpServer smtp(script);
+    ASSERT_TRUE(smtp.IsListening());
+    MonitorRunConfig config;
+    config.timing = {20ms, 50ms};
+    session.SetRunConfig(config);
+    Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+    ASSERT_EQ(smtp.Sessions().size(), 2u);
+    EXPECT_NE(smtp.Sessions()[0].data.find("Subject: alpha found - Email Alert\r\n"),
+              std::string::npos);
+    EXPECT_NE(smtp.Sessions()[1].data.find("Subject: beta found - Email Alert\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(front.errors.empty()) << front.errors.front();
+}
+
+// Both programs: the security and login that Email Setup saved in preferences.conf are those of
+// the next run; each new record goes out over STARTTLS after a login, and a refused login is an
+// entry that says so.
+TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.ok);
+    QSocket::SetExtraCaCertificates({certs.ca});
+    SecureSmtpOptions options;
+    options.certificate = certs.server;
+    options.key = certs.serverKey;
+    SecureSmtpServer smtp(options);
+    Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
+    for (const std::string& password : {options.password, std::string("wrong")}) {
+        session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
+        const std::size_t before = smtp.Sessions().size();
+        ASSERT_TRUE(RunOnce());
+        ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+        ASSERT_EQ(smtp.Sessions().size(), before + 2);
+        for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
+            EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
+            EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);
+        }
+    }
+    QSocket::SetExtraCaCertificates({});
+    ASSERT_EQ(front.errors.size(), 2u);
+    for (const std::string& error : front.errors)
+        EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
+}
+
+TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {
+    SmtpScript script;
+    script.silent = true; // accepts and never says a word
+    ScriptedSmtpServer smtp(script);
+    MonitorRunConfig config;
+    config.timing = {20ms, 20s};
+    session.SetRunConfig(config);
+    Files({Url("/stock")}, "stock\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_SENDING_ALERT); }));
+    RunEventsFor(100ms);
+    QElapsedTimer timer;
+    timer.start();
+    session.OnSearchStop();
+    ASSERT_TRUE(WaitUntil([&] { return front.halts == 1; }, 5s));
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+TEST_F(SessionTest, ErrorsOfTheWorkerAndOfTheSenderAreToldOnceEach) {
+    const std::string closed = Closed();
+    Files({Url("/stock"), closed, Url("/stock"), closed}, "stock\r\nup\r\n",
+          "127.0.0.1:" + std::to_string(ClosedPort()) +
+              "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+    // Two failed opens and one failed alert per record.
+    EXPECT_EQ(doc.GetErrorCount(), 2 + doc.GetMatchCount());
+    EXPECT_EQ(front.errors, DocErrors());
+}
+
+TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
+    Files({Url("/stall")}, "stock\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_CHECKING); }));
+    RunEventsFor(200ms);
+    QElapsedTimer timer;
+    timer.start();
+    session.Shutdown();
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(session.IsRunActive());
+    // What the run had still to tell, once: the lines before the stall were searched.
+    EXPECT_EQ(front.records.size(), 1u);
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToRead}));
+    EXPECT_EQ(front.halts, 1);
+    EXPECT_EQ(front.progress.back().first, int(PROGRESS_HALTED));
+
+    // Nothing reaches the front end any more, and a sent call returns at once.
+    std::atomic<bool> returned{false};
+    std::thread late([&] {
+        session.Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 3);
+        returned = true;
+    });
+    late.join();
+    EXPECT_TRUE(returned.load());
+    session.Shutdown();
+    RunEventsFor(50ms);
+    EXPECT_EQ(front.halts, 1);
+    EXPECT_FALSE(front.Saw(PROGRESS_COUNTDOWN));
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: Apache-2.0
+// The window program started as root without the browser engine's sandbox switched off: it must
+// open, say in the match page pane why no page is shown, and monitor as usual. This suite runs
+// without QTWEBENGINE_DISABLE_SANDBOX, on a virtual X display where there is one; started by any
+// other user it only checks the rule.
+
+#include "BrowserEngine.h"
+#include "Commands.h"
+#include "HtmlDisplay.h"
+#include "LocalPageServer.h"
+#include "MainFrame.h"
+#include "ModalDismisser.h"
+#include "QtTestMain.h"
+#include "ScrollDisplay.h"
+#include "SettingsReset.h"
+#include "TempDataDir.h"
+#include "WexApp.h"
+#include "WexDoc.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+class RootStartTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rule_data();
+    void rule();
+    void opensAndMonitorsWithoutTheEngine();
+};
+
+void RootStartTest::rule_data() {
+    QTest::addColumn<unsigned>("user");
+    QTest::addColumn<QString>("disable");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("mayStart");
+    QTest::newRow("ordinary user") << 1000u << ""
+                                   << "" << true;
+    QTest::newRow("root") << 0u << ""
+                          << "" << false;
+    QTest::newRow("root, sandbox off") << 0u << "1"
+                                       << "" << true;
+    QTest::newRow("root, variable 0") << 0u << "0"
+                                      << "" << false;
+    QTest::newRow("root, --no-sandbox flag") << 0u << ""
+                                             << "--disable-gpu --no-sandbox" << true;
+    QTest::newRow("root, other flags") << 0u << ""
+                                       << "--disable-gpu --no-sandboxes" << false;
+}
+
+void RootStartTest::rule() {
+    QFETCH(unsigned, user);
+    QFETCH(QString, disable);
+    QFETCH(QString, flags);
+    QFETCH(bool, mayStart);
+    QCOMPARE(BrowserEngine::MayStart(user, disable, flags), mayStart);
+}
+
+void RootStartTest::opensAndMonitorsWithoutTheEngine() {
+    if (::geteuid() != 0 || BrowserEngine::MayStart())
+        QSKIP("needs root without QTWEBENGINE_DISABLE_SANDBOX");
+    TempDataDir data;
+    ResetSettingsStore();
+    LocalPageServer server("<html><body>a needle here</body></html>");
+    data.Write(QStringLiteral("websites.dat"), (server.Url() + "\r\n").toUtf8());
+    data.Write(QStringLiteral("words.dat"), "needle\r\n");
+    data.Write(QStringLiteral("settings.dat"), "9999");
+
+    // Without the engine's sandbox choice the engine would end this process here.
+    CWexApp app;
+    QVERIFY(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    CHtmlDisplay& html = frame.HtmlView();
+    QVERIFY(!html.WebView());
+    QVERIFY(frame.findChildren<QWebEngineView*>().isEmpty());
+    QVERIFY(html.Notice() && html.Notice()->isVisible());
+    QCOMPARE(html.Notice()->text(), BrowserEngine::WhyNotAsRoot());
+    QVERIFY(html.Notice()->text().contains("QTWEBENGINE_DISABLE_SANDBOX=1"));
+
+    // Monitoring works: the hit becomes a record, and showing its page changes nothing.
+    frame.Action(ID_SEARCH_START)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(app.Document()->GetMatchCount(), 1, 10000);
+    QVERIFY(QString::fromStdString(app.Document()->GetMatch(0)).startsWith("needle found at"));
+    QVERIFY(html.url().isEmpty());
+    frame.Action(ID_SEARCH_STOP)->trigger();
+
+    // Help: with no desktop browser and no engine of its own, the program says where the page is.
+    data.Write(QStringLiteral("index.html"), "<html><body>help</body></html>");
+    frame.SetExternalOpener([](const QUrl&) { return false; });
+    {
+        ModalDismisser dismisser;
+        frame.ShowHelp(data.File(QStringLiteral("index.html")));
+        QCOMPARE(dismisser.Seen().size(), std::size_t(1));
+        QCOMPARE(dismisser.Seen()[0].text,
+                 QStringLiteral("Failed to launch help.\n\nThe help page is %1; open it in a web "
+                                "browser.")
+                     .arg(data.File(QStringLiteral("index.html"))));
+    }
+    QVERIFY(!frame.HelpWindow());
+    frame.close();
+}
+
+TARVOLK_QT_TEST(RootStartTest)
+
+#include "RootStartTest.moc"
