@@ -11,15 +11,20 @@ int Wrapped(int value) {
     return value >= CWexDoc::kCounterWrap ? 0 : value + 1;
 }
 
-// The last entries of `list` that were added after the reader's `seen` of `added` in all.
-std::vector<std::string> Newest(const StringList& list, std::uint64_t added, std::uint64_t& seen) {
-    const std::uint64_t fresh = added - std::min(seen, added);
-    seen = added;
-    const int count = static_cast<int>(std::min<std::uint64_t>(fresh, list.GetCount()));
+// The entries of `list` (whose last one is the `added`th ever added) that came after the
+// reader's `seen`th, up to the `upTo`th.
+std::vector<std::string> Newest(const StringList& list, std::uint64_t added, std::uint64_t& seen,
+                                std::uint64_t upTo) {
+    const std::uint64_t last = std::min(upTo, added);
     std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (int i = list.GetCount() - count; i < list.GetCount(); ++i)
-        out.push_back(list.GetAt(i));
+    if (last <= seen)
+        return out;
+    // Entry i of the list is the (added - count + 1 + i)th ever added.
+    const std::uint64_t count = static_cast<std::uint64_t>(list.GetCount());
+    const std::uint64_t firstKept = added - count + 1;
+    for (std::uint64_t n = std::max(seen + 1, firstKept); n <= last; ++n)
+        out.push_back(list.GetAt(static_cast<int>(n - firstKept)));
+    seen = last;
     return out;
 }
 } // namespace
@@ -53,9 +58,14 @@ int CWexDoc::GetMatchCount() const {
     return m_arrMatches.GetCount();
 }
 
-std::vector<std::string> CWexDoc::TakeNewMatches(std::uint64_t& seen) const {
+std::vector<std::string> CWexDoc::TakeNewMatches(std::uint64_t& seen, std::uint64_t upTo) const {
     std::lock_guard lock(m_semMatches);
-    return Newest(m_arrMatches, m_nMatchesAdded, seen);
+    return Newest(m_arrMatches, m_nMatchesAdded, seen, upTo);
+}
+
+std::uint64_t CWexDoc::MatchesAdded() const {
+    std::lock_guard lock(m_semMatches);
+    return m_nMatchesAdded;
 }
 
 void CWexDoc::ClearErrors() {
@@ -97,9 +107,14 @@ int CWexDoc::GetErrorCount() const {
     return m_arrErrors.GetCount();
 }
 
-std::vector<std::string> CWexDoc::TakeNewErrors(std::uint64_t& seen) const {
+std::vector<std::string> CWexDoc::TakeNewErrors(std::uint64_t& seen, std::uint64_t upTo) const {
     std::lock_guard lock(m_semErrors);
-    return Newest(m_arrErrors, m_nErrorsAdded, seen);
+    return Newest(m_arrErrors, m_nErrorsAdded, seen, upTo);
+}
+
+std::uint64_t CWexDoc::ErrorsAdded() const {
+    std::lock_guard lock(m_semErrors);
+    return m_nErrorsAdded;
 }
 
 void CWexDoc::ClearSites() {

@@ -190,14 +190,21 @@ void MonitorSession::Send(unsigned message, int wParam, int lParam) {
 }
 
 void MonitorSession::RequestRedraw(HostView view) {
-    QueueOnMainThread([this, view] {
-        if (IsClosing())
-            return;
-        if (view == HostView::Status)
-            ShowNewRecords(true);
-        else
-            ShowNewErrors(true);
-    });
+    // Only what the list held when the worker asked: what it adds later comes with its own
+    // request, in its place among the worker's other messages.
+    if (view == HostView::Status) {
+        const std::uint64_t upTo = m_doc.MatchesAdded();
+        QueueOnMainThread([this, upTo] {
+            if (!IsClosing())
+                ShowNewRecords(true, upTo);
+        });
+    } else {
+        const std::uint64_t upTo = m_doc.ErrorsAdded();
+        QueueOnMainThread([this, upTo] {
+            if (!IsClosing())
+                ShowNewErrors(true, upTo);
+        });
+    }
 }
 
 void MonitorSession::RequestBeep() {
@@ -241,14 +248,14 @@ bool MonitorSession::IsClosing() const {
     return m_closing;
 }
 
-void MonitorSession::ShowNewRecords(bool evenIfNone) {
-    const std::vector<std::string> records = m_doc.TakeNewMatches(m_recordsShown);
+void MonitorSession::ShowNewRecords(bool evenIfNone, std::uint64_t upTo) {
+    const std::vector<std::string> records = m_doc.TakeNewMatches(m_recordsShown, upTo);
     if (evenIfNone || !records.empty())
         m_frontEnd.ShowNewRecords(records);
 }
 
-void MonitorSession::ShowNewErrors(bool evenIfNone) {
-    const std::vector<std::string> errors = m_doc.TakeNewErrors(m_errorsShown);
+void MonitorSession::ShowNewErrors(bool evenIfNone, std::uint64_t upTo) {
+    const std::vector<std::string> errors = m_doc.TakeNewErrors(m_errorsShown, upTo);
     if (evenIfNone || !errors.empty())
         m_frontEnd.ShowNewErrors(errors);
 }

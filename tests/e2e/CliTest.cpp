@@ -142,7 +142,8 @@ TEST_F(CliTest, EmptyListsEndWithTheProgramsMessage) {
         CliProcess cli(Args({"--once"}));
         EXPECT_EQ(cli.Wait(10s), 1);
         EXPECT_EQ(cli.Out(), "");
-        EXPECT_EQ(cli.Err(), c.message);
+        // The message first; the hint that follows it is CliListTest's.
+        EXPECT_EQ(cli.Err().rfind(c.message, 0), 0u) << cli.Err();
     }
 }
 
