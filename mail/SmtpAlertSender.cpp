@@ -644,8 +644,11 @@ void SmtpAlertSender::OnTlsFailed() {
     const std::string problem = m_pSmtpSocket->GetTlsProblem();
     if (!problem.empty())
         FinishAlert(WithDetail(kCertificateUntrusted, m_strHost + ": " + problem));
-    else
+    else if (!m_pSmtpSocket->GetError().empty())
         FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()));
+    else
+        FinishAlert(
+            WithDetail(kTlsFailed, "the server closed the connection during the TLS handshake"));
 }
 
 void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
