@@ -11,14 +11,20 @@ int Wrapped(int value) {
     return value >= CWexDoc::kCounterWrap ? 0 : value + 1;
 }
 
-// The last entries of `list` that were added after the reader's `seen` of `added` in all.
-std::vector<std::string> Newest(const StringList& list, std::uint64_t added, std::uint64_t& seen) {
-    const std::uint64_t fresh = added - std::min(seen, added);
-    seen = added;
-    const int count = static_cast<int>(std::min<std::uint64_t>(fresh, list.GetCount()));
+// The entries of `list` (whose last one is the `added`th ever added) that came after the
+// reader's `seen`th and no later than the `upTo`th.
+std::vector<std::string> Newest(const StringList& list, std::uint64_t added, std::uint64_t& seen,
+                                std::uint64_t upTo) {
+    const std::uint64_t last = std::min(upTo, added);
+    const std::uint64_t fresh = last - std::min(seen, last);
+    seen = std::max(seen, last);
+    const std::uint64_t after = added - last; // entries held that came after the last taken
+    const int end =
+        static_cast<int>(list.GetCount() - std::min<std::uint64_t>(after, list.GetCount()));
+    const int count = static_cast<int>(std::min<std::uint64_t>(fresh, end));
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(count));
-    for (int i = list.GetCount() - count; i < list.GetCount(); ++i)
+    for (int i = end - count; i < end; ++i)
         out.push_back(list.GetAt(i));
     return out;
 }
@@ -53,9 +59,14 @@ int CWexDoc::GetMatchCount() const {
     return m_arrMatches.GetCount();
 }
 
-std::vector<std::string> CWexDoc::TakeNewMatches(std::uint64_t& seen) const {
+std::vector<std::string> CWexDoc::TakeNewMatches(std::uint64_t& seen, std::uint64_t upTo) const {
     std::lock_guard lock(m_semMatches);
-    return Newest(m_arrMatches, m_nMatchesAdded, seen);
+    return Newest(m_arrMatches, m_nMatchesAdded, seen, upTo);
+}
+
+std::uint64_t CWexDoc::GetMatchesAdded() const {
+    std::lock_guard lock(m_semMatches);
+    return m_nMatchesAdded;
 }
 
 void CWexDoc::ClearErrors() {
@@ -97,9 +108,14 @@ int CWexDoc::GetErrorCount() const {
     return m_arrErrors.GetCount();
 }
 
-std::vector<std::string> CWexDoc::TakeNewErrors(std::uint64_t& seen) const {
+std::vector<std::string> CWexDoc::TakeNewErrors(std::uint64_t& seen, std::uint64_t upTo) const {
     std::lock_guard lock(m_semErrors);
-    return Newest(m_arrErrors, m_nErrorsAdded, seen);
+    return Newest(m_arrErrors, m_nErrorsAdded, seen, upTo);
+}
+
+std::uint64_t CWexDoc::GetErrorsAdded() const {
+    std::lock_guard lock(m_semErrors);
+    return m_nErrorsAdded;
 }
 
 void CWexDoc::ClearSites() {

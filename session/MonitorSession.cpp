@@ -176,13 +176,17 @@ void MonitorSession::Send(unsigned message, int wParam, int lParam) {
 }
 
 void MonitorSession::RequestRedraw(HostView view) {
-    QueueOnMainThread([this, view] {
+    // The front end hears what had been recorded when the worker asked, in the order of the
+    // worker's messages: what it records later comes after the messages it posts meanwhile.
+    const bool status = view == HostView::Status;
+    const std::uint64_t upTo = status ? m_doc.GetMatchesAdded() : m_doc.GetErrorsAdded();
+    QueueOnMainThread([this, status, upTo] {
         if (IsClosing())
             return;
-        if (view == HostView::Status)
-            ShowNewRecords(true);
+        if (status)
+            ShowNewRecords(true, upTo);
         else
-            ShowNewErrors(true);
+            ShowNewErrors(true, upTo);
     });
 }
 
@@ -227,14 +231,14 @@ bool MonitorSession::IsClosing() const {
     return m_closing;
 }
 
-void MonitorSession::ShowNewRecords(bool evenIfNone) {
-    const std::vector<std::string> records = m_doc.TakeNewMatches(m_recordsShown);
+void MonitorSession::ShowNewRecords(bool evenIfNone, std::uint64_t upTo) {
+    const std::vector<std::string> records = m_doc.TakeNewMatches(m_recordsShown, upTo);
     if (evenIfNone || !records.empty())
         m_frontEnd.ShowNewRecords(records);
 }
 
-void MonitorSession::ShowNewErrors(bool evenIfNone) {
-    const std::vector<std::string> errors = m_doc.TakeNewErrors(m_errorsShown);
+void MonitorSession::ShowNewErrors(bool evenIfNone, std::uint64_t upTo) {
+    const std::vector<std::string> errors = m_doc.TakeNewErrors(m_errorsShown, upTo);
     if (evenIfNone || !errors.empty())
         m_frontEnd.ShowNewErrors(errors);
 }

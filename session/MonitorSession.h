@@ -100,8 +100,9 @@ private:
     // Runs `call` on the main thread and waits for it, unless closing has begun (then, and
     // once it begins, it returns at once without the call).
     void CallOnMainThread(std::function<void()> call);
-    void ShowNewRecords(bool evenIfNone);
-    void ShowNewErrors(bool evenIfNone);
+    // What was added since the front end last heard, up to the given count of all ever added.
+    void ShowNewRecords(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
+    void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
 
     CWexDoc& m_doc;

@@ -168,6 +168,14 @@ TEST(WexDoc, NewEntriesAreTakenOnceEach) {
     doc.AddMatch("new");
     EXPECT_EQ(doc.TakeNewMatches(records), (std::vector<std::string>{"new"}));
 
+    // A reader may stop at what had been added at some moment: what came later waits.
+    const std::uint64_t mark = doc.GetMatchesAdded();
+    doc.AddMatch("later");
+    EXPECT_TRUE(doc.TakeNewMatches(records, mark).empty());
+    doc.AddMatch("later still");
+    EXPECT_EQ(doc.TakeNewMatches(records, mark + 1), (std::vector<std::string>{"later"}));
+    EXPECT_EQ(doc.TakeNewMatches(records), (std::vector<std::string>{"later still"}));
+
     CWexDoc shared;
     std::uint64_t reader = 0;
     std::vector<std::string> taken;
