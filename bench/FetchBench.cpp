@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fetching a 64 MiB page from a local server through CPageFetcher into CPageText, alone and
-// followed by FindMatches with 100 words, with the process's peak memory (RSS). The server runs
-// in a child process on 127.0.0.1, so that its copy of the page does not count.
+// followed by FindMatches with 100 words, and searched in batches as it arrives, with the process's
+// peak memory (RSS). The server runs in a child process on 127.0.0.1, so that its copy of the page
+// does not count.
 #include "PageCache.h"
 #include "PageFetcher.h"
+#include "PageSearch.h"
 #include "PageText.h"
 #include "SyntheticPage.h"
 #include "WexDoc.h"
@@ -157,6 +159,46 @@ void FetchAndRead(benchmark::State& state, bool search) {
         state.counters["records"] = doc.GetMatchCount();
 }
 
+// As the worker reads a page: searched batch by batch as it arrives, never held whole.
+void BM_FetchAndSearchInBatches(benchmark::State& state) {
+    ForkedPageServer& server = Server();
+    if (!server.IsReady()) {
+        state.SkipWithError("the local server did not start");
+        return;
+    }
+    CWexDoc doc;
+    SyntheticPageSpec wordsOnly;
+    wordsOnly.bytes = 0;
+    wordsOnly.wordCount = kWords;
+    for (const std::string& w : MakeSyntheticPage(wordsOnly).words)
+        doc.AddWord(w);
+    const double before = StartMemoryCount();
+    CPageText text;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        doc.ClearMatches();
+        text.ClearReported();
+        bytes = 0;
+        CPageFetcher fetcher(server.Url());
+        PageSearch search(text, server.Url(), doc, {}, {});
+        if (fetcher.HasFailed() || fetcher.ReadBatches([&](std::string_view batch) {
+                bytes += batch.size();
+                return search.Search(batch);
+            }) != CPageFetcher::ReadResult::End) {
+            state.SkipWithError("the page did not download");
+            return;
+        }
+    }
+    const double peak = StatusMiB("VmHWM:");
+    const double page = static_cast<double>(bytes) / (1 << 20);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["page_MiB"] = page;
+    state.counters["rss_before_MiB"] = before;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["peak_over_page"] = peak / page;
+    state.counters["records"] = doc.GetMatchCount();
+}
+
 void BM_FetchAndRead(benchmark::State& state) {
     FetchAndRead(state, false);
 }
@@ -169,3 +211,4 @@ void BM_FetchReadAndSearch(benchmark::State& state) {
 
 BENCHMARK(BM_FetchAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FetchReadAndSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchAndSearchInBatches)->Unit(benchmark::kMillisecond)->UseRealTime();

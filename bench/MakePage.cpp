@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // tarvolk_make_page: writes a synthetic page and its search words for the comparison script.
-//   tarvolk_make_page PAGE WORDS [--mib N] [--words N] [--hit-every N] [--ascii-words]
-//                     [--cyrillic] [--short-lines]
+//   tarvolk_make_page PAGE WORDS [--mib N] [--lines N] [--words N] [--hit-every N]
+//                     [--ascii-words] [--cyrillic] [--short-lines]
 // PAGE gets the body; WORDS one search word a line (LF), as grep -f and words.dat both read.
 
 #include "SyntheticPage.h"
@@ -14,8 +14,9 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tarvolk_make_page PAGE WORDS [--mib N] [--words N] "
-                             "[--hit-every N] [--ascii-words] [--cyrillic] [--short-lines]\n");
+        std::fprintf(stderr,
+                     "usage: tarvolk_make_page PAGE WORDS [--mib N] [--words N] "
+                     "[--lines N] [--hit-every N] [--ascii-words] [--cyrillic] [--short-lines]\n");
         return 2;
     }
     SyntheticPageSpec spec;
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--mib" && hasValue)
             spec.bytes = static_cast<std::size_t>(std::atol(argv[++i])) << 20;
+        else if (arg == "--lines" && hasValue)
+            spec.lines = static_cast<std::size_t>(std::atol(argv[++i]));
         else if (arg == "--words" && hasValue)
             spec.wordCount = std::atoi(argv[++i]);
         else if (arg == "--hit-every" && hasValue)

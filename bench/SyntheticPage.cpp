@@ -103,10 +103,10 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
     }
 
     const char* const separators[] = {" ", " ", " ", " ", " ", ", ", ". ", " - ", "; "};
-    page.body.reserve(spec.bytes + 256);
+    page.body.reserve(spec.lines > 0 ? spec.lines * (spec.longestLine + 1) / 2 : spec.bytes + 256);
     std::string line;
     std::string hit;
-    while (page.body.size() < spec.bytes) {
+    while (spec.lines > 0 ? page.lineCount < spec.lines : page.body.size() < spec.bytes) {
         hit.clear();
         if (!page.words.empty() && gen.Below(spec.hitEvery) == 0) {
             const std::string& w =

@@ -17,6 +17,7 @@ struct SyntheticPageSpec {
     bool asciiWords = false;                   // search words of A to Z only
     bool cyrillic = false; // words of Cyrillic letters: a page mostly beyond ASCII
     std::size_t shortestLine = 40, longestLine = 200; // bytes, before a search word is put in
+    std::size_t lines = 0; // when not 0: this many lines, whatever `bytes` says
     std::uint32_t seed = 20240611;
 };
 

@@ -61,8 +61,7 @@ void BM_TextMode(benchmark::State& state) {
             page.AddLine(line);
         doc.ClearMatches();
         state.ResumeTiming();
-        if (mode == kText &&
-            HtmlText::ReplaceWithText(page.Lines()) != HtmlText::Result::Done) {
+        if (mode == kText && HtmlText::ReplaceWithText(page.Lines()) != HtmlText::Result::Done) {
             state.SkipWithError("the text could not be read");
             break;
         }

@@ -1,26 +1,42 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Measures Tarvolk's search against the pipeline a user would otherwise write, on this machine:
-#   curl -s URL | grep -F -i -f words.txt    against    tarvolk-cli --once --rate 0
-# on the same 64 MiB pages and words, served from 127.0.0.1 by a server this script starts;
-# then the FindMatches and fetch benchmarks, and how fast a stop and a close take effect.
-# Prints one line per figure and ends with the ratios. Benchmarks only: nothing here is a test.
+# Measures Tarvolk's search against the pipelines a user would otherwise write, on this machine:
+#   tarvolk-cli --once --rate 0            against    curl -s URL | grep -F -i -f words.txt
+#                                                     curl -s URL | rg -F -i -f words.txt
+#                                                     curl -s -o /dev/null URL (the floor)
+# on synthetic pages served from 127.0.0.1 (nginx when it is installed, else bench/serve.py):
+# 16, 64 and 256 MiB; 1, 10 and 100 words; hits rare (one line in 10000) and common (one in
+# ten); mostly ASCII and mostly Cyrillic; and a page of 10 million short lines. For each: the
+# time to the last record (the last line printed), and the peak memory of the program alone
+# (/usr/bin/time's maximum resident set of tarvolk-cli, of grep, of rg). Then the benchmarks of
+# tarvolk_bench (the matcher alone on each scanner, fetching), and how fast a stop and a close
+# take effect. Prints the table in Markdown, and the goals. Benchmarks only: nothing here is a
+# test, and no test asserts a time.
 #
-#   bench/compare.sh [--runs N]      (N runs of each whole-path measurement, median; default 5)
+#   bench/compare.sh [--runs N] [--sizes "16 64 256"] [--table FILE]
+#       N runs of each whole-path measurement, median (default 5); the page sizes in MiB; the
+#       table also written to FILE.
 #
 # Needs what scripts/install-deps installs. Builds into build/bench (Release, no GUI, no tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=5
-if [ "${1:-}" = "--runs" ] && [ -n "${2:-}" ]; then
-    runs=$2
-fi
+sizes="16 64 256"
+table_file=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    --table) table_file=$2; shift 2 ;;
+    *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
 
 build=build/bench
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-export LC_ALL=C.UTF-8 # grep folds case by the locale; both sides then read UTF-8
+export LC_ALL=C.UTF-8 # grep and rg fold case by the locale; all read UTF-8
 
 echo "building in $build ..." >&2
 # GCC 12 warns falsely (-Wrestrict) about string concatenation at -O3, so that warning is off.
@@ -31,20 +47,23 @@ cli=$PWD/$build/cli/tarvolk-cli
 make_page=$PWD/$build/bench/tarvolk_make_page
 bench=$PWD/$build/bench/tarvolk_bench
 timeline="python3 $PWD/bench/timeline.py"
+for tool in curl grep rg /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/install-deps)" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
-server_pid=""
+pids=()
 cleanup() {
-    if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 figure() { # name value [unit]
-    printf '%-62s %10s %s\n' "$1" "$2" "${3:-}"
+    printf '%-66s %10s %s\n' "$1" "$2" "${3:-}"
 }
 
 field() { # key line: the value of key=value in line
@@ -56,100 +75,197 @@ median() {
 }
 
 ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "nan" }'
+}
+
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
 mkdir -p "$work/pages"
-echo "making the pages ..." >&2
-# name, words, one line in how many holds a word, extra flags
-pages=("rare 100 10000" "common 100 10" "ascii 100 10000 --ascii-words")
-for spec in "${pages[@]}"; do
-    set -- $spec
-    info=$("$make_page" "$work/pages/$1.html" "$work/$1.words" --words "$2" --hit-every "$3" ${4:-})
-    echo "page $1: $info"
-done
 printf 'small page for the stop test, with stock in it\n' >"$work/pages/small.html"
 
+# bench/serve.py serves the stop and close tests (/stall), and the pages when nginx is missing.
 python3 bench/serve.py "$work/pages" >"$work/port" &
-server_pid=$!
+pids+=($!)
 for _ in $(seq 100); do
     [ -s "$work/port" ] && break
     sleep 0.05
 done
-port=$(cat "$work/port")
-base="http://127.0.0.1:$port"
+base="http://127.0.0.1:$(cat "$work/port")"
+page_base=$base
+page_server="bench/serve.py"
+if [ -x /usr/sbin/nginx ]; then
+    nginx_port=$(free_port)
+    user_line=""
+    [ "$(id -u)" -eq 0 ] && user_line="user root;"
+    cat >"$work/nginx.conf" <<EOF
+$user_line
+worker_processes 1;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx.log;
+events { worker_connections 64; }
+http {
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    types { text/html html; }
+    client_body_temp_path $work/nginx-tmp;
+    proxy_temp_path $work/nginx-tmp;
+    fastcgi_temp_path $work/nginx-tmp;
+    uwsgi_temp_path $work/nginx-tmp;
+    scgi_temp_path $work/nginx-tmp;
+    server {
+        listen 127.0.0.1:$nginx_port;
+        root $work/pages;
+        charset utf-8;
+    }
+}
+EOF
+    mkdir -p "$work/nginx-tmp"
+    /usr/sbin/nginx -p "$work" -c "$work/nginx.conf" 2>"$work/nginx.stderr" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        curl -s -o /dev/null "http://127.0.0.1:$nginx_port/small.html" && break
+        sleep 0.05
+    done
+    page_base="http://127.0.0.1:$nginx_port"
+    page_server="nginx $(/usr/sbin/nginx -v 2>&1 | sed 's/.*\///')"
+fi
 
-declare -A whole_ratio
-for spec in "${pages[@]}"; do
-    set -- $spec
-    name=$1
-    url="$base/$name.html"
-    data="$work/data-$name"
+# One whole-path measurement of one page: medians of `runs` runs, the four commands in turn.
+# Prints: tarvolk grep rg curl (seconds), tarvolk grep rg (peak MiB), records, grep lines.
+measure() { # page words
+    local url=$page_base/$1 words=$2 data=$work/data
+    rm -rf "$data"
     mkdir -p "$data"
     printf '%s\n' "$url" >"$data/websites.dat"
-    cp "$work/$name.words" "$data/words.dat"
-    grep_times=()
-    cli_times=()
-    cli_rss=()
+    cp "$words" "$data/words.dat"
+    local t=() g=() r=() c=() tm=() gm=() rm_=() line records=0 lines=0
     for _ in $(seq "$runs"); do
+        line=$($timeline last-output /usr/bin/time -f %M -o "$work/mem" \
+            "$cli" --data-dir "$data" --once --rate 0)
+        t+=("$(field seconds "$line")")
+        records=$(field lines "$line")
+        tm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
-            "set -o pipefail; curl -s '$url' | grep -F -i -f '$work/$name.words'")
-        grep_times+=("$(field seconds "$line")")
-        grep_lines=$(field lines "$line")
-        line=$($timeline last-output "$cli" --data-dir "$data" --once --rate 0)
-        cli_times+=("$(field seconds "$line")")
-        cli_rss+=("$(field peak_rss_mib "$line")")
-        cli_lines=$(field lines "$line")
+            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' grep -F -i -f '$words'")
+        g+=("$(field seconds "$line")")
+        lines=$(field lines "$line")
+        gm+=("$(cat "$work/mem")")
+        line=$($timeline last-output bash -c \
+            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' rg -F -i -f '$words'")
+        r+=("$(field seconds "$line")")
+        rm_+=("$(cat "$work/mem")")
+        line=$($timeline last-output curl -s -o /dev/null "$url")
+        c+=("$(field seconds "$line")")
     done
-    g=$(printf '%s\n' "${grep_times[@]}" | median)
-    c=$(printf '%s\n' "${cli_times[@]}" | median)
-    r=$(printf '%s\n' "${cli_rss[@]}" | sort -g | tail -1)
-    figure "whole path, $name, $2 words: curl | grep -F -i ($grep_lines lines)" "$g" s
-    figure "whole path, $name, $2 words: tarvolk-cli --once ($cli_lines records)" "$c" s
-    figure "whole path, $name, $2 words: tarvolk-cli peak RSS" "$r" MiB
-    whole_ratio[$name]=$(ratio "$c" "$g")
-    [ "$name" = rare ] && rss_rare=$r
+    local kib_to_mib='{ printf "%.0f\n", $1 / 1024 }'
+    echo "$(printf '%s\n' "${t[@]}" | median) $(printf '%s\n' "${g[@]}" | median)" \
+        "$(printf '%s\n' "${r[@]}" | median) $(printf '%s\n' "${c[@]}" | median)" \
+        "$(printf '%s\n' "${tm[@]}" | sort -g | tail -1 | awk "$kib_to_mib")" \
+        "$(printf '%s\n' "${gm[@]}" | sort -g | tail -1 | awk "$kib_to_mib")" \
+        "$(printf '%s\n' "${rm_[@]}" | sort -g | tail -1 | awk "$kib_to_mib")" \
+        "$records $lines"
+}
+
+table=$work/table.md
+{
+    echo "| page | words | hits | tarvolk-cli | curl \| grep | curl \| rg | curl -o /dev/null | ÷ rg | ÷ curl | tarvolk MiB | grep MiB | rg MiB | records / grep lines |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+} >"$table"
+worst_rg=0
+worst_curl=0
+worst_mem=0
+row() { # label words hits page-flags...
+    local label=$1 words=$2 hits=$3
+    shift 3
+    "$make_page" "$work/pages/page.html" "$work/words" --words "$words" "$@" >"$work/page-info"
+    local m
+    m=$(measure page.html "$work/words")
+    set -- $m
+    local vs_rg vs_curl
+    vs_rg=$(ratio "$1" "$3")
+    vs_curl=$(ratio "$1" "$4")
+    printf '| %s | %s | %s | %s s | %s s | %s s | %s s | %s | %s | %s | %s | %s | %s / %s |\n' \
+        "$label" "$words" "$hits" "$1" "$2" "$3" "$4" "$vs_rg" "$vs_curl" "$5" "$6" "$7" "$8" "$9" \
+        | tee -a "$table"
+    worst_rg=$(awk -v a="$worst_rg" -v b="$vs_rg" 'BEGIN { print (b > a) ? b : a }')
+    case "$label" in
+    *64\ MiB* | *256\ MiB*) worst_curl=$(awk -v a="$worst_curl" -v b="$vs_curl" 'BEGIN { print (b > a) ? b : a }') ;;
+    esac
+    case "$label" in
+    *256\ MiB*) worst_mem=$(awk -v a="$worst_mem" -v b="$5" 'BEGIN { print (b > a) ? b : a }') ;;
+    esac
+    rm -f "$work/pages/page.html"
+}
+
+echo "whole path, medians of $runs runs, pages from $page_server on 127.0.0.1" >&2
+for kind in ascii cyrillic; do
+    flags=()
+    name="mostly ASCII"
+    if [ "$kind" = cyrillic ]; then
+        flags=(--cyrillic)
+        name="mostly Cyrillic"
+    fi
+    for mib in $sizes; do
+        for words in 1 10 100; do
+            row "$name, $mib MiB" "$words" rare --mib "$mib" --hit-every 10000 "${flags[@]}"
+            row "$name, $mib MiB" "$words" common --mib "$mib" --hit-every 10 "${flags[@]}"
+        done
+    done
+done
+for words in 1 10 100; do
+    row "10 million lines of 3 to 7 bytes" "$words" rare --lines 10000000 --short-lines --hit-every 10000
 done
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
-bench_lines=$(python3 - "$work/bench.json" <<'PY'
+python3 - "$work/bench.json" >"$work/bench.md" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
+pages = {0: "mostly ASCII", 1: "mostly Cyrillic", 2: "lines of 3 to 7 bytes"}
+scanners = {0: "chosen", 1: "Vectorscan", 2: "keyed automaton", 3: "lowered automaton"}
 find = {}
+other = []
 for b in runs:
     if b.get("aggregate_name") != "median":
         continue
     name = b["run_name"].split("/real_time")[0]
-    ms = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
     if name.startswith("BM_FindMatches"):
-        words = int(name.split("words:")[1].split("/")[0])
-        every = int(name.split("hit_every:")[1].split("/")[0])
-        find[(words, every)] = ms
-        kind = "rare" if every > 10 else "common"
-        print(f"FindMatches, 64 MiB, {words} words, {kind} hits (median of 3)|{ms:.1f}|ms "
-              f"({b['bytes_per_second'] / 2**20:.0f} MiB/s)")
+        args = dict(part.split(":") for part in name.split("/")[1:])
+        key = (int(args["page"]), int(args["hit_every"]), int(args["words"]), int(args["scanner"]))
+        find[key] = b["bytes_per_second"] / 1e9
     else:
-        what = ("fetch and read" if name == "BM_FetchAndRead"
-                else "fetch, read and search (100 words)")
-        print(f"{what}, 64 MiB from 127.0.0.1|{ms:.1f}|ms")
-        print(f"{what}: peak RSS|{b['peak_rss_MiB']:.1f}|MiB "
-              f"({b['peak_over_page']:.2f} x the page, {b['rss_before_MiB']:.1f} MiB before)")
-for kind, every in (("rare", 10000), ("common", 10)):
-    if (1, every) in find and (100, every) in find:
-        print(f"=ratio FindMatches 100 words / 1 word, {kind} hits (goal <= 3)|"
-              f"{find[(100, every)] / find[(1, every)]:.2f}|")
+        ms = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
+        peak = f"peak {b['peak_rss_MiB']:.1f} MiB" if "peak_rss_MiB" in b else b.get("error_message", "")
+        other.append(f"| {name[3:]} | {ms:.1f} ms | {peak} |")
+print("| matcher alone, 64 MiB, GB/s | hits | scanner | 1 word | 10 words | 100 words |")
+print("|---|---|---|---|---|---|")
+for page in pages:
+    for every in (10000, 10):
+        for scanner in scanners:
+            cells = [f"{find[(page, every, w, scanner)]:.2f}" if (page, every, w, scanner) in find
+                     else "" for w in (1, 10, 100)]
+            hits = "rare" if every > 10 else "common"
+            print(f"| {pages[page]} | {hits} | {scanners[scanner]} | " + " | ".join(cells) + " |")
+print()
+print("| fetch benchmark (64 MiB from 127.0.0.1) | time | memory |")
+print("|---|---|---|")
+print("\n".join(other))
+# The per-byte cost of short lines against long ones, the chosen scanner, rare hits.
+worst = max(find[(0, 10000, w, 0)] / find[(2, 10000, w, 0)] for w in (1, 10, 100)
+            if (0, 10000, w, 0) in find and (2, 10000, w, 0) in find)
+low_ascii = min(find.get((0, 10000, w, 0), 0) for w in (1, 10, 100))
+low_cyrillic = min(find.get((1, 10000, w, 0), 0) for w in (1, 10, 100))
+print()
+print(f"=matcher alone, mostly ASCII, slowest of 1/10/100 words (goal >= 1.5 GB/s)|{low_ascii:.2f}")
+print(f"=matcher alone, mostly Cyrillic, slowest of 1/10/100 words (goal >= 0.6 GB/s)|{low_cyrillic:.2f}")
+print(f"=matcher alone, cost per byte of short lines / long lines (goal <= 1.5)|{worst:.2f}")
 PY
-)
-ratios=()
-while IFS='|' read -r label value unit; do
-    if [ "${label:0:1}" = "=" ]; then
-        ratios+=("${label:7}|$value")
-    else
-        figure "$label" "$value" "$unit"
-    fi
-done <<<"$bench_lines"
+grep -v '^=' "$work/bench.md" | tee -a "$table"
 
 # A stop during the countdown: SIGINT at several points of a one-second pause.
 stop_data="$work/data-stop"
@@ -159,7 +275,6 @@ printf 'stock\n' >"$stop_data/words.dat"
 stop_max=0
 for delay in 0.0 0.25 0.5 0.75 0.95; do
     s=$(field seconds "$($timeline stop-in-countdown "$delay" "$cli" --data-dir "$stop_data" --rate 5)")
-    figure "SIGINT ${delay} s into the countdown: seconds to the halt line" "$s" s
     stop_max=$(awk -v a="$stop_max" -v b="$s" 'BEGIN { print (b > a || b != b) ? b : a }')
 done
 
@@ -171,18 +286,19 @@ printf 'stock\n' >"$stall_data/words.dat"
 close_max=0
 for _ in 1 2 3; do
     s=$(field seconds "$($timeline close-in-download "$cli" --data-dir "$stall_data" --rate 0)")
-    figure "SIGTERM during a stalled download: seconds to exit" "$s" s
     close_max=$(awk -v a="$close_max" -v b="$s" 'BEGIN { print (b > a || b != b) ? b : a }')
 done
 
-echo "ratios"
-for name in rare common ascii; do
-    figure "whole path, $name: tarvolk-cli / curl | grep (goal <= 1.0)" "${whole_ratio[$name]}"
+echo
+echo "goals"
+figure "whole path, worst tarvolk-cli / curl | rg of all rows (goal <= 1.0)" "$worst_rg"
+figure "whole path, worst tarvolk-cli / curl floor, 64 and 256 MiB (goal <= 2.0)" "$worst_curl"
+figure "tarvolk-cli peak memory on 256 MiB pages, MiB (goal < 64)" "$worst_mem"
+grep '^=' "$work/bench.md" | while IFS='|' read -r label value; do
+    figure "${label:1}" "$value"
 done
-for entry in "${ratios[@]}"; do
-    figure "${entry%%|*}" "${entry##*|}"
-done
-page_mib=64
-figure "tarvolk-cli peak RSS / page size, rare (goal < 3)" "$(ratio "$rss_rare" "$page_mib")"
 figure "slowest stop in the countdown, seconds (goal <= 1.1)" "$stop_max"
 figure "slowest exit on SIGTERM in a stalled download, seconds (goal <= 2)" "$close_max"
+if [ -n "$table_file" ]; then
+    cp "$table" "$table_file"
+fi

@@ -3,8 +3,9 @@
 """Timing helpers for bench/compare.sh: each prints one line of key=value figures.
 
   timeline.py last-output COMMAND...    seconds until the last byte of standard output (the last
-                                        record printed), lines printed, the peak RSS of the
-                                        command (the largest of its processes) in MiB
+                                        record printed; until the end when it prints nothing),
+                                        lines printed, the peak RSS of the command (the largest
+                                        of its processes) in MiB
   timeline.py stop-in-countdown DELAY COMMAND...
                                         waits for the countdown line on standard error, then
                                         DELAY seconds, sends SIGINT and reports the seconds until
@@ -35,7 +36,7 @@ def last_output(argv):
         lines += chunk.count(b"\n")
     _, status, usage = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
-    seconds = (last - start) if last is not None else float("nan")
+    seconds = (last if last is not None else time.monotonic()) - start
     print(f"seconds={seconds:.3f} lines={lines} peak_rss_mib={usage.ru_maxrss / 1024:.1f} "
           f"status={proc.returncode}")
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CommandLine.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -29,6 +32,15 @@ std::optional<int> ParseRate(std::string_view text) {
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     CommandLine line;
+    // The first option that only a monitoring run takes, to tell it from the list commands.
+    std::string runOption;
+    using Op = ListStep::Op;
+    const std::pair<std::string_view, Op> listOptions[] = {
+        {"--add-site", Op::AddSite},
+        {"--remove-site", Op::RemoveSite},
+        {"--add-word", Op::AddWord},
+        {"--remove-word", Op::RemoveWord},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         // Options that take a value accept it as the next argument or after '='.
@@ -50,8 +62,23 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         } else if (arg == "--version") {
             line.action = Action::Version;
             return line;
+        } else if (arg == "--list") {
+            line.listSteps.push_back({Op::List, {}});
+        } else if (const auto* listOption =
+                       std::find_if(std::begin(listOptions), std::end(listOptions),
+                                    [&](const auto& option) { return is(option.first); });
+                   listOption != std::end(listOptions)) {
+            const auto text = value(listOption->first);
+            if (!text)
+                return Bad(
+                    std::string(listOption->first) +
+                    (listOption->second == Op::AddSite || listOption->second == Op::RemoveSite
+                         ? " needs a web address"
+                         : " needs a word or phrase"));
+            line.listSteps.push_back({listOption->second, *text});
         } else if (arg == "--once") {
             line.once = true;
+            runOption = runOption.empty() ? "--once" : runOption;
         } else if (is("--data-dir")) {
             const auto dir = value("--data-dir");
             if (!dir || dir->empty())
@@ -66,15 +93,46 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                 return Bad("--rate takes a whole number of seconds from 0 to " +
                            std::to_string(kMaxRate) + ", not '" + *text + "'");
             line.rate = rate;
+            runOption = runOption.empty() ? "--rate" : runOption;
+        } else if (arg == "--test-email") {
+            line.testEmail = true;
+            runOption = runOption.empty() ? "--test-email" : runOption;
+        } else if (is("--smtp-security")) {
+            const auto security = value("--smtp-security");
+            if (!security || (*security != "none" && *security != "starttls" && *security != "tls"))
+                return Bad("--smtp-security takes none, starttls or tls");
+            line.smtpSecurity = *security;
+            runOption = runOption.empty() ? "--smtp-security" : runOption;
+        } else if (is("--smtp-user")) {
+            const auto user = value("--smtp-user");
+            if (!user)
+                return Bad("--smtp-user needs a login name (an empty one means no login)");
+            line.smtpUser = *user;
+            runOption = runOption.empty() ? "--smtp-user" : runOption;
+        } else if (is("--smtp-password-file")) {
+            const auto file = value("--smtp-password-file");
+            if (!file || file->empty())
+                return Bad("--smtp-password-file needs a file");
+            line.smtpPasswordFile = *file;
+            runOption = runOption.empty() ? "--smtp-password-file" : runOption;
         } else {
             return Bad("unknown argument '" + std::string(arg) + "'");
         }
+    }
+    if (!line.listSteps.empty()) {
+        if (!runOption.empty())
+            return Bad("the list commands change or show the lists and run no monitor; " +
+                       runOption + " belongs to a monitoring run");
+        line.action = Action::Edit;
     }
     return line;
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]\n"
+    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--smtp-security MODE]\n"
+           "                   [--smtp-user NAME] [--smtp-password-file FILE] [--test-email]\n"
+           "                   [--help] [--version]\n"
+           "       tarvolk-cli [--data-dir DIR] LIST-COMMAND...\n"
            "\n"
            "Watches the web pages of websites.dat for the words and phrases of words.dat, as the\n"
            "window program does, and writes each new match record to standard output. Status\n"
@@ -84,8 +142,27 @@ std::string CommandLine::Usage() {
            "  --once            stop once every web site has been checked one time\n"
            "  --rate SECONDS    seconds between two downloads, for this run only (0 to 9999;\n"
            "                    0 gives no pause); nothing is saved\n"
+           "  --smtp-security MODE  none, starttls or tls: how email alerts reach the server,\n"
+           "                    for this run (over smtp.security of preferences.conf)\n"
+           "  --smtp-user NAME  log in to the SMTP server as NAME, for this run (empty: none)\n"
+           "  --smtp-password-file FILE  the login's password: the first line of FILE, which\n"
+           "                    only its owner may read (also TARVOLK_SMTP_PASSWORD_FILE; else\n"
+           "                    $CREDENTIALS_DIRECTORY/smtp-password, else the secret store)\n"
+           "  --test-email      send one test email through the settings, show the exchange\n"
+           "                    as it happens, and exit (0: sent)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
+           "\n"
+           "List commands change websites.dat and words.dat by the rules of the window program's\n"
+           "dialogs (at most 20 sites and 100 words, no entry twice with letter case ignored, an\n"
+           "address without http:// or https:// gets http:// in front), in the order given,\n"
+           "and save only when every one of them worked; they create the data directory when it\n"
+           "is missing, and run no monitor:\n"
+           "  --add-site URL       add a web page address\n"
+           "  --remove-site URL    remove a web page address (letter case ignored)\n"
+           "  --add-word WORD      add a search word or phrase\n"
+           "  --remove-word WORD   remove a search word or phrase (letter case ignored)\n"
+           "  --list               show the data directory, both lists and the search rate\n"
            "\n"
            "Ctrl+C stops after the current download; a second Ctrl+C or SIGTERM stops at once.\n";
 }

@@ -1,21 +1,40 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The command line of tarvolk-cli:
-//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--help] [--version]
+//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--smtp-security none|starttls|tls]
+//               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
+//               [--version]
+//   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
+//               --remove-word WORD | --list)...
 
 #include "Limits.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, BadUsage };
+    // Edit: the list commands, which change or show the lists and run no monitor.
+    enum class Action { Run, Edit, Help, Version, BadUsage };
+
+    // One list command, in the order given.
+    struct ListStep {
+        enum class Op { AddSite, RemoveSite, AddWord, RemoveWord, List };
+        Op op;
+        std::string text; // the address or word; empty for List
+    };
 
     Action action = Action::Run;
-    std::string dataDir;     // empty: the usual data directory
-    bool once = false;       // stop after every site has had one attempt
-    std::optional<int> rate; // replaces the search rate for this run
-    std::string problem;     // what was wrong, for BadUsage
+    std::string dataDir;             // empty: the usual data directory
+    bool once = false;               // stop after every site has had one attempt
+    std::optional<int> rate;         // replaces the search rate for this run
+    std::string problem;             // what was wrong, for BadUsage
+    std::vector<ListStep> listSteps; // for Edit
+    // Email settings for this run, over preferences.conf; nothing is saved.
+    std::optional<std::string> smtpSecurity; // "none", "starttls" or "tls"
+    std::optional<std::string> smtpUser;
+    std::string smtpPasswordFile; // empty: TARVOLK_SMTP_PASSWORD_FILE, credentials, secret store
+    bool testEmail = false;       // send one test email, show the exchange, exit
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 

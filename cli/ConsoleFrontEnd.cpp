@@ -51,8 +51,16 @@ void ConsoleFrontEnd::RunHalted() {
         m_haltedHandler();
 }
 
+bool ConsoleFrontEnd::AskForList(List list) {
+    // Nobody to ask here; the refusal that follows says how to fill the list.
+    m_emptyList = list;
+    return false;
+}
+
 void ConsoleFrontEnd::ShowStartRefused(const std::string& message) {
     PrintStatus(message);
+    if (m_listHint)
+        Write(m_err, m_listHint(m_emptyList));
 }
 
 void ConsoleFrontEnd::ShowNotice(const std::string& message) {

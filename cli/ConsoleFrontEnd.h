@@ -21,6 +21,9 @@ public:
     // Called once the run has halted (the worker joined).
     void SetHaltedHandler(std::function<void()> handler) { m_haltedHandler = std::move(handler); }
 
+    // Told after the message that a list is empty: what the user can do about it.
+    void SetListHint(std::function<std::string(List)> hint) { m_listHint = std::move(hint); }
+
     // One status line on standard error.
     void PrintStatus(const std::string& text);
 
@@ -30,6 +33,7 @@ private:
     void ShowNewErrors(const std::vector<std::string>& errors) override;
     void Beep() override;
     void RunHalted() override;
+    bool AskForList(List list) override;
     void ShowStartRefused(const std::string& message) override;
     void ShowNotice(const std::string& message) override;
 
@@ -41,4 +45,6 @@ private:
     const bool m_bBell;
     bool m_bCountdownShown = false;
     std::function<void()> m_haltedHandler;
+    std::function<std::string(List)> m_listHint;
+    List m_emptyList = List::WebSites; // the last list found empty
 };

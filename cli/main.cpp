@@ -7,10 +7,14 @@
 #include "ConsoleFrontEnd.h"
 #include "CurlGlobal.h"
 #include "DataDirectory.h"
+#include "ListCommands.h"
 #include "MonitorSession.h"
+#include "PasswordSourceChoice.h"
 #include "SignalPipe.h"
+#include "SmtpAlertSender.h"
 #include "TarvolkVersion.h"
 #include "Terminal.h"
+#include "TestEmailCommand.h"
 #include "WexDoc.h"
 
 #include <QCoreApplication>
@@ -18,7 +22,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -32,7 +38,7 @@ void PrintTo(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
-// --help, --version and bad usage: answered without a run.
+// --help, --version, the list commands and bad usage: answered without a run.
 int Answer(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandLine::Action::Help:
@@ -41,6 +47,10 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Version:
         PrintTo(stdout, std::string("tarvolk-cli ") + TarvolkVersion::kFull + "\n");
         return 0;
+    case CommandLine::Action::Edit:
+        if (!commandLine.dataDir.empty())
+            DataDirectory::SetOverride(commandLine.dataDir);
+        return ListCommands::Run(commandLine.listSteps, stdout, stderr);
     case CommandLine::Action::BadUsage:
     case CommandLine::Action::Run:
         break;
@@ -55,8 +65,20 @@ int Answer(const CommandLine& commandLine) {
 int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     CWexDoc doc;
     ConsoleFrontEnd console(doc, stdout, stderr, Terminal::IsTerminal(stderr));
+    // A list found empty: where it lives and the command that fills it.
+    console.SetListHint([&commandLine](SessionFrontEnd::List list) {
+        return ListCommands::FirstRunHint(list == SessionFrontEnd::List::WebSites
+                                              ? ListRules::Kind::WebSites
+                                              : ListRules::Kind::SearchWords,
+                                          commandLine.dataDir);
+    });
     MonitorSession session(doc, console);
     session.OnInitialUpdate();
+    if (commandLine.testEmail)
+        return TestEmailCommand::Run(commandLine, session.GetPreferences());
+    session.SetSmtpOverrides(commandLine.smtpSecurity, commandLine.smtpUser);
+    session.AlertSender().SetPasswordSource(
+        PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
     if (!session.OnSearchStart({commandLine.rate, commandLine.once}))
         return kExitCannotRun;
 
@@ -104,7 +126,14 @@ int main(int argc, char** argv) {
         return kExitCannotRun;
     }
     QCoreApplication app(argc, argv);
-    if (!commandLine.dataDir.empty())
+    if (!commandLine.dataDir.empty()) {
         DataDirectory::SetOverride(commandLine.dataDir);
+        // A mistyped folder would otherwise read as empty lists.
+        if (std::error_code ec; !std::filesystem::is_directory(commandLine.dataDir, ec)) {
+            PrintTo(stderr, "tarvolk-cli: the data directory " + commandLine.dataDir +
+                                " does not exist; the list commands make it (see --help)\n");
+            return kExitCannotRun;
+        }
+    }
     return Monitor(commandLine, app);
 }

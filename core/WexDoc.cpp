@@ -12,20 +12,19 @@ int Wrapped(int value) {
 }
 
 // The entries of `list` (whose last one is the `added`th ever added) that came after the
-// reader's `seen`th and no later than the `upTo`th.
+// reader's `seen`th, up to the `upTo`th.
 std::vector<std::string> Newest(const StringList& list, std::uint64_t added, std::uint64_t& seen,
                                 std::uint64_t upTo) {
     const std::uint64_t last = std::min(upTo, added);
-    const std::uint64_t fresh = last - std::min(seen, last);
-    seen = std::max(seen, last);
-    const std::uint64_t after = added - last; // entries held that came after the last taken
-    const int end =
-        static_cast<int>(list.GetCount() - std::min<std::uint64_t>(after, list.GetCount()));
-    const int count = static_cast<int>(std::min<std::uint64_t>(fresh, end));
     std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (int i = end - count; i < end; ++i)
-        out.push_back(list.GetAt(i));
+    if (last <= seen)
+        return out;
+    // Entry i of the list is the (added - count + 1 + i)th ever added.
+    const std::uint64_t count = static_cast<std::uint64_t>(list.GetCount());
+    const std::uint64_t firstKept = added - count + 1;
+    for (std::uint64_t n = std::max(seen + 1, firstKept); n <= last; ++n)
+        out.push_back(list.GetAt(static_cast<int>(n - firstKept)));
+    seen = last;
     return out;
 }
 } // namespace
@@ -64,7 +63,7 @@ std::vector<std::string> CWexDoc::TakeNewMatches(std::uint64_t& seen, std::uint6
     return Newest(m_arrMatches, m_nMatchesAdded, seen, upTo);
 }
 
-std::uint64_t CWexDoc::GetMatchesAdded() const {
+std::uint64_t CWexDoc::MatchesAdded() const {
     std::lock_guard lock(m_semMatches);
     return m_nMatchesAdded;
 }
@@ -113,7 +112,7 @@ std::vector<std::string> CWexDoc::TakeNewErrors(std::uint64_t& seen, std::uint64
     return Newest(m_arrErrors, m_nErrorsAdded, seen, upTo);
 }
 
-std::uint64_t CWexDoc::GetErrorsAdded() const {
+std::uint64_t CWexDoc::ErrorsAdded() const {
     std::lock_guard lock(m_semErrors);
     return m_nErrorsAdded;
 }

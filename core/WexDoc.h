@@ -35,12 +35,12 @@ public:
     std::string GetMatch(int index) const;
     int GetMatchCount() const;
     // The records added since a reader last looked, oldest first: `seen` is the reader's count
-    // of records ever added to this document and is brought up to date. Records cleared since
-    // (a new run) are not returned. With `upTo`, only the records up to that count of records
-    // ever added (GetMatchesAdded at some earlier time) are taken.
+    // of records ever added to this document and is brought up to date, or up to `upTo` (an
+    // earlier MatchesAdded) when given. Records cleared since (a new run) are not returned.
     std::vector<std::string> TakeNewMatches(std::uint64_t& seen,
                                             std::uint64_t upTo = UINT64_MAX) const;
-    std::uint64_t GetMatchesAdded() const;
+    // How many records were ever added to this document.
+    std::uint64_t MatchesAdded() const;
 
     // Error messages, oldest first. Writers use RecordError, which tests the cap and adds under
     // one hold of the lock, so two writers at once can never leave more than kMaxErrors.
@@ -54,7 +54,7 @@ public:
     // that the list still holds (at most kMaxErrors of them when more came meanwhile).
     std::vector<std::string> TakeNewErrors(std::uint64_t& seen,
                                            std::uint64_t upTo = UINT64_MAX) const;
-    std::uint64_t GetErrorsAdded() const;
+    std::uint64_t ErrorsAdded() const;
 
     // The run's copy of the site list; GetCurrentSite wraps the index back to 0 past the end.
     void ClearSites();

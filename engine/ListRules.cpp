@@ -45,11 +45,11 @@ ListRules::Result ListRules::Add(StringList& list, std::string_view typed) const
             m_kind == Kind::WebSites ? " web sites" : " search words or phrases";
         return {Outcome::Full, std::string(text),
                 "The list is full: it holds at most " + std::to_string(MaxEntries()) + what +
-                    ". Delete one to add another."};
+                    "; delete one to add another"};
     }
     if (text.find_first_of("\r\n") != std::string_view::npos)
         return {Outcome::LineBreak, std::string(text),
-                "An entry cannot hold a line break: add one entry at a time."};
+                "An entry cannot hold a line break; add one entry at a time"};
     if (text.empty())
         return {Outcome::Empty, {}, {}};
     const std::string stored = StoredForm(text);

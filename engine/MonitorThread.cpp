@@ -6,6 +6,7 @@
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
+#include "PageSearch.h"
 #include "PageText.h"
 #include "SettingsStore.h"
 #include "WexDoc.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -74,6 +76,8 @@ private:
     }
 
     // Opens the current site and searches what it reads; false when it could not be opened.
+    // The page is searched as it arrives, a batch of lines at a time, and never held whole;
+    // the records come in page order, each posted once its batch has been searched.
     bool DownloadAndSearch(CPageText& pageText) {
         const std::string address = m_doc.GetCurrentSite();
         // The index goes with the message: the site may have changed once it is shown.
@@ -93,19 +97,6 @@ private:
             RecordError(std::move(status), false);
         Position(50);
         pageText.RemoveAllLines();
-        // Line by line, as the body arrives, straight into the page text.
-        const CPageFetcher::ReadResult read = fetcher->ReadAllLines(pageText.Lines());
-        if (read == CPageFetcher::ReadResult::End)
-            Position(70);
-        else
-            RecordError(kUnableToRead);
-        fetcher.reset();
-        if (Search(pageText, address) == 1)
-            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
-        return true;
-    }
-
-    int Search(CPageText& pageText, const std::string& address) {
         // However many lines hit, one search of a page rings once.
         bool rang = false;
         const auto beep = [this, &rang] {
@@ -116,12 +107,33 @@ private:
         };
         // Once the program is closing, the lines already read are still searched, but only for
         // a moment, so that a large page never holds up the close.
-        const auto searchStart = std::chrono::steady_clock::now();
-        const auto stop = [this, searchStart] {
-            return m_abort.IsAborted() &&
-                   std::chrono::steady_clock::now() - searchStart > kSearchAfterAbort;
+        std::optional<std::chrono::steady_clock::time_point> abortSeen;
+        const auto stop = [this, &abortSeen] {
+            if (!m_abort.IsAborted())
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (!abortSeen)
+                abortSeen = now;
+            return now - *abortSeen > kSearchAfterAbort;
         };
-        return pageText.FindMatches(address, m_doc, beep, stop);
+        PageSearch search(pageText, address, m_doc, beep, stop);
+        int records = m_doc.GetMatchCount();
+        const CPageFetcher::ReadResult read = fetcher->ReadBatches([&](std::string_view lines) {
+            const bool more = search.Search(lines);
+            if (m_doc.GetMatchCount() != records) {
+                records = m_doc.GetMatchCount();
+                m_host.RequestRedraw(HostView::Status);
+            }
+            return more;
+        });
+        if (read == CPageFetcher::ReadResult::End)
+            Position(70);
+        else
+            RecordError(kUnableToRead);
+        fetcher.reset();
+        if (search.Result() == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        return true;
     }
 
     // Asks for one email alert per record this run has not mailed yet, oldest first.

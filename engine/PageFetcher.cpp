@@ -4,6 +4,7 @@
 #include "CharsetConverter.h"
 #include "EncodingLabels.h"
 #include "FetchAbort.h"
+#include "LineBatch.h"
 #include "LineStore.h"
 #include "PageCharset.h"
 
@@ -274,33 +275,34 @@ public:
     }
 
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
-        // Lines that ReadLine has not handed out yet come first, moved rather than copied when
-        // ReadLine has handed out none.
-        LineStore& batch = m_batch;
+        // Lines that ReadLine has not handed out yet come first.
+        LineBatch& batch = m_lineBatch;
         batch.Clear();
+        std::string_view queued;
         if (m_queueReader->LinesRead() == 0) {
-            std::swap(batch, m_queue);
+            batch.Append(m_queue.EndedText());
         } else {
-            std::string_view queued;
-            while (m_queueReader->Next(queued))
-                batch.AddLine(queued);
-            if (m_queue.HasOpenLine())
-                batch.Append(m_queue.OpenLine());
+            while (m_queueReader->Next(queued)) {
+                batch.Append(queued);
+                batch.Append("\n");
+            }
+        }
+        if (m_queue.HasOpenLine()) {
+            batch.Append(m_queue.OpenLine());
+            batch.SetOpen(true);
         }
         m_queue.Clear();
         m_queueReader.emplace(m_queue);
-        m_sink = &batch;
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
-        if (batch.EndedText().size() >= batchBytes)
+        if (batch.Lines().size() >= batchBytes)
             HandOverBatch();
         Drive([] { return false; });
         if (!m_bFinished)
             FinishText();
         // What was read before a failure is handed over too.
-        if (!m_bSinkStopped && batch.LineCount() > 0)
+        if (!batch.Lines().empty())
             HandOverBatch();
-        m_sink = &m_queue;
         m_batchSink = nullptr;
         batch.Clear();
         return m_result == CURLE_OK && !m_bSinkStopped ? ReadResult::End : ReadResult::Failed;
@@ -338,6 +340,15 @@ private:
             if (m_file.IsOpen()) {
                 ReadFileBlock();
                 continue;
+            }
+            if (m_bPaused) { // the queue has been read: take the held block, and go on
+                m_bPaused = false;
+                if (curl_easy_pause(m_easy.get(), CURLPAUSE_CONT) != CURLE_OK) {
+                    Stop(CURLE_RECV_ERROR);
+                    return;
+                }
+                if (m_bDone || ready())
+                    return;
             }
             int running = 0;
             if (curl_multi_perform(m_multi.get(), &running) != CURLM_OK) {
@@ -508,6 +519,14 @@ private:
         // A fast server can keep one perform call busy for many blocks; an abort ends it here.
         if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
             return 0;
+        // One perform call can take in a whole page from a fast server while the fetcher only
+        // waits for the headers or for ReadLine's next line: libcurl holds the block back once
+        // the queue is a batch long, so that it never grows with the page.
+        if (m_easy && !m_bReplay && m_sink == &m_queue &&
+            m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
+            m_bPaused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         const std::size_t room = m_limits.maxPageBytes - m_received;
         const bool fits = data.size() <= room;
         const std::string_view taken = fits ? data : data.substr(0, room);
@@ -581,6 +600,10 @@ private:
     void Split(std::string_view text) {
         if (text.empty())
             return;
+        if (m_batchSink) {
+            SplitIntoBatch(text);
+            return;
+        }
         LineStore& lines = *m_sink;
         const bool hasCr = std::memchr(text.data(), '\r', text.size()) != nullptr;
         const char* at = text.data();
@@ -597,18 +620,33 @@ private:
             if (!lf)
                 return;
             lines.EndLine();
-            if (m_batchSink && lines.EndedText().size() >= m_batchBytes)
-                HandOverBatch();
             at = lf + 1;
         }
     }
 
-    // The sink takes the ended lines; the open one stays, at the start of the batch. A sink
+    // While ReadBatches runs: the text goes into the batch in bulk, a block at a time (in
+    // pieces between CRs when it has any), and the batch is handed on once it is full.
+    void SplitIntoBatch(std::string_view text) {
+        LineBatch& batch = m_lineBatch;
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        for (const char* cr; (cr = static_cast<const char*>(std::memchr(at, '\r', end - at)));
+             at = cr + 1)
+            batch.Append(std::string_view(at, cr - at));
+        batch.Append(std::string_view(at, end - at));
+        // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
+        const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
+        batch.SetOpen(lf ? lf + 1 < end : true);
+        if (batch.Lines().size() >= m_batchBytes)
+            HandOverBatch();
+    }
+
+    // The sink takes the whole lines; the open one stays, at the start of the batch. A sink
     // that says stop ends the transfer: the next block is refused.
     void HandOverBatch() {
-        if (!m_bSinkStopped && !(*m_batchSink)(m_sink->EndedText()))
+        if (!m_bSinkStopped && !(*m_batchSink)(m_lineBatch.Lines()))
             m_bSinkStopped = true;
-        m_sink->RemoveEndedLines();
+        m_lineBatch.RemoveLines();
     }
 
     // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
@@ -634,10 +672,16 @@ private:
         }
         if (!whole && m_result == CURLE_OK)
             m_result = CURLE_WRITE_ERROR;
-        if (m_result != CURLE_OK)
+        if (m_batchSink) {
+            if (m_result != CURLE_OK)
+                m_lineBatch.DropOpenLine();
+            else
+                m_lineBatch.EndOpenLine();
+        } else if (m_result != CURLE_OK) {
             m_sink->DropOpenLine();
-        else if (m_sink->HasOpenLine())
+        } else if (m_sink->HasOpenLine()) {
             m_sink->EndLine();
+        }
         m_bFinished = true;
     }
 
@@ -678,7 +722,8 @@ private:
     std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
     LineStore* m_sink = &m_queue;
     // While ReadBatches runs: where full batches go, and how large they grow.
-    LineStore m_batch;
+    LineBatch m_lineBatch;
+    bool m_bPaused = false; // a block is held back by libcurl until the queue has been read
     const BatchSink* m_batchSink = nullptr;
     std::size_t m_batchBytes = 0;
     bool m_bSinkStopped = false;

@@ -3,6 +3,7 @@
 
 #include "AlertRequest.h"
 #include "Messages.h"
+#include "PasswordSourceChoice.h"
 #include "SearchStart.h"
 #include "SessionFrontEnd.h"
 #include "SettingsStore.h"
@@ -36,6 +37,14 @@ MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject*
             ShowNewErrors(false);
     });
     connect(m_alertSender.get(), &SmtpAlertSender::finished, this, &MonitorSession::MailFinished);
+    // The desktop's secret store, unless the front end names another source.
+    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
+}
+
+void MonitorSession::SetSmtpOverrides(std::optional<std::string> security,
+                                      std::optional<std::string> user) {
+    m_smtpSecurityOverride = std::move(security);
+    m_smtpUserOverride = std::move(user);
 }
 
 MonitorSession::~MonitorSession() {
@@ -62,6 +71,11 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     SearchStart::LoadRateWithDefault();
     if (options.rate)
         g_searchRate = *options.rate;
+    // The email security as Email Setup last saved it, with the front end's options over it.
+    Preferences mailPreferences;
+    mailPreferences.Load();
+    m_smtp = PasswordSourceChoice::SettingsForRun(mailPreferences, m_smtpSecurityOverride,
+                                                  m_smtpUserOverride);
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
@@ -135,7 +149,7 @@ void MonitorSession::OnSendAlert(int index) {
     // Whatever an earlier alert left in the event is not this alert's end.
     m_signals.AlertDoneEvent().Reset();
     // The record and the settings as they are now, not when the exchange gets to them.
-    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index));
+    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index, m_smtp));
 }
 
 void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
@@ -176,18 +190,21 @@ void MonitorSession::Send(unsigned message, int wParam, int lParam) {
 }
 
 void MonitorSession::RequestRedraw(HostView view) {
-    // The front end hears what had been recorded when the worker asked, in the order of the
-    // worker's messages: what it records later comes after the messages it posts meanwhile.
-    const bool status = view == HostView::Status;
-    const std::uint64_t upTo = status ? m_doc.GetMatchesAdded() : m_doc.GetErrorsAdded();
-    QueueOnMainThread([this, status, upTo] {
-        if (IsClosing())
-            return;
-        if (status)
-            ShowNewRecords(true, upTo);
-        else
-            ShowNewErrors(true, upTo);
-    });
+    // Only what the list held when the worker asked: what it adds later comes with its own
+    // request, in its place among the worker's other messages.
+    if (view == HostView::Status) {
+        const std::uint64_t upTo = m_doc.MatchesAdded();
+        QueueOnMainThread([this, upTo] {
+            if (!IsClosing())
+                ShowNewRecords(true, upTo);
+        });
+    } else {
+        const std::uint64_t upTo = m_doc.ErrorsAdded();
+        QueueOnMainThread([this, upTo] {
+            if (!IsClosing())
+                ShowNewErrors(true, upTo);
+        });
+    }
 }
 
 void MonitorSession::RequestBeep() {

@@ -17,6 +17,7 @@
 #include "MonitorThread.h"
 #include "MonitorWorker.h"
 #include "Preferences.h"
+#include "SmtpSettings.h"
 
 #include <QObject>
 
@@ -27,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class CWexDoc;
 class SessionFrontEnd;
@@ -74,6 +76,10 @@ public:
     // the halt); nothing after. Safe to call more than once.
     void Shutdown();
 
+    // tarvolk-cli's email options, over preferences.conf for every run of the session; nothing
+    // is saved. The settings are read at each start (the dialog cannot change them mid-run).
+    void SetSmtpOverrides(std::optional<std::string> security, std::optional<std::string> user);
+
     MonitorSignals& Signals() { return m_signals; }
     const Preferences& GetPreferences() const { return m_preferences; }
     SmtpAlertSender& AlertSender() { return *m_alertSender; }
@@ -100,7 +106,7 @@ private:
     // Runs `call` on the main thread and waits for it, unless closing has begun (then, and
     // once it begins, it returns at once without the call).
     void CallOnMainThread(std::function<void()> call);
-    // What was added since the front end last heard, up to the given count of all ever added.
+    // The records or errors added since the front end was last told (up to the `upTo`th).
     void ShowNewRecords(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
@@ -111,6 +117,9 @@ private:
     Preferences m_preferences;
     MonitorRunConfig m_config;
     std::unique_ptr<SmtpAlertSender> m_alertSender;
+    std::optional<std::string> m_smtpSecurityOverride;
+    std::optional<std::string> m_smtpUserOverride;
+    SmtpSettings m_smtp; // of the current run
 
     // Main thread only.
     std::uint64_t m_recordsShown = 0;

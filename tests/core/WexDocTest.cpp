@@ -144,9 +144,13 @@ TEST(WexDoc, ConcurrentWritersNeverPassTheCap) {
 TEST(WexDoc, NewEntriesAreTakenOnceEach) {
     CWexDoc doc;
     std::uint64_t seen = 0;
-    for (int i = 0; i < 3; ++i)
-        doc.RecordError("e" + std::to_string(i));
-    EXPECT_EQ(doc.TakeNewErrors(seen), (std::vector<std::string>{"e0", "e1", "e2"}));
+    doc.RecordError("e0");
+    doc.RecordError("e1");
+    const std::uint64_t whenAsked = doc.ErrorsAdded(); // a request that came before e2
+    doc.RecordError("e2");
+    EXPECT_EQ(doc.TakeNewErrors(seen, whenAsked), (std::vector<std::string>{"e0", "e1"}));
+    EXPECT_EQ(doc.TakeNewErrors(seen, whenAsked), std::vector<std::string>{});
+    EXPECT_EQ(doc.TakeNewErrors(seen), (std::vector<std::string>{"e2"}));
     EXPECT_TRUE(doc.TakeNewErrors(seen).empty());
     for (int i = 3; i < 30; ++i) // past the cap: the first seven of these are gone
         doc.RecordError("e" + std::to_string(i));
@@ -167,14 +171,6 @@ TEST(WexDoc, NewEntriesAreTakenOnceEach) {
     doc.ClearMatches(); // a new run
     doc.AddMatch("new");
     EXPECT_EQ(doc.TakeNewMatches(records), (std::vector<std::string>{"new"}));
-
-    // A reader may stop at what had been added at some moment: what came later waits.
-    const std::uint64_t mark = doc.GetMatchesAdded();
-    doc.AddMatch("later");
-    EXPECT_TRUE(doc.TakeNewMatches(records, mark).empty());
-    doc.AddMatch("later still");
-    EXPECT_EQ(doc.TakeNewMatches(records, mark + 1), (std::vector<std::string>{"later"}));
-    EXPECT_EQ(doc.TakeNewMatches(records), (std::vector<std::string>{"later still"}));
 
     CWexDoc shared;
     std::uint64_t reader = 0;

@@ -142,14 +142,19 @@ TEST_F(CliTest, EmptyListsEndWithTheProgramsMessage) {
         CliProcess cli(Args({"--once"}));
         EXPECT_EQ(cli.Wait(10s), 1);
         EXPECT_EQ(cli.Out(), "");
-        EXPECT_EQ(cli.Err(), c.message);
+        // The message first; the hint that follows it is CliListTest's.
+        EXPECT_EQ(cli.Err().rfind(c.message, 0), 0u) << cli.Err();
     }
 }
 
 TEST_F(CliTest, BadUsageExitsWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"stray"},     {"--rate"},     {"--rate", "abc"},  {"--rate", "-1"},
-        {"--rate", "10000"}, {"--rate=1x"}, {"--data-dir"}, {"--data-dir", ""},
+        {"--bogus"},         {"stray"},
+        {"--rate"},          {"--rate", "abc"},
+        {"--rate", "-1"},    {"--rate", "10000"},
+        {"--rate=1x"},       {"--data-dir"},
+        {"--data-dir", ""},  {"--smtp-security", "ssl"},
+        {"--smtp-security"}, {"--smtp-password-file", ""},
     };
     for (const auto& args : cases) {
         CliProcess cli(args);
@@ -159,10 +164,9 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
     CliProcess help({"--help"});
     EXPECT_EQ(help.Wait(10s), 0);
-    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] "
-                               "[--help] [--version]\n",
-                               0),
+    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS]", 0),
               0u);
+    EXPECT_NE(help.Out().find("--smtp-security MODE"), std::string::npos);
     CliProcess version({"--version"});
     EXPECT_EQ(version.Wait(10s), 0);
     EXPECT_EQ(version.Out().rfind("tarvolk-cli ", 0), 0u);

@@ -267,9 +267,14 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceWhenReadInBatches) {
                     1 + static_cast<std::size_t>(gen.Below(static_cast<int>(body.size() + 2))));
             }
             for (const std::size_t batchBytes : batchSizes) {
+                // Blocks of one byte (a batch can end after any line), of a few, or all at once.
+                const int blocks = gen.Below(3);
                 std::vector<std::string> chunks;
                 for (std::size_t at = 0; at < body.size();) {
-                    const std::size_t n = 1 + static_cast<std::size_t>(gen.Below(40));
+                    const std::size_t n = blocks == 0 ? 1
+                                          : blocks == 1
+                                              ? 1 + static_cast<std::size_t>(gen.Below(40))
+                                              : body.size();
                     chunks.push_back(body.substr(at, n));
                     at += n;
                 }

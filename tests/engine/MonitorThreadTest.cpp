@@ -127,8 +127,10 @@ TEST_F(MonitorThreadTest, OneCycleWithAHit) {
     host.doc.RecordError("stale error");
     StopAt("D1");
     EXPECT_EQ(Run(), 0);
+    // The page is searched while it is read: its beep and the redraw for its new record come
+    // before the read has ended (p70).
     EXPECT_EQ(host.Trace(), "rs re m0 "
-                            "p0 c p5 p10 p50 p70 b M1 rs p100 "
+                            "p0 c p5 p10 p50 b rs p70 M1 rs p100 "
                             "p0 D10 D9 D8 D7 D6 D5 D4 D3 D2 D1 h");
     ASSERT_EQ(host.doc.GetMatchCount(), 1);
     EXPECT_EQ(host.doc.GetMatch(0), "stock market found at " + Url("/stock") +
@@ -147,8 +149,8 @@ TEST_F(MonitorThreadTest, ThreeSitesWithAFailingMiddleOne) {
     EXPECT_EQ(host.CheckedSites(), (std::vector<std::string>{Url("/quiet"), bad, Url("/stock"),
                                                              Url("/quiet"), bad, Url("/stock")}));
     // "nothing" is on the first page only.
-    const std::string found = "p0 c p5 p10 p50 p70 b M1 rs p100 p0";
-    const std::string foundAgain = "p0 c p5 p10 p50 p70 b M1 p100 p0"; // no new record
+    const std::string found = "p0 c p5 p10 p50 b rs p70 M1 rs p100 p0";
+    const std::string foundAgain = "p0 c p5 p10 p50 b p70 M1 p100 p0"; // no new record
     const std::string failed = "p0 c p5 p10 re p0";                    // and no pause
     const std::string notFound = "p0 c p5 p10 p50 p70 p100 p0";
     EXPECT_EQ(host.Trace(), "rs re m0 " + found + " " + failed + " " + notFound + " " + foundAgain +
@@ -178,7 +180,7 @@ TEST_F(MonitorThreadTest, AReadFailureIsCountedAndTheLinesBeforeAreSearched) {
     Prepare({Url("/cut-off")}, {"stock"});
     StopAt("p100");
     Run();
-    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 re b M1 rs p100 p0 h");
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 b rs re M1 rs p100 p0 h");
     EXPECT_EQ(host.doc.GetError(0), kUnableToRead);
     EXPECT_EQ(host.doc.GetDownloadErrors(), 1);
     EXPECT_EQ(host.doc.GetMatchCount(), 1);
@@ -190,7 +192,7 @@ TEST_F(MonitorThreadTest, AnErrorStatusLeavesAnEntryAndThePageIsStillSearched) {
     Prepare({Url("/gone")}, {"stock"});
     StopAt("p100");
     Run();
-    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 re p50 p70 b M1 rs p100 p0 h");
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 re p50 b rs p70 M1 rs p100 p0 h");
     EXPECT_EQ(host.doc.GetErrorCount(), 1);
     EXPECT_EQ(host.doc.GetError(0), "HTTP 404 Not Found - " + Url("/gone"));
     EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
@@ -208,7 +210,7 @@ TEST_F(MonitorThreadTest, NewRecordsAskForAlertsOldestFirst) {
     };
     Run();
     // Two hits on the page, one beep.
-    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b M1 rs a E0 a E1 p100 p0 h");
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 b rs p70 M1 rs a E0 a E1 p100 p0 h");
     EXPECT_EQ(host.doc.GetMatchCount(), 2);
 }
 
@@ -238,7 +240,7 @@ TEST_F(MonitorThreadTest, AStopEndsTheWaitForTheMailServerAtOnce) {
     Run(MonitorTiming{5ms, 5s});
     EXPECT_LT(Clock::now() - start, 1s);
     // The second record is still handed over, without a wait.
-    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b M1 rs a E0 a E1 p100 p0 h");
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 b rs p70 M1 rs a E0 a E1 p100 p0 h");
 }
 
 TEST_F(MonitorThreadTest, NoPauseWithRateZeroOrAfterTheLastSiteOfOneRound) {
@@ -297,7 +299,7 @@ TEST_F(MonitorThreadTest, AnAlertThatNeverEndsIsWaitedForAtMostTheAlertWait) {
     const auto start = Clock::now();
     Run(MonitorTiming{5ms, 300ms});
     EXPECT_GE(Clock::now() - start, 300ms);
-    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 p70 b M1 rs a E0 p100 p0 h");
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 b rs p70 M1 rs a E0 p100 p0 h");
 }
 
 TEST_F(MonitorThreadTest, StopDuringTheCountdownEndsAtTheNextSecond) {

@@ -4,15 +4,18 @@
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
 #include "MonitorSession.h"
 
+#include "FixedPasswordSource.h"
 #include "LocalServer.h"
 #include "LoopbackListener.h"
 #include "MonitorThread.h"
 #include "ScriptedSmtpServer.h"
 #include "SearchStart.h"
+#include "SecureSmtpServer.h"
 #include "SettingsReset.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
 #include "TempDataDir.h"
+#include "TestCertificates.h"
 #include "TestFrontEnd.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
@@ -233,6 +236,37 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
     EXPECT_NE(smtp.Sessions()[1].data.find("Subject: beta found - Email Alert\r\n"),
               std::string::npos);
     EXPECT_TRUE(front.errors.empty()) << front.errors.front();
+}
+
+// Both programs: the security and login that Email Setup saved in preferences.conf are those of
+// the next run; each new record goes out over STARTTLS after a login, and a refused login is an
+// entry that says so.
+TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.ok);
+    QSocket::SetExtraCaCertificates({certs.ca});
+    SecureSmtpOptions options;
+    options.certificate = certs.server;
+    options.key = certs.serverKey;
+    SecureSmtpServer smtp(options);
+    Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
+    for (const std::string& password : {options.password, std::string("wrong")}) {
+        session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
+        const std::size_t before = smtp.Sessions().size();
+        ASSERT_TRUE(RunOnce());
+        ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+        ASSERT_EQ(smtp.Sessions().size(), before + 2);
+        for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
+            EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
+            EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);
+        }
+    }
+    QSocket::SetExtraCaCertificates({});
+    ASSERT_EQ(front.errors.size(), 2u);
+    for (const std::string& error : front.errors)
+        EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
 }
 
 TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {

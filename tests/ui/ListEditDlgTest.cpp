@@ -81,11 +81,11 @@ void Type(QComboBox* combo, const QString& text) {
 const QString kSitePrompt = QStringLiteral("Enter or Select Web Site");
 const QString kWordPrompt = QStringLiteral("Enter Word or Phrase (case ignored)");
 const QString kSitesFull =
-    QStringLiteral("The list is full: it holds at most 20 web sites. Delete one to add another.");
+    QStringLiteral("The list is full: it holds at most 20 web sites; delete one to add another");
 const QString kWordsFull = QStringLiteral(
-    "The list is full: it holds at most 100 search words or phrases. Delete one to add another.");
+    "The list is full: it holds at most 100 search words or phrases; delete one to add another");
 const QString kLineBreak =
-    QStringLiteral("An entry cannot hold a line break: add one entry at a time.");
+    QStringLiteral("An entry cannot hold a line break; add one entry at a time");
 
 QString Listed(const QString& text) {
     return text + QStringLiteral(" is already in the list");

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ListCommands.h"
+
+#include "DataDirectory.h"
+#include "Limits.h"
+#include "SettingsStore.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace ListCommands {
+
+namespace {
+
+void Print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+// The argument as a shell reads it back: quoted unless it is plainly safe.
+std::string ShellWord(const std::string& text) {
+    const bool plain = !text.empty() &&
+                       text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789/._-:+=@%,") == std::string::npos;
+    if (plain)
+        return text;
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string Listing() {
+    std::string text = "Data directory: " + DataDirectory::Path() + "\n";
+    const auto list = [&](const char* title, const char* file, const StringList& entries,
+                          int most) {
+        text += std::string(title) + " (" + file + "), " + std::to_string(entries.GetCount()) +
+                " of at most " + std::to_string(most) + ":\n";
+        if (entries.IsEmpty())
+            text += "  (none)\n";
+        for (const std::string& entry : entries)
+            text += "  " + entry + "\n";
+    };
+    list("Web sites", SettingsFiles::kWebSites, g_webSites, Limits::kMaxSites);
+    list("Search words and phrases", SettingsFiles::kSearchWords, g_searchWords, Limits::kMaxWords);
+    const int rate = g_searchRate.load();
+    text += std::string("Search rate (") + SettingsFiles::kSearchRate + "): ";
+    if (rate == 0)
+        text += "none saved, " + std::to_string(Limits::kDefaultRate) + " seconds are used\n";
+    else
+        text += std::to_string(rate) + " seconds\n";
+    return text;
+}
+
+} // namespace
+
+int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err) {
+    using Op = CommandLine::ListStep::Op;
+    const std::string folder = DataDirectory::Path();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        Print(err, "tarvolk-cli: cannot create the data directory " + folder + ": " + ec.message() +
+                       "\n");
+        return 1;
+    }
+    LoadWebSites();
+    LoadSearchWords();
+    LoadSearchRate();
+
+    const ListRules siteRules(ListRules::Kind::WebSites);
+    const ListRules wordRules(ListRules::Kind::SearchWords);
+    bool sitesChanged = false;
+    bool wordsChanged = false;
+    for (const CommandLine::ListStep& step : steps) {
+        if (step.op == Op::List) {
+            Print(out, Listing());
+            continue;
+        }
+        const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
+        const ListRules& rules = sites ? siteRules : wordRules;
+        StringList& list = sites ? g_webSites : g_searchWords;
+        const bool add = step.op == Op::AddSite || step.op == Op::AddWord;
+        const ListRules::Result result =
+            add ? rules.Add(list, step.text) : rules.Delete(list, step.text);
+        if (!result.Changed()) {
+            std::string why = result.message;
+            if (result.outcome == ListRules::Outcome::Empty)
+                why = add ? "an empty entry cannot be added" : "no empty entry is in the list";
+            Print(err, "tarvolk-cli: " + why + "; nothing was saved\n");
+            return 1;
+        }
+        (sites ? sitesChanged : wordsChanged) = true;
+        Print(out, result.message + "\n");
+    }
+
+    std::string problem;
+    if (sitesChanged && !SaveWebSites(&problem)) {
+        Print(err, "tarvolk-cli: could not save the web sites to " +
+                       DataDirectory::FilePath(SettingsFiles::kWebSites) + " (" + problem + ")\n");
+        return 1;
+    }
+    if (wordsChanged && !SaveSearchWords(&problem)) {
+        Print(err, "tarvolk-cli: could not save the search words to " +
+                       DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
+                       ")\n");
+        return 1;
+    }
+    return 0;
+}
+
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument) {
+    const bool sites = kind == ListRules::Kind::WebSites;
+    const std::string file =
+        DataDirectory::FilePath(sites ? SettingsFiles::kWebSites : SettingsFiles::kSearchWords);
+    std::string command = "tarvolk-cli";
+    if (!dataDirArgument.empty())
+        command += " --data-dir " + ShellWord(dataDirArgument);
+    command += sites ? " --add-site https://example.org/page" : " --add-word 'a word or phrase'";
+    return std::string("The ") + (sites ? "web page addresses" : "search words and phrases") +
+           " are read from " + file + ", one a line.\nAdd one with:\n  " + command + "\n";
+}
+
+} // namespace ListCommands

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// tarvolk-cli's list commands (--add-site, --remove-site, --add-word, --remove-word, --list):
+// the web site and word lists changed by the dialogs' own rules (ListRules) through the settings
+// store and its saves, and the hint a new user gets when a list is empty. Main thread only.
+
+#include "CommandLine.h"
+#include "ListRules.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ListCommands {
+
+// Runs the steps in order on the lists of the data directory (made when it is missing) and
+// saves the lists they changed once every step has worked. What each step did goes to `out`;
+// a refusal or a failed save to `err`, and nothing is saved then. Returns the exit status:
+// 0, or 1 when a step was refused or a save failed.
+int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err);
+
+// For a list found empty at the start of a run: where its file is and the command that fills
+// it. `dataDirArgument` is the --data-dir given, or empty.
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument);
+
+} // namespace ListCommands

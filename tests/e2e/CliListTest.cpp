@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: Apache-2.0
+// tarvolk-cli's list commands and first-run guidance: steps run one after the other on one data
+// folder, each with the exit status, output and files it must leave. The rules are the list
+// dialogs' own (ListRules); these steps check that the commands use them and save by them.
+#include "CliProcess.h"
+#include "LocalServer.h"
+#include "TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Step {
+    std::vector<std::string> args; // after --data-dir DIR
+    int exit;
+    std::string out;                  // exactly
+    std::string err;                  // exactly
+    std::optional<std::string> sites; // websites.dat afterwards; nullopt: not there
+    std::optional<std::string> words; // words.dat afterwards
+};
+
+std::string Full(int count) {
+    std::string sites;
+    for (int i = 1; i <= count; ++i)
+        sites += "http://site" + std::to_string(i) + ".example.org/\r\n";
+    return sites;
+}
+
+void RunSteps(const fs::path& folder, const std::vector<Step>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        std::vector<std::string> args = {"--data-dir", folder.string()};
+        args.insert(args.end(), step.args.begin(), step.args.end());
+        CliProcess cli(args);
+        const std::string where = "step " + std::to_string(i) + " (" + step.args.front() + ")";
+        EXPECT_EQ(cli.Wait(10s), step.exit) << where << "\n" << cli.Err();
+        EXPECT_EQ(cli.Out(), step.out) << where;
+        EXPECT_EQ(cli.Err(), step.err) << where;
+        const auto contents = [&](const char* name) -> std::optional<std::string> {
+            std::ifstream in(folder / name, std::ios::binary);
+            if (!in)
+                return std::nullopt;
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(contents("websites.dat"), step.sites) << where;
+        EXPECT_EQ(contents("words.dat"), step.words) << where;
+    }
+}
+
+const std::string kSaved = "; nothing was saved\n";
+
+} // namespace
+
+TEST(CliListCommands, StepsOnOneFolder) {
+    TempDataDir data;
+    const fs::path folder = data.Path() / "not" / "yet";
+    const std::string a = "http://example.org/a";
+    RunSteps(
+        folder,
+        {
+            // The folder is made; the address gets its scheme.
+            {{"--add-site", "example.org/a"},
+             0,
+             "Added " + a + " to list\n",
+             "",
+             a + "\r\n",
+             std::nullopt},
+            {{"--add-site", "EXAMPLE.org/A"},
+             1,
+             "",
+             "tarvolk-cli: http://EXAMPLE.org/A is already in the list" + kSaved,
+             a + "\r\n",
+             std::nullopt},
+            // Every step works or nothing is saved.
+            {{"--add-word", "Stock Market", "--add-word", "STOCK market"},
+             1,
+             "Added Stock Market to list\n",
+             "tarvolk-cli: STOCK market is already in the list" + kSaved,
+             a + "\r\n",
+             std::nullopt},
+            {{"--add-word", "Stock Market", "--add-word=shares", "--add-word", "pasted\r\n"},
+             0,
+             "Added Stock Market to list\nAdded shares to list\nAdded pasted to list\n",
+             "",
+             a + "\r\n",
+             "Stock Market\r\nshares\r\npasted\r\n"},
+            {{"--add-word", "two\nlines"},
+             1,
+             "",
+             "tarvolk-cli: An entry cannot hold a line break; add one entry at a time" + kSaved,
+             a + "\r\n",
+             "Stock Market\r\nshares\r\npasted\r\n"},
+            {{"--add-word", ""},
+             1,
+             "",
+             "tarvolk-cli: an empty entry cannot be added" + kSaved,
+             a + "\r\n",
+             "Stock Market\r\nshares\r\npasted\r\n"},
+            {{"--remove-word", "STOCK MARKET", "--remove-site", a},
+             0,
+             "Deleted STOCK MARKET from list\nDeleted " + a + " from list\n",
+             "",
+             "",
+             "shares\r\npasted\r\n"},
+            {{"--remove-word", "absent"},
+             1,
+             "",
+             "tarvolk-cli: absent is not in the list" + kSaved,
+             "",
+             "shares\r\npasted\r\n"},
+            {{"--add-site", "https://example.org/b", "--list"},
+             0,
+             "Added https://example.org/b to list\n"
+             "Data directory: " +
+                 folder.string() +
+                 "/\n"
+                 "Web sites (websites.dat), 1 of at most 20:\n"
+                 "  https://example.org/b\n"
+                 "Search words and phrases (words.dat), 2 of at most 100:\n"
+                 "  shares\n  pasted\n"
+                 "Search rate (settings.dat): none saved, 10 seconds are used\n",
+             "",
+             "https://example.org/b\r\n",
+             "shares\r\npasted\r\n"},
+            {{"--list", "--once"},
+             2,
+             "",
+             "tarvolk-cli: the list commands change or show the lists and run no monitor; "
+             "--once belongs to a monitoring run\nTry 'tarvolk-cli --help' for more "
+             "information.\n",
+             "https://example.org/b\r\n",
+             "shares\r\npasted\r\n"},
+        });
+}
+
+TEST(CliListCommands, FullListAndFailedSaveSayWhy) {
+    TempDataDir data;
+    data.Write("websites.dat", Full(20));
+    RunSteps(data.Path(),
+             {
+                 {{"--add-site", "example.org/21"},
+                  1,
+                  "",
+                  "tarvolk-cli: The list is full: it holds at most 20 web sites; delete one to "
+                  "add another" +
+                      kSaved,
+                  Full(20),
+                  std::nullopt},
+             });
+    // words.dat is a link to a folder that is gone: the save says so and changes nothing.
+    const fs::path gone = data.Path() / "gone" / "words.dat";
+    fs::create_symlink(gone, data.File("words.dat"));
+    CliProcess cli({"--data-dir", data.Path().string(), "--add-word", "x"});
+    EXPECT_EQ(cli.Wait(10s), 1);
+    EXPECT_EQ(cli.Out(), "Added x to list\n");
+    EXPECT_EQ(cli.Err(), "tarvolk-cli: could not save the search words to " +
+                             data.File("words.dat").string() + " (" +
+                             data.File("words.dat").string() + " is a symbolic link to " +
+                             gone.string() + ", which does not exist)\n");
+    EXPECT_TRUE(fs::is_symlink(data.File("words.dat")));
+}
+
+// A new user on a machine without a display gets from nothing to a first record with what
+// tarvolk-cli prints alone.
+TEST(CliListCommands, FirstRunGuidesToAFirstRecord) {
+    ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
+    LocalServer server([](httplib::Server& http) {
+        http.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Tickets are on sale</p>\n", "text/html");
+        });
+    });
+    TempDataDir data;
+    const fs::path folder = data.Path() / "mine";
+    const std::string dirArg = folder.string();
+
+    CliProcess missing({"--data-dir", dirArg});
+    EXPECT_EQ(missing.Wait(10s), 1);
+    EXPECT_EQ(missing.Err(), "tarvolk-cli: the data directory " + dirArg +
+                                 " does not exist; the list commands make it (see --help)\n");
+
+    CliProcess list({"--data-dir", dirArg, "--list"});
+    EXPECT_EQ(list.Wait(10s), 0);
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    CliProcess noSites({"--data-dir", dirArg});
+    EXPECT_EQ(noSites.Wait(10s), 1);
+    EXPECT_EQ(noSites.Err(), "A web site must be entered to perform a search\n"
+                             "The web page addresses are read from " +
+                                 dirArg +
+                                 "/websites.dat, one a line.\n"
+                                 "Add one with:\n"
+                                 "  tarvolk-cli --data-dir " +
+                                 dirArg + " --add-site https://example.org/page\n");
+    const std::string page = server.Url("/page");
+    CliProcess addSite({"--data-dir", dirArg, "--add-site", page});
+    EXPECT_EQ(addSite.Wait(10s), 0);
+
+    CliProcess noWords({"--data-dir", dirArg});
+    EXPECT_EQ(noWords.Wait(10s), 1);
+    EXPECT_NE(noWords.Err().find("--add-word 'a word or phrase'\n"), std::string::npos)
+        << noWords.Err();
+    CliProcess addWord({"--data-dir", dirArg, "--add-word", "on sale"});
+    EXPECT_EQ(addWord.Wait(10s), 0);
+
+    CliProcess run({"--data-dir", dirArg, "--once"});
+    EXPECT_EQ(run.Wait(20s), 0) << run.Err();
+    EXPECT_EQ(run.Out(), "on sale found at " + page +
+                             " in the following html text: <p>tickets are ON SALE</p>\n");
+}
