@@ -2,6 +2,7 @@
 #include "MonitorThread.h"
 
 #include "FetchAbort.h"
+#include "FetchMessages.h"
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
@@ -85,9 +86,15 @@ private:
         auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
         Position(10);
         if (fetcher->HasFailed() == 1) {
-            RecordError(kUnableToOpen + address);
+            RecordError(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()));
             return false;
         }
+        // A page that answers with an error status is still searched; the entry only tells
+        // that it has gone wrong, and is no failed download.
+        if (std::string status = FetchMessages::HttpError(fetcher->GetResponseCode(),
+                                                          fetcher->GetStatusText(), address);
+            !status.empty())
+            RecordError(std::move(status), false);
         Position(50);
         pageText.RemoveAllLines();
         // However many lines hit, one search of a page rings once.
@@ -167,10 +174,11 @@ private:
         }
     }
 
-    void RecordError(std::string message) {
+    void RecordError(std::string message, bool failedDownload = true) {
         m_doc.RecordError(std::move(message));
         m_host.RequestRedraw(HostView::Errors);
-        m_doc.IncrementDownloadErrors();
+        if (failedDownload)
+            m_doc.IncrementDownloadErrors();
     }
 
     MonitorHost& m_host;

@@ -85,8 +85,8 @@ TEST_F(CliTest, OnceRunPrintsEachNewRecordAndTheStatusLines) {
                              Record("stock", news, "<b>STOCK</b> up") +
                              Record("caf\xc3\xa9", cafe, "le CAF\xc3\x89 du march\xc3\xa9"));
     EXPECT_EQ(cli.Err(), " Checking " + news + " ...\n" + " Checking " + bad + " ...\n" +
-                             "error: Unable to open requested URL - " + bad + "\n" + " Checking " +
-                             cafe + " ...\n" +
+                             "error: Unable to open requested URL - " + bad +
+                             " (Connection refused)\n" + " Checking " + cafe + " ...\n" +
                              " Search Halted  :  Download Attempts 3  :  Download Errors 1 \n");
     EXPECT_FALSE(std::filesystem::exists(data.File("settings.dat"))); // --rate saves nothing
 }
@@ -99,7 +99,7 @@ TEST_F(CliTest, OneCountdownLinePerPause) {
     EXPECT_EQ(cli.Out(), "");
     EXPECT_EQ(cli.Err(),
               " Checking " + bad + " ...\n" + "error: Unable to open requested URL - " + bad +
-                  "\n" +
+                  " (Connection refused)\n" +
                   " Done  :  Checking next web page in 0002 secs.  :  Download Attempts 1  :  "
                   "Download Errors 1 \n" +
                   " Checking " + Url("/news.html") + " ...\n" +

@@ -121,7 +121,8 @@ TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     ASSERT_TRUE(RunOnce());
     ASSERT_EQ(doc.GetMatchCount(), 2);
     EXPECT_EQ(front.records, (std::vector<std::string>{doc.GetMatch(0), doc.GetMatch(1)}));
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.errors,
+              (std::vector<std::string>{kUnableToOpen + closed + " (Connection refused)"}));
     EXPECT_EQ(front.pages, (std::vector<int>{SHOW_LOCAL_PAGE, SHOW_CURRENT_SITE}));
     // Each check names its own site, however late the front end shows it.
     std::vector<int> checked;
@@ -139,7 +140,8 @@ TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     front.errors.clear();
     ASSERT_TRUE(RunOnce());
     EXPECT_EQ(front.records.size(), 2u);
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.errors,
+              (std::vector<std::string>{kUnableToOpen + closed + " (Connection refused)"}));
     EXPECT_EQ(front.halts, 2);
 }
 
