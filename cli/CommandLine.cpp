@@ -109,6 +109,27 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                            std::to_string(kMaxRate) + ", not '" + *text + "'");
             line.rate = rate;
             runOption = runOption.empty() ? "--rate" : runOption;
+        } else if (arg == "--test-email") {
+            line.testEmail = true;
+            runOption = runOption.empty() ? "--test-email" : runOption;
+        } else if (is("--smtp-security")) {
+            const auto security = value("--smtp-security");
+            if (!security || (*security != "none" && *security != "starttls" && *security != "tls"))
+                return Bad("--smtp-security takes none, starttls or tls");
+            line.smtpSecurity = *security;
+            runOption = runOption.empty() ? "--smtp-security" : runOption;
+        } else if (is("--smtp-user")) {
+            const auto user = value("--smtp-user");
+            if (!user)
+                return Bad("--smtp-user needs a login name (an empty one means no login)");
+            line.smtpUser = *user;
+            runOption = runOption.empty() ? "--smtp-user" : runOption;
+        } else if (is("--smtp-password-file")) {
+            const auto file = value("--smtp-password-file");
+            if (!file || file->empty())
+                return Bad("--smtp-password-file needs a file");
+            line.smtpPasswordFile = *file;
+            runOption = runOption.empty() ? "--smtp-password-file" : runOption;
         } else {
             return Bad("unknown argument '" + std::string(arg) + "'");
         }
@@ -129,7 +150,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 
 std::string CommandLine::Usage() {
     return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--notify] [--new-only]\n"
-           "                   [--status] [--help] [--version]\n"
+           "                   [--status] [--smtp-security MODE] [--smtp-user NAME]\n"
+           "                   [--smtp-password-file FILE] [--test-email] [--help] [--version]\n"
            "       tarvolk-cli [--data-dir DIR] LIST-COMMAND...\n"
            "       tarvolk-cli [--data-dir DIR] --history [--since DATE]\n"
            "\n"
@@ -146,6 +168,14 @@ std::string CommandLine::Usage() {
            "  --status          print each site's status after every round and at the end\n"
            "  --history         print the kept history of records (history.csv), oldest first\n"
            "  --since DATE      with --history: only from DATE (YYYY-MM-DD[THH:MM[:SS]])\n"
+           "  --smtp-security MODE  none, starttls or tls: how email alerts reach the server,\n"
+           "                    for this run (over smtp.security of preferences.conf)\n"
+           "  --smtp-user NAME  log in to the SMTP server as NAME, for this run (empty: none)\n"
+           "  --smtp-password-file FILE  the login's password: the first line of FILE, which\n"
+           "                    only its owner may read (also TARVOLK_SMTP_PASSWORD_FILE; else\n"
+           "                    $CREDENTIALS_DIRECTORY/smtp-password, else the secret store)\n"
+           "  --test-email      send one test email through the settings, show the exchange\n"
+           "                    as it happens, and exit (0: sent)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"

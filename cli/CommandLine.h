@@ -2,7 +2,8 @@
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--notify] [--new-only] [--status]
-//               [--help] [--version]
+//               [--smtp-security none|starttls|tls] [--smtp-user NAME]
+//               [--smtp-password-file FILE] [--test-email] [--help] [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
 //               --remove-word WORD | --list)...
@@ -36,6 +37,11 @@ struct CommandLine {
     bool newOnly = false;              // alert only on lines not seen before, for this run
     bool status = false;               // print the per-site status table after each round
     std::optional<std::int64_t> since; // for History: entries from this moment on
+    // Email settings for this run, over preferences.conf; nothing is saved.
+    std::optional<std::string> smtpSecurity; // "none", "starttls" or "tls"
+    std::optional<std::string> smtpUser;
+    std::string smtpPasswordFile; // empty: TARVOLK_SMTP_PASSWORD_FILE, credentials, secret store
+    bool testEmail = false;       // send one test email, show the exchange, exit
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 

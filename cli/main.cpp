@@ -10,9 +10,12 @@
 #include "HistoryCommand.h"
 #include "ListCommands.h"
 #include "MonitorSession.h"
+#include "PasswordSourceChoice.h"
 #include "SignalPipe.h"
+#include "SmtpAlertSender.h"
 #include "TarvolkVersion.h"
 #include "Terminal.h"
+#include "TestEmailCommand.h"
 #include "WexDoc.h"
 
 #include <QCoreApplication>
@@ -76,6 +79,11 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     });
     MonitorSession session(doc, console);
     session.OnInitialUpdate();
+    if (commandLine.testEmail)
+        return TestEmailCommand::Run(commandLine, session.GetPreferences());
+    session.SetSmtpOverrides(commandLine.smtpSecurity, commandLine.smtpUser);
+    session.AlertSender().SetPasswordSource(
+        PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
     console.SetStatusTable(commandLine.status);
     MonitorSession::StartOptions options{commandLine.rate, commandLine.once};
     if (commandLine.newOnly)

@@ -2,6 +2,7 @@
 #include "MonitorThread.h"
 
 #include "FetchAbort.h"
+#include "FetchMessages.h"
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
@@ -97,10 +98,18 @@ private:
         Position(10);
         check.httpStatus = fetcher->GetResponseCode();
         if (fetcher->HasFailed() == 1) {
-            check.failed = true;
-            check.error = Failure(*fetcher, kUnableToOpen + address, check);
+            Failure(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()), {}, check);
             Report(check, began, recordsBefore);
             return false;
+        }
+        // A page that answers with an error status is still searched; the entry only tells
+        // that it has gone wrong, and is no failed download (the site's status counts it).
+        if (std::string status = FetchMessages::HttpError(fetcher->GetResponseCode(),
+                                                          fetcher->GetStatusText(), address);
+            !status.empty()) {
+            check.failed = true;
+            check.error = status;
+            RecordError(std::move(status), false);
         }
         Position(50);
         pageText.RemoveAllLines();
@@ -135,12 +144,10 @@ private:
             }
             return more;
         });
-        if (read == CPageFetcher::ReadResult::End) {
+        if (read == CPageFetcher::ReadResult::End)
             Position(70);
-        } else {
-            check.failed = true;
-            check.error = Failure(*fetcher, kUnableToRead, check);
-        }
+        else
+            Failure(kUnableToRead, fetcher->GetErrorText(), check);
         fetcher.reset();
         if (search.Result() == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
@@ -148,20 +155,19 @@ private:
         return true;
     }
 
-    // The entry of a failed open or read: the program's text, or, when the user's stop-now
-    // ended the download, one that says so and counts no download error. Returns what the
-    // site's status shows: the entry and the fetcher's reason.
-    std::string Failure(const CPageFetcher& fetcher, std::string entry, SiteCheck& check) {
+    // A failed open or read: the program's entry, or, when the user's stop-now ended the
+    // download, one that says so and counts no download error. The site's status shows the
+    // entry, and the fetcher's reason when the entry does not hold it.
+    void Failure(const std::string& entry, const std::string& reason, SiteCheck& check) {
+        check.failed = true;
         if (m_abort.IsAbortedByUser()) {
             check.stoppedByUser = true;
-            entry = kStoppedByUser + check.address;
-            m_doc.RecordError(entry);
-            m_host.RequestRedraw(HostView::Errors);
-            return entry;
+            check.error = kStoppedByUser + check.address;
+            RecordError(check.error, false);
+            return;
         }
+        check.error = reason.empty() ? entry : entry + " (" + reason + ")";
         RecordError(entry);
-        const std::string why = fetcher.GetErrorText();
-        return why.empty() ? entry : entry + " (" + why + ")";
     }
 
     void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
@@ -215,10 +221,11 @@ private:
         }
     }
 
-    void RecordError(std::string message) {
+    void RecordError(std::string message, bool failedDownload = true) {
         m_doc.RecordError(std::move(message));
         m_host.RequestRedraw(HostView::Errors);
-        m_doc.IncrementDownloadErrors();
+        if (failedDownload)
+            m_doc.IncrementDownloadErrors();
     }
 
     MonitorHost& m_host;

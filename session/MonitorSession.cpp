@@ -7,6 +7,7 @@
 #include "HistoryFile.h"
 #include "MatchRecord.h"
 #include "Messages.h"
+#include "PasswordSourceChoice.h"
 #include "SearchStart.h"
 #include "SessionFrontEnd.h"
 #include "SettingsStore.h"
@@ -61,6 +62,14 @@ MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject*
             ShowNewErrors(false);
     });
     connect(m_alertSender.get(), &SmtpAlertSender::finished, this, &MonitorSession::MailFinished);
+    // The desktop's secret store, unless the front end names another source.
+    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
+}
+
+void MonitorSession::SetSmtpOverrides(std::optional<std::string> security,
+                                      std::optional<std::string> user) {
+    m_smtpSecurityOverride = std::move(security);
+    m_smtpUserOverride = std::move(user);
 }
 
 MonitorSession::~MonitorSession() {
@@ -105,6 +114,11 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     SearchStart::LoadRateWithDefault();
     if (options.rate)
         g_searchRate = *options.rate;
+    // The email security as Email Setup last saved it, with the front end's options over it.
+    Preferences mailPreferences;
+    mailPreferences.Load();
+    m_smtp = PasswordSourceChoice::SettingsForRun(mailPreferences, m_smtpSecurityOverride,
+                                                  m_smtpUserOverride);
 
     if (!m_history)
         m_history = std::make_unique<HistoryFile>();
@@ -199,7 +213,7 @@ void MonitorSession::OnSendAlert(int index) {
     // Whatever an earlier alert left in the event is not this alert's end.
     m_signals.AlertDoneEvent().Reset();
     // The record and the settings as they are now, not when the exchange gets to them.
-    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index));
+    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index, m_smtp));
 }
 
 void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
@@ -236,7 +250,15 @@ void MonitorSession::Post(unsigned message, int wParam, int lParam) {
 }
 
 void MonitorSession::Send(unsigned message, int wParam, int lParam) {
-    CallOnMainThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+    const bool handled = CallOnMainThread(
+        [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+    if (!handled && message == WM_SEND_ALERT) {
+        // Closing kept this alert from the sender: it must not vanish without a word. The
+        // entry reaches the front end with the last ones Shutdown tells.
+        const std::string record = m_doc.GetMatch(wParam);
+        m_doc.RecordError(
+            SmtpAlertSender::DroppedAtExitEntry(record, AlertRequest::WordOf(m_doc, record)));
+    }
 }
 
 void MonitorSession::RequestRedraw(HostView view) {
@@ -320,10 +342,10 @@ void MonitorSession::SiteChecked(const SiteCheck& check) {
     });
 }
 
-void MonitorSession::CallOnMainThread(std::function<void()> call) {
+bool MonitorSession::CallOnMainThread(std::function<void()> call) {
     if (QThread::currentThread() == thread()) {
         call();
-        return;
+        return true;
     }
     // A flag of our own instead of a blocking queued call: closing must be able to release a
     // worker that waits here while the main thread itself waits for that worker.
@@ -331,9 +353,13 @@ void MonitorSession::CallOnMainThread(std::function<void()> call) {
     {
         std::lock_guard lock(m_callMutex);
         if (m_closing)
-            return;
+            return false;
     }
     QueueOnMainThread([this, handled, call = std::move(call)] {
+        // Closing begins on this thread too, so a call that runs here was handled, and one that
+        // finds closing begun has not been and never will be.
+        if (IsClosing())
+            return;
         call();
         {
             std::lock_guard lock(m_callMutex);
@@ -343,6 +369,7 @@ void MonitorSession::CallOnMainThread(std::function<void()> call) {
     });
     std::unique_lock lock(m_callMutex);
     m_callDone.wait(lock, [&] { return *handled || m_closing; });
+    return *handled;
 }
 
 bool MonitorSession::IsClosing() const {

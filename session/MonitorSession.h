@@ -21,6 +21,7 @@
 #include "MonitorWorker.h"
 #include "Preferences.h"
 #include "SiteStatusTable.h"
+#include "SmtpSettings.h"
 
 #include <QObject>
 
@@ -31,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class CWexDoc;
 class DesktopNotifier;
@@ -104,6 +106,10 @@ public:
     // the halt); nothing after. Safe to call more than once.
     void Shutdown();
 
+    // tarvolk-cli's email options, over preferences.conf for every run of the session; nothing
+    // is saved. The settings are read at each start (the dialog cannot change them mid-run).
+    void SetSmtpOverrides(std::optional<std::string> security, std::optional<std::string> user);
+
     MonitorSignals& Signals() { return m_signals; }
     const Preferences& GetPreferences() const { return m_preferences; }
     SmtpAlertSender& AlertSender() { return *m_alertSender; }
@@ -131,8 +137,8 @@ private:
     // Runs `call` on the main thread's event loop, in the order of the calls; returns at once.
     void QueueOnMainThread(std::function<void()> call);
     // Runs `call` on the main thread and waits for it, unless closing has begun (then, and
-    // once it begins, it returns at once without the call).
-    void CallOnMainThread(std::function<void()> call);
+    // once it begins, it returns at once without the call). True when the call ran.
+    bool CallOnMainThread(std::function<void()> call);
     // The records or errors added since the front end was last told (up to the `upTo`th).
     void ShowNewRecords(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
@@ -155,6 +161,9 @@ private:
     std::atomic<bool> m_newOnly{false};
     std::atomic<bool> m_notify{false};
     std::atomic<bool> m_historyProblemTold{false}; // once per run
+    std::optional<std::string> m_smtpSecurityOverride;
+    std::optional<std::string> m_smtpUserOverride;
+    SmtpSettings m_smtp; // of the current run
 
     // Main thread only.
     std::uint64_t m_recordsShown = 0;

@@ -31,6 +31,10 @@ protected:
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
                             "text/html");
         });
+        http.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<p>the stock page has moved</p>\n", "text/html");
+        });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
         });
@@ -152,8 +156,8 @@ TEST_F(MonitorThreadTest, ThreeSitesWithAFailingMiddleOne) {
     EXPECT_EQ(host.Trace(), "rs re m0 " + found + " " + failed + " " + notFound + " " + foundAgain +
                                 " " + failed + " " + notFound + " h");
     EXPECT_EQ(host.doc.GetErrorCount(), 2);
-    EXPECT_EQ(host.doc.GetError(0), kUnableToOpen + bad);
-    EXPECT_EQ(host.doc.GetError(1), kUnableToOpen + bad);
+    EXPECT_EQ(host.doc.GetError(0), kUnableToOpen + bad + " (Connection refused)");
+    EXPECT_EQ(host.doc.GetError(1), kUnableToOpen + bad + " (Connection refused)");
     EXPECT_EQ(host.doc.GetDownloadAttempts(), 6);
     EXPECT_EQ(host.doc.GetDownloadErrors(), 2);
     EXPECT_EQ(host.doc.GetMatchCount(), 1);
@@ -167,8 +171,8 @@ TEST_F(MonitorThreadTest, TheErrorListKeepsTheLatestTwenty) {
     StopAt("c", 25);
     Run();
     EXPECT_EQ(host.doc.GetErrorCount(), 20);
-    EXPECT_EQ(host.doc.GetError(0), std::string(kUnableToOpen) + "nowhere-0"); // the 6th
-    EXPECT_EQ(host.doc.GetError(19), std::string(kUnableToOpen) + "nowhere-4");
+    EXPECT_EQ(host.doc.GetError(0), std::string(kUnableToOpen) + "nowhere-0 (Bad scheme)"); // 6th
+    EXPECT_EQ(host.doc.GetError(19), std::string(kUnableToOpen) + "nowhere-4 (Bad scheme)");
     EXPECT_EQ(host.doc.GetDownloadErrors(), 25);
 }
 
@@ -179,6 +183,19 @@ TEST_F(MonitorThreadTest, AReadFailureIsCountedAndTheLinesBeforeAreSearched) {
     EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 p50 b rs re M1 rs p100 p0 h");
     EXPECT_EQ(host.doc.GetError(0), kUnableToRead);
     EXPECT_EQ(host.doc.GetDownloadErrors(), 1);
+    EXPECT_EQ(host.doc.GetMatchCount(), 1);
+}
+
+// The page of an error status is searched as any other; the entry says what came back, and the
+// download is not counted as failed.
+TEST_F(MonitorThreadTest, AnErrorStatusLeavesAnEntryAndThePageIsStillSearched) {
+    Prepare({Url("/gone")}, {"stock"});
+    StopAt("p100");
+    Run();
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 re p50 b rs p70 M1 rs p100 p0 h");
+    EXPECT_EQ(host.doc.GetErrorCount(), 1);
+    EXPECT_EQ(host.doc.GetError(0), "HTTP 404 Not Found - " + Url("/gone"));
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
     EXPECT_EQ(host.doc.GetMatchCount(), 1);
 }
 

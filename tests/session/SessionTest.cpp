@@ -4,6 +4,7 @@
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
 #include "MonitorSession.h"
 
+#include "FixedPasswordSource.h"
 #include "HistoryFile.h"
 #include "IsoTime.h"
 #include "LocalServer.h"
@@ -11,10 +12,12 @@
 #include "MonitorThread.h"
 #include "ScriptedSmtpServer.h"
 #include "SearchStart.h"
+#include "SecureSmtpServer.h"
 #include "SettingsReset.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
 #include "TempDataDir.h"
+#include "TestCertificates.h"
 #include "TestFrontEnd.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
@@ -120,7 +123,8 @@ TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     ASSERT_TRUE(RunOnce());
     ASSERT_EQ(doc.GetMatchCount(), 2);
     EXPECT_EQ(front.records, (std::vector<std::string>{doc.GetMatch(0), doc.GetMatch(1)}));
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.errors,
+              (std::vector<std::string>{kUnableToOpen + closed + " (Connection refused)"}));
     EXPECT_EQ(front.pages, (std::vector<int>{SHOW_LOCAL_PAGE, SHOW_CURRENT_SITE}));
     // Each check names its own site, however late the front end shows it.
     std::vector<int> checked;
@@ -138,7 +142,8 @@ TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     front.errors.clear();
     ASSERT_TRUE(RunOnce());
     EXPECT_EQ(front.records.size(), 2u);
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.errors,
+              (std::vector<std::string>{kUnableToOpen + closed + " (Connection refused)"}));
     EXPECT_EQ(front.halts, 2);
 }
 
@@ -235,6 +240,37 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
     EXPECT_TRUE(front.errors.empty()) << front.errors.front();
 }
 
+// Both programs: the security and login that Email Setup saved in preferences.conf are those of
+// the next run; each new record goes out over STARTTLS after a login, and a refused login is an
+// entry that says so.
+TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.ok);
+    QSocket::SetExtraCaCertificates({certs.ca});
+    SecureSmtpOptions options;
+    options.certificate = certs.server;
+    options.key = certs.serverKey;
+    SecureSmtpServer smtp(options);
+    Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
+    for (const std::string& password : {options.password, std::string("wrong")}) {
+        session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
+        const std::size_t before = smtp.Sessions().size();
+        ASSERT_TRUE(RunOnce());
+        ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+        ASSERT_EQ(smtp.Sessions().size(), before + 2);
+        for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
+            EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
+            EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);
+        }
+    }
+    QSocket::SetExtraCaCertificates({});
+    ASSERT_EQ(front.errors.size(), 2u);
+    for (const std::string& error : front.errors)
+        EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
+}
+
 TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {
     SmtpScript script;
     script.silent = true; // accepts and never says a word
@@ -264,6 +300,23 @@ TEST_F(SessionTest, ErrorsOfTheWorkerAndOfTheSenderAreToldOnceEach) {
     // Two failed opens and one failed alert per record.
     EXPECT_EQ(doc.GetErrorCount(), 2 + doc.GetMatchCount());
     EXPECT_EQ(front.errors, DocErrors());
+}
+
+// An alert the worker asks for once closing has begun never reaches the sender; it still
+// leaves its entry, among the last ones the front end is told.
+TEST_F(SessionTest, AnAlertAskedForWhileClosingLeavesAnEntry) {
+    Files({Url("/stall")}, "stock\r\n",
+          "127.0.0.1:" + std::to_string(ClosedPort()) +
+              "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_CHECKING); }));
+    RunEventsFor(200ms);
+    session.Shutdown(); // the lines before the stall are searched: one record, one alert
+    ASSERT_EQ(front.records.size(), 1u);
+    ASSERT_EQ(front.errors.size(), 2u);
+    EXPECT_EQ(front.errors[0], kUnableToRead);
+    EXPECT_EQ(front.errors[1].rfind(SmtpAlertSender::kDroppedAtExit, 0), 0u) << front.errors[1];
+    EXPECT_NE(front.errors[1].find("stock found"), std::string::npos) << front.errors[1];
 }
 
 TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
