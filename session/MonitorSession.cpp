@@ -190,7 +190,15 @@ void MonitorSession::Post(unsigned message, int wParam, int lParam) {
 }
 
 void MonitorSession::Send(unsigned message, int wParam, int lParam) {
-    CallOnMainThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+    const bool handled = CallOnMainThread(
+        [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+    if (!handled && message == WM_SEND_ALERT) {
+        // Closing kept this alert from the sender: it must not vanish without a word. The
+        // entry reaches the front end with the last ones Shutdown tells.
+        const std::string record = m_doc.GetMatch(wParam);
+        m_doc.RecordError(
+            SmtpAlertSender::DroppedAtExitEntry(record, AlertRequest::WordOf(m_doc, record)));
+    }
 }
 
 void MonitorSession::RequestRedraw(HostView view) {
@@ -222,10 +230,10 @@ void MonitorSession::RequestBeep() {
     });
 }
 
-void MonitorSession::CallOnMainThread(std::function<void()> call) {
+bool MonitorSession::CallOnMainThread(std::function<void()> call) {
     if (QThread::currentThread() == thread()) {
         call();
-        return;
+        return true;
     }
     // A flag of our own instead of a blocking queued call: closing must be able to release a
     // worker that waits here while the main thread itself waits for that worker.
@@ -233,9 +241,13 @@ void MonitorSession::CallOnMainThread(std::function<void()> call) {
     {
         std::lock_guard lock(m_callMutex);
         if (m_closing)
-            return;
+            return false;
     }
     QueueOnMainThread([this, handled, call = std::move(call)] {
+        // Closing begins on this thread too, so a call that runs here was handled, and one that
+        // finds closing begun has not been and never will be.
+        if (IsClosing())
+            return;
         call();
         {
             std::lock_guard lock(m_callMutex);
@@ -245,6 +257,7 @@ void MonitorSession::CallOnMainThread(std::function<void()> call) {
     });
     std::unique_lock lock(m_callMutex);
     m_callDone.wait(lock, [&] { return *handled || m_closing; });
+    return *handled;
 }
 
 bool MonitorSession::IsClosing() const {

@@ -108,8 +108,8 @@ private:
     // Runs `call` on the main thread's event loop, in the order of the calls; returns at once.
     void QueueOnMainThread(std::function<void()> call);
     // Runs `call` on the main thread and waits for it, unless closing has begun (then, and
-    // once it begins, it returns at once without the call).
-    void CallOnMainThread(std::function<void()> call);
+    // once it begins, it returns at once without the call). True when the call ran.
+    bool CallOnMainThread(std::function<void()> call);
     // The records or errors added since the front end was last told (up to the `upTo`th).
     void ShowNewRecords(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);

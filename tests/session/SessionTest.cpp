@@ -334,6 +334,23 @@ TEST_F(SessionTest, ErrorsOfTheWorkerAndOfTheSenderAreToldOnceEach) {
     EXPECT_EQ(front.errors, DocErrors());
 }
 
+// An alert the worker asks for once closing has begun never reaches the sender; it still
+// leaves its entry, among the last ones the front end is told.
+TEST_F(SessionTest, AnAlertAskedForWhileClosingLeavesAnEntry) {
+    Files({Url("/stall")}, "stock\r\n",
+          "127.0.0.1:" + std::to_string(ClosedPort()) +
+              "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_CHECKING); }));
+    RunEventsFor(200ms);
+    session.Shutdown(); // the lines before the stall are searched: one record, one alert
+    ASSERT_EQ(front.records.size(), 1u);
+    ASSERT_EQ(front.errors.size(), 2u);
+    EXPECT_EQ(front.errors[0], kUnableToRead);
+    EXPECT_EQ(front.errors[1].rfind(SmtpAlertSender::kDroppedAtExit, 0), 0u) << front.errors[1];
+    EXPECT_NE(front.errors[1].find("stock found"), std::string::npos) << front.errors[1];
+}
+
 TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     Files({Url("/stall")}, "stock\r\n");
     ASSERT_TRUE(session.OnSearchStart());
