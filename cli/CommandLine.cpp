@@ -94,6 +94,13 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                            std::to_string(kMaxRate) + ", not '" + *text + "'");
             line.rate = rate;
             runOption = runOption.empty() ? "--rate" : runOption;
+        } else if (is("--mode")) {
+            const auto text = value("--mode");
+            const auto mode = text ? MatchModes::Parse(*text) : std::nullopt;
+            if (!mode || *mode == MatchMode::Rendered)
+                return Bad("--mode takes source or text");
+            line.mode = mode;
+            runOption = runOption.empty() ? "--mode" : runOption;
         } else if (arg == "--test-email") {
             line.testEmail = true;
             runOption = runOption.empty() ? "--test-email" : runOption;
@@ -129,9 +136,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--smtp-security MODE]\n"
-           "                   [--smtp-user NAME] [--smtp-password-file FILE] [--test-email]\n"
-           "                   [--help] [--version]\n"
+    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode MODE]\n"
+           "                   [--smtp-security MODE] [--smtp-user NAME]\n"
+           "                   [--smtp-password-file FILE] [--test-email] [--help] [--version]\n"
            "       tarvolk-cli [--data-dir DIR] LIST-COMMAND...\n"
            "\n"
            "Watches the web pages of websites.dat for the words and phrases of words.dat, as the\n"
@@ -142,6 +149,9 @@ std::string CommandLine::Usage() {
            "  --once            stop once every web site has been checked one time\n"
            "  --rate SECONDS    seconds between two downloads, for this run only (0 to 9999;\n"
            "                    0 gives no pause); nothing is saved\n"
+           "  --mode MODE       how pages are read, for this run (over match.mode of\n"
+           "                    preferences.conf): source (the page's HTML lines, the default)\n"
+           "                    or text (the text a reader sees, markup and entities read)\n"
            "  --smtp-security MODE  none, starttls or tls: how email alerts reach the server,\n"
            "                    for this run (over smtp.security of preferences.conf)\n"
            "  --smtp-user NAME  log in to the SMTP server as NAME, for this run (empty: none)\n"

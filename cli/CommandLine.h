@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The command line of tarvolk-cli:
-//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--smtp-security none|starttls|tls]
+//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text]
+//               [--smtp-security none|starttls|tls]
 //               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
 //               --remove-word WORD | --list)...
 
 #include "Limits.h"
+#include "MatchMode.h"
 
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ struct CommandLine {
     std::string dataDir;             // empty: the usual data directory
     bool once = false;               // stop after every site has had one attempt
     std::optional<int> rate;         // replaces the search rate for this run
+    std::optional<MatchMode> mode;   // replaces match.mode of preferences.conf for this run
     std::string problem;             // what was wrong, for BadUsage
     std::vector<ListStep> listSteps; // for Edit
     // Email settings for this run, over preferences.conf; nothing is saved.

@@ -79,8 +79,11 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     session.SetSmtpOverrides(commandLine.smtpSecurity, commandLine.smtpUser);
     session.AlertSender().SetPasswordSource(
         PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
-    if (!session.OnSearchStart({commandLine.rate, commandLine.once}))
+    if (!session.OnSearchStart({commandLine.rate, commandLine.once, commandLine.mode}))
         return kExitCannotRun;
+    // The status lines of the default mode are the program's own; another mode is told once.
+    if (session.RunMode() != MatchMode::Source)
+        console.PrintStatus(std::string(" Match mode: ") + MatchModes::Name(session.RunMode()));
 
     // The first SIGINT is the stop command; a second one, or SIGTERM, closes at once as the
     // window does: a download in progress is aborted and the worker is joined.

@@ -3,6 +3,7 @@
 
 #include "FetchAbort.h"
 #include "FetchMessages.h"
+#include "HtmlText.h"
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
@@ -76,8 +77,6 @@ private:
     }
 
     // Opens the current site and searches what it reads; false when it could not be opened.
-    // The page is searched as it arrives, a batch of lines at a time, and never held whole;
-    // the records come in page order, each posted once its batch has been searched.
     bool DownloadAndSearch(CPageText& pageText) {
         const std::string address = m_doc.GetCurrentSite();
         // The index goes with the message: the site may have changed once it is shown.
@@ -97,28 +96,54 @@ private:
             RecordError(std::move(status), false);
         Position(50);
         pageText.RemoveAllLines();
-        // However many lines hit, one search of a page rings once.
-        bool rang = false;
-        const auto beep = [this, &rang] {
-            if (!rang) {
-                rang = true;
-                m_host.RequestBeep();
-            }
-        };
-        // Once the program is closing, the lines already read are still searched, but only for
-        // a moment, so that a large page never holds up the close.
-        std::optional<std::chrono::steady_clock::time_point> abortSeen;
-        const auto stop = [this, &abortSeen] {
-            if (!m_abort.IsAborted())
-                return false;
-            const auto now = std::chrono::steady_clock::now();
-            if (!abortSeen)
-                abortSeen = now;
-            return now - *abortSeen > kSearchAfterAbort;
-        };
-        PageSearch search(pageText, address, m_doc, beep, stop);
+        PageHooks hooks(*this);
+        const int found = m_config.mode == MatchMode::Text
+                              ? ReadTextAndSearch(*fetcher, pageText, address, hooks)
+                              : SearchWhileReading(*fetcher, pageText, address, hooks);
+        fetcher.reset();
+        if (found == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        return true;
+    }
+
+    // What one page's search asks of the run: a beep, however many lines hit; an end once the
+    // program is closing, after a moment in which the lines already read are still searched,
+    // so that a large page never holds up the close.
+    class PageHooks {
+    public:
+        explicit PageHooks(MonitorRun& run)
+            : beep([this, &run] {
+                  if (!m_rang) {
+                      m_rang = true;
+                      run.m_host.RequestBeep();
+                  }
+              }),
+              stop([this, &run] {
+                  if (!run.m_abort.IsAborted())
+                      return false;
+                  const auto now = std::chrono::steady_clock::now();
+                  if (!m_abortSeen)
+                      m_abortSeen = now;
+                  return now - *m_abortSeen > kSearchAfterAbort;
+              }) {}
+        PageHooks(const PageHooks&) = delete;
+        PageHooks& operator=(const PageHooks&) = delete;
+
+        const CPageText::BeepRequest beep;
+        const CPageText::StopRequest stop;
+
+    private:
+        bool m_rang = false;
+        std::optional<std::chrono::steady_clock::time_point> m_abortSeen;
+    };
+
+    // Source mode: the page is searched as it arrives, a batch of lines at a time, and never
+    // held whole; the records come in page order, each posted once its batch has been searched.
+    int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, const std::string& address,
+                           const PageHooks& hooks) {
+        PageSearch search(pageText, address, m_doc, hooks.beep, hooks.stop);
         int records = m_doc.GetMatchCount();
-        const CPageFetcher::ReadResult read = fetcher->ReadBatches([&](std::string_view lines) {
+        const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
             const bool more = search.Search(lines);
             if (m_doc.GetMatchCount() != records) {
                 records = m_doc.GetMatchCount();
@@ -126,14 +151,36 @@ private:
             }
             return more;
         });
+        EndOfRead(read);
+        return search.Result();
+    }
+
+    // Text mode: the whole page (held to the page cap), then the text a reader sees in it,
+    // searched with the same rule. A page of plain text is shown as it is, so its lines are
+    // its text. A page whose text cannot be read within the parser's bounds is not searched.
+    int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, const std::string& address,
+                          const PageHooks& hooks) {
+        EndOfRead(fetcher.ReadAllLines(pageText.Lines()));
+        if (!HtmlText::IsPlainTextType(fetcher.GetContentType())) {
+            const HtmlText::Result text =
+                HtmlText::ReplaceWithText(pageText.Lines(), m_config.textLimits, hooks.stop);
+            if (text != HtmlText::Result::Done) {
+                pageText.RemoveAllLines();
+                if (text != HtmlText::Result::Stopped)
+                    RecordError(kUnableToReadText + address + " (" +
+                                    HtmlText::Describe(text, m_config.textLimits) + ")",
+                                false);
+                return 0;
+            }
+        }
+        return pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop);
+    }
+
+    void EndOfRead(CPageFetcher::ReadResult read) {
         if (read == CPageFetcher::ReadResult::End)
             Position(70);
         else
             RecordError(kUnableToRead);
-        fetcher.reset();
-        if (search.Result() == 1)
-            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
-        return true;
     }
 
     // Asks for one email alert per record this run has not mailed yet, oldest first.
