@@ -109,6 +109,13 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                            std::to_string(kMaxRate) + ", not '" + *text + "'");
             line.rate = rate;
             runOption = runOption.empty() ? "--rate" : runOption;
+        } else if (is("--mode")) {
+            const auto text = value("--mode");
+            const auto mode = text ? MatchModes::Parse(*text) : std::nullopt;
+            if (!mode || *mode == MatchMode::Rendered)
+                return Bad("--mode takes source or text");
+            line.mode = mode;
+            runOption = runOption.empty() ? "--mode" : runOption;
         } else if (arg == "--test-email") {
             line.testEmail = true;
             runOption = runOption.empty() ? "--test-email" : runOption;
@@ -149,8 +156,9 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 }
 
 std::string CommandLine::Usage() {
-    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--notify] [--new-only]\n"
-           "                   [--status] [--smtp-security MODE] [--smtp-user NAME]\n"
+    return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode MODE]\n"
+           "                   [--notify] [--new-only] [--status]\n"
+           "                   [--smtp-security MODE] [--smtp-user NAME]\n"
            "                   [--smtp-password-file FILE] [--test-email] [--help] [--version]\n"
            "       tarvolk-cli [--data-dir DIR] LIST-COMMAND...\n"
            "       tarvolk-cli [--data-dir DIR] --history [--since DATE]\n"
@@ -163,6 +171,9 @@ std::string CommandLine::Usage() {
            "  --once            stop once every web site has been checked one time\n"
            "  --rate SECONDS    seconds between two downloads, for this run only (0 to 9999;\n"
            "                    0 gives no pause); nothing is saved\n"
+           "  --mode MODE       how pages are read, for this run (over match.mode of\n"
+           "                    preferences.conf): source (the page's HTML lines, the default)\n"
+           "                    or text (the text a reader sees, markup and entities read)\n"
            "  --notify          a desktop notification for each new record (D-Bus session bus)\n"
            "  --new-only        alert (mail, notification) only on lines not in the history yet\n"
            "  --status          print each site's status after every round and at the end\n"

@@ -85,13 +85,16 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     session.AlertSender().SetPasswordSource(
         PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
     console.SetStatusTable(commandLine.status);
-    MonitorSession::StartOptions options{commandLine.rate, commandLine.once};
+    MonitorSession::StartOptions options{commandLine.rate, commandLine.once, commandLine.mode};
     if (commandLine.newOnly)
         options.newOnly = true;
     if (commandLine.notify)
         options.notify = true;
     if (!session.OnSearchStart(options))
         return kExitCannotRun;
+    // The status lines of the default mode are the program's own; another mode is told once.
+    if (session.RunMode() != MatchMode::Source)
+        console.PrintStatus(std::string(" Match mode: ") + MatchModes::Name(session.RunMode()));
 
     bool halted = false;
     bool giveUpMail = false;

@@ -3,6 +3,7 @@
 
 #include "FetchAbort.h"
 #include "FetchMessages.h"
+#include "HtmlText.h"
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
@@ -79,8 +80,7 @@ private:
     }
 
     // Opens the current site and searches what it reads; false when it could not be opened.
-    // The page is searched as it arrives, a batch of lines at a time, and never held whole;
-    // the records come in page order, each posted once its batch has been searched.
+    // What the attempt came to goes to the host (SiteChecked) at its end.
     bool DownloadAndSearch(CPageText& pageText) {
         SiteCheck check;
         // The current site first: it brings an index past the end of the list back to 0.
@@ -113,43 +113,12 @@ private:
         }
         Position(50);
         pageText.RemoveAllLines();
-        // However many lines hit, one search of a page rings once.
-        bool rang = false;
-        const auto beep = [this, &rang] {
-            if (!rang) {
-                rang = true;
-                m_host.RequestBeep();
-            }
-        };
-        // Once the program is closing, the lines already read are still searched, but only for
-        // a moment, so that a large page never holds up the close. The user's stop-now is no
-        // close: what was read is searched to its end.
-        std::optional<std::chrono::steady_clock::time_point> abortSeen;
-        const auto stop = [this, &abortSeen] {
-            if (!m_abort.IsAborted() || m_abort.IsAbortedByUser())
-                return false;
-            const auto now = std::chrono::steady_clock::now();
-            if (!abortSeen)
-                abortSeen = now;
-            return now - *abortSeen > kSearchAfterAbort;
-        };
-        PageSearch search(pageText, address, m_doc, beep, stop);
-        int records = m_doc.GetMatchCount();
-        const CPageFetcher::ReadResult read = fetcher->ReadBatches([&](std::string_view lines) {
-            check.bytes += lines.size();
-            const bool more = search.Search(lines);
-            if (m_doc.GetMatchCount() != records) {
-                records = m_doc.GetMatchCount();
-                m_host.RequestRedraw(HostView::Status);
-            }
-            return more;
-        });
-        if (read == CPageFetcher::ReadResult::End)
-            Position(70);
-        else
-            Failure(kUnableToRead, fetcher->GetErrorText(), check);
+        PageHooks hooks(*this);
+        const int found = m_config.mode == MatchMode::Text
+                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks)
+                              : SearchWhileReading(*fetcher, pageText, check, hooks);
         fetcher.reset();
-        if (search.Result() == 1)
+        if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         Report(check, began, recordsBefore);
         return true;
@@ -170,11 +139,93 @@ private:
         RecordError(entry);
     }
 
-    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
+    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began,
+                int recordsBefore) {
         check.took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - began);
         check.newRecords = std::max(0, m_doc.GetMatchCount() - recordsBefore);
         m_host.SiteChecked(check);
+    }
+
+    // What one page's search asks of the run: a beep, however many lines hit; an end once the
+    // program is closing, after a moment in which the lines already read are still searched,
+    // so that a large page never holds up the close. The user's stop-now is no close: what
+    // was read is searched to its end.
+    class PageHooks {
+    public:
+        explicit PageHooks(MonitorRun& run)
+            : beep([this, &run] {
+                  if (!m_rang) {
+                      m_rang = true;
+                      run.m_host.RequestBeep();
+                  }
+              }),
+              stop([this, &run] {
+                  if (!run.m_abort.IsAborted() || run.m_abort.IsAbortedByUser())
+                      return false;
+                  const auto now = std::chrono::steady_clock::now();
+                  if (!m_abortSeen)
+                      m_abortSeen = now;
+                  return now - *m_abortSeen > kSearchAfterAbort;
+              }) {}
+        PageHooks(const PageHooks&) = delete;
+        PageHooks& operator=(const PageHooks&) = delete;
+
+        const CPageText::BeepRequest beep;
+        const CPageText::StopRequest stop;
+
+    private:
+        bool m_rang = false;
+        std::optional<std::chrono::steady_clock::time_point> m_abortSeen;
+    };
+
+    // Source mode: the page is searched as it arrives, a batch of lines at a time, and never
+    // held whole; the records come in page order, each posted once its batch has been searched.
+    int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
+                           const PageHooks& hooks) {
+        PageSearch search(pageText, check.address, m_doc, hooks.beep, hooks.stop);
+        int records = m_doc.GetMatchCount();
+        const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
+            check.bytes += lines.size();
+            const bool more = search.Search(lines);
+            if (m_doc.GetMatchCount() != records) {
+                records = m_doc.GetMatchCount();
+                m_host.RequestRedraw(HostView::Status);
+            }
+            return more;
+        });
+        EndOfRead(read, fetcher, check);
+        return search.Result();
+    }
+
+    // Text mode: the whole page (held to the page cap), then the text a reader sees in it,
+    // searched with the same rule. A page of plain text is shown as it is, so its lines are
+    // its text. A page whose text cannot be read within the parser's bounds is not searched.
+    int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
+                          const PageHooks& hooks) {
+        const std::string& address = check.address;
+        EndOfRead(fetcher.ReadAllLines(pageText.Lines()), fetcher, check);
+        check.bytes = pageText.Lines().EndedText().size();
+        if (!HtmlText::IsPlainTextType(fetcher.GetContentType())) {
+            const HtmlText::Result text =
+                HtmlText::ReplaceWithText(pageText.Lines(), m_config.textLimits, hooks.stop);
+            if (text != HtmlText::Result::Done) {
+                pageText.RemoveAllLines();
+                if (text != HtmlText::Result::Stopped)
+                    RecordError(kUnableToReadText + address + " (" +
+                                    HtmlText::Describe(text, m_config.textLimits) + ")",
+                                false);
+                return 0;
+            }
+        }
+        return pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop);
+    }
+
+    void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {
+        if (read == CPageFetcher::ReadResult::End)
+            Position(70);
+        else
+            Failure(kUnableToRead, fetcher.GetErrorText(), check);
     }
 
     // Tells the host of each record this run has not told it of yet, and asks for one email

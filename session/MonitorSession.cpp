@@ -115,10 +115,10 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     if (options.rate)
         g_searchRate = *options.rate;
     // The email security as Email Setup last saved it, with the front end's options over it.
-    Preferences mailPreferences;
-    mailPreferences.Load();
-    m_smtp = PasswordSourceChoice::SettingsForRun(mailPreferences, m_smtpSecurityOverride,
-                                                  m_smtpUserOverride);
+    Preferences saved;
+    saved.Load();
+    m_smtp =
+        PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride);
 
     if (!m_history)
         m_history = std::make_unique<HistoryFile>();
@@ -144,6 +144,10 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
 
     MonitorRunConfig config = m_config;
     config.oneRound = options.oneRound;
+    // How pages are read, as last saved too, unless the front end chose for this run.
+    m_runMode =
+        options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
+    config.mode = m_runMode;
     m_runActive = true;
     m_worker.Start(*this, config);
     return true;

@@ -45,8 +45,9 @@ class MonitorSession : public QObject, public MonitorHost {
 public:
     // What a front end may change about one run.
     struct StartOptions {
-        std::optional<int> rate; // replaces the search rate for this run (never saved)
-        bool oneRound = false;   // end once every site has had one attempt
+        std::optional<int> rate;       // replaces the search rate for this run (never saved)
+        bool oneRound = false;         // end once every site has had one attempt
+        std::optional<MatchMode> mode; // replaces the match mode for this run (never saved)
         // Replace alerts.new_only and alerts.notify of the preferences for this run.
         std::optional<bool> newOnly = std::nullopt;
         std::optional<bool> notify = std::nullopt;
@@ -112,6 +113,9 @@ public:
 
     MonitorSignals& Signals() { return m_signals; }
     const Preferences& GetPreferences() const { return m_preferences; }
+    // How the run that is going on, or was started last, reads its pages: `match.mode` of
+    // preferences.conf as it was at the start, or the front end's choice for the run.
+    MatchMode RunMode() const { return m_runMode; }
     SmtpAlertSender& AlertSender() { return *m_alertSender; }
     // The timing and download limits of the runs to come (tests shorten them).
     void SetRunConfig(const MonitorRunConfig& config) { m_config = config; }
@@ -152,6 +156,7 @@ private:
     MonitorSignals m_signals;
     Preferences m_preferences;
     MonitorRunConfig m_config;
+    MatchMode m_runMode = MatchMode::Source;
     std::unique_ptr<SmtpAlertSender> m_alertSender;
     std::unique_ptr<HistoryFile> m_history;
     std::unique_ptr<DesktopNotifier> m_notifier; // made when the first notification is due

@@ -91,6 +91,20 @@ TEST_F(CliTest, OnceRunPrintsEachNewRecordAndTheStatusLines) {
     EXPECT_FALSE(std::filesystem::exists(data.File("settings.dat"))); // --rate saves nothing
 }
 
+// --mode reads the pages of one run another way, over preferences.conf, and saves nothing.
+TEST_F(CliTest, ModeChoosesHowPagesAreReadForOneRun) {
+    const std::string news = Url("/news.html");
+    Lists(news + "\r\n", "stock up\r\n");
+    data.Write("preferences.conf", "match.mode = source\n");
+    CliProcess cli(Args({"--once", "--rate", "0", "--mode", "text"}));
+    ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
+    // Without markup between them, the page's two lines are one paragraph of text.
+    EXPECT_EQ(cli.Out(), Record("stock up", news, "prices on the stock market fell STOCK UP"));
+    EXPECT_EQ(cli.Err(), " Match mode: text\n Checking " + news + " ...\n" +
+                             " Search Halted  :  Download Attempts 1  :  Download Errors 0 \n");
+    EXPECT_EQ(data.Read("preferences.conf"), "match.mode = source\n");
+}
+
 TEST_F(CliTest, OneCountdownLinePerPause) {
     const std::string bad = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
     Lists(bad + "\n" + Url("/news.html") + "\n", "absent\n");
@@ -155,6 +169,7 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
         {"--rate=1x"},       {"--data-dir"},
         {"--data-dir", ""},  {"--smtp-security", "ssl"},
         {"--smtp-security"}, {"--smtp-password-file", ""},
+        {"--mode"},          {"--mode", "html"},
     };
     for (const auto& args : cases) {
         CliProcess cli(args);

@@ -146,7 +146,9 @@ TEST_F(NotificationTest, EachNewRecordIsShownAndAClickShowsItsPage) {
     config.timing = {20ms, 2s};
     session.SetRunConfig(config);
     session.OnInitialUpdate();
-    ASSERT_TRUE(session.OnSearchStart({0, true, std::nullopt, true}));
+    MonitorSession::StartOptions options{0, true, {}};
+    options.notify = true;
+    ASSERT_TRUE(session.OnSearchStart(options));
     ASSERT_TRUE(WaitUntil([&] { return front.halts == 1 && !front.clicked.empty(); }));
     const std::vector<Shown> shown = ReadLog(Log());
     ASSERT_EQ(shown.size(), 1u);

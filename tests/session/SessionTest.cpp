@@ -43,6 +43,9 @@ protected:
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
                             "text/html");
         });
+        http.Get("/markup", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Prices on the stock <b>market</b> fell</p>\n", "text/html");
+        });
         http.Get("/alpha-beta", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("alpha\nbeta\n", "text/html");
         });
@@ -93,7 +96,7 @@ protected:
     }
     // Starts one round with no pause and waits for its halt.
     bool RunOnce(std::chrono::milliseconds longest = 10s) {
-        if (!session.OnSearchStart({0, true}))
+        if (!session.OnSearchStart({0, true, {}}))
             return false;
         const int before = front.halts;
         return WaitUntil([&] { return front.halts > before; }, longest);
@@ -116,6 +119,37 @@ protected:
 };
 
 LocalServer* SessionTest::s_server = nullptr;
+
+// The match mode is preferences.conf's as it is at each start, unless the front end chose one
+// for the run.
+TEST_F(SessionTest, EachRunReadsPagesInTheModeOfItsStart) {
+    Files({Url("/markup")}, "stock market\r\n");
+    const std::string inText = "stock market found at " + Url("/markup") +
+                               " in the following html text: prices on the STOCK MARKET fell";
+    const struct {
+        const char* saved; // match.mode in preferences.conf; null: no file
+        std::optional<MatchMode> forRun;
+        MatchMode mode;
+    } cases[] = {
+        {nullptr, {}, MatchMode::Source},
+        {"match.mode = text\n", {}, MatchMode::Text},
+        {"match.mode = Text\n", MatchMode::Source, MatchMode::Source},
+        {"match.mode = sideways\n", {}, MatchMode::Source},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved ? c.saved : "no preferences");
+        if (c.saved)
+            data.Write("preferences.conf", c.saved);
+        ASSERT_TRUE(session.OnSearchStart({0, true, c.forRun}));
+        EXPECT_EQ(session.RunMode(), c.mode);
+        const int before = front.halts;
+        ASSERT_TRUE(WaitUntil([&] { return front.halts > before; }, 10s));
+        EXPECT_EQ(doc.GetMatchCount(), c.mode == MatchMode::Text ? 1 : 0);
+        if (c.mode == MatchMode::Text && doc.GetMatchCount() == 1) {
+            EXPECT_EQ(doc.GetMatch(0), inText);
+        }
+    }
+}
 
 TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     const std::string closed = Closed();
