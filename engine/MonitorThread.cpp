@@ -139,8 +139,7 @@ private:
         RecordError(entry);
     }
 
-    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began,
-                int recordsBefore) {
+    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
         check.took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - began);
         check.newRecords = std::max(0, m_doc.GetMatchCount() - recordsBefore);
