@@ -91,13 +91,7 @@ private:
         Position(50);
         pageText.RemoveAllLines();
         // However many lines hit, one search of a page rings once.
-        bool rang = false;
-        const auto beep = [this, &rang] {
-            if (!rang) {
-                rang = true;
-                m_host.RequestBeep();
-            }
-        };
+        const auto beep = [this] { m_host.RequestBeep(); };
         // Once the program is closing, the lines already read are still searched, but only for
         // a moment, so that a large page never holds up the close.
         std::optional<std::chrono::steady_clock::time_point> abortSeen;
@@ -109,7 +103,7 @@ private:
                 abortSeen = now;
             return now - *abortSeen > kSearchAfterAbort;
         };
-        PageSearch search(pageText, address, m_doc, beep, stop);
+        PageSearch search(pageText, address, m_doc, beep, stop, PageSearch::Beeps::Once);
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher->ReadBatches([&](std::string_view lines) {
             const bool more = search.Search(lines);
