@@ -226,7 +226,8 @@ for words in 1 10 100; do
 done
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
+"$bench" --benchmark_filter="BM_FindMatches|BM_Fetch" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 python3 - "$work/bench.json" >"$work/bench.md" <<'PY'
 import json, sys
