@@ -39,5 +39,8 @@ target_compile_definitions(tarvolk_qt_strict INTERFACE QT_NO_CAST_FROM_ASCII)
 # The program's version, from project(VERSION): TarvolkVersion.h for whoever shows it.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/TarvolkVersion.h.in
     ${PROJECT_BINARY_DIR}/generated/TarvolkVersion.h @ONLY)
+# The help page with the same version, for the copy beside the program and the install.
+set(TARVOLK_HELP_PAGE ${PROJECT_BINARY_DIR}/generated/help/index.html)
+configure_file(${PROJECT_SOURCE_DIR}/res/help/index.html ${TARVOLK_HELP_PAGE} @ONLY)
 add_library(tarvolk_version INTERFACE)
 target_include_directories(tarvolk_version INTERFACE ${PROJECT_BINARY_DIR}/generated)

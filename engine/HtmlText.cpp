@@ -206,40 +206,65 @@ bool KeepsLineEnds(GumboTag tag) {
 }
 
 // Gathers text into lines: white space runs become one space, lines are trimmed, empty lines
-// are never added.
+// are never added. Runs of visible text go straight into the store's open line, so that even a
+// page that is one huge paragraph costs no copy of its own.
 class LineMaker {
 public:
     explicit LineMaker(LineStore& lines) : m_lines(lines) {}
 
     void Text(std::string_view text, bool keepLineEnds) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '\n' && keepLineEnds) {
-                Break();
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-                m_bSpace = true;
-            } else if (c == '\xc2' && i + 1 < text.size() && text[i + 1] == '\xa0') {
-                m_bSpace = true; // a no-break space reads as a space
-                ++i;
-            } else {
-                if (m_bSpace && !m_line.empty())
-                    m_line.push_back(' ');
-                m_bSpace = false;
-                m_line.push_back(c);
+        std::size_t i = 0;
+        while (i < text.size()) {
+            std::size_t end = i;
+            while (end < text.size() && SpaceBytes(text, end) == 0)
+                ++end;
+            if (end > i) {
+                Visible(text.substr(i, end - i));
+                i = end;
+                continue;
             }
+            if (text[i] == '\n' && keepLineEnds)
+                Break();
+            else
+                m_bSpace = true;
+            i += SpaceBytes(text, i);
         }
     }
     void Space() { m_bSpace = true; }
     void Break() {
-        if (!m_line.empty())
-            m_lines.AddLine(m_line);
-        m_line.clear();
+        if (m_bText)
+            m_lines.EndLine();
+        m_bText = false;
         m_bSpace = false;
     }
 
 private:
+    // The length of the white space at `at` (a no-break space reads as a space), or 0.
+    static std::size_t SpaceBytes(std::string_view text, std::size_t at) {
+        switch (text[at]) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '\f':
+            return 1;
+        case '\xc2':
+            return at + 1 < text.size() && text[at + 1] == '\xa0' ? 2 : 0;
+        default:
+            return 0;
+        }
+    }
+
+    void Visible(std::string_view run) {
+        if (m_bSpace && m_bText)
+            m_lines.Append(" ");
+        m_bSpace = false;
+        m_lines.Append(run);
+        m_bText = true;
+    }
+
     LineStore& m_lines;
-    std::string m_line;
+    bool m_bText = false; // the open line has text
     bool m_bSpace = false;
 };
 
@@ -323,33 +348,39 @@ Result Extract(std::string_view html, LineStore& lines, const Limits& limits,
     const GumboOutput* output = ParseGuarded(state, options, html.data(), html.size());
     if (!output)
         return state.why;
-    // The lines go to a store of their own first, so that an early end adds nothing.
-    LineStore text;
-    const Result result = Walk(output->document, text, state);
-    if (result != Result::Done)
+    // Into an empty store the lines go straight; else to a store of their own first. Either
+    // way an early end adds nothing.
+    const bool direct = lines.LineCount() == 0 && !lines.HasOpenLine();
+    LineStore staged;
+    LineStore& target = direct ? lines : staged;
+    const Result result = Walk(output->document, target, state);
+    if (result != Result::Done) {
+        target.Clear();
         return result;
-    LineStore::Reader reader(text);
-    std::string_view line;
-    while (reader.Next(line))
-        lines.AddLine(line);
+    }
+    if (!direct) {
+        LineStore::Reader reader(staged);
+        std::string_view line;
+        while (reader.Next(line))
+            lines.AddLine(line);
+    }
     return Result::Done;
 }
 
 Result ReplaceWithText(LineStore& lines, const Limits& limits, const std::function<bool()>& stop) {
-    std::string html;
-    {
-        LineStore::Reader reader(lines);
-        std::string_view line;
-        while (reader.Next(line)) {
-            html.append(line);
-            html.push_back('\n');
-        }
-    }
+    // The ended lines are the page already, each followed by its LF: the parser reads them
+    // where they are.
     LineStore text;
-    const Result result = Extract(html, text, limits, stop);
+    const Result result = Extract(lines.EndedText(), text, limits, stop);
     if (result == Result::Done)
         std::swap(lines, text);
     return result;
+}
+
+bool IsPlainTextType(std::string_view mediaType) {
+    if (mediaType == "application/json")
+        return true;
+    return mediaType.substr(0, 5) == "text/" && mediaType != "text/html";
 }
 
 std::string Describe(Result result, const Limits& limits) {

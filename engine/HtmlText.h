@@ -39,6 +39,11 @@ Result Extract(std::string_view html, LineStore& lines, const Limits& limits = {
 Result ReplaceWithText(LineStore& lines, const Limits& limits = {},
                        const std::function<bool()>& stop = {});
 
+// True for a media type (lower case, without parameters) that browsers show as preformatted
+// text instead of parsing it as HTML: text/plain and the other text types but HTML, and JSON.
+// Such a page's text is its lines.
+bool IsPlainTextType(std::string_view mediaType);
+
 // Why extraction ended early, for an error entry ("" for Done).
 std::string Describe(Result result, const Limits& limits = {});
 

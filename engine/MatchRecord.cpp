@@ -24,6 +24,24 @@ std::string Make(const std::string& word, const std::string& address, std::strin
     // Records are valid UTF-8 (matching saw the page's bytes): the part of a long line is
     // chosen on the text as it will be shown, with U+FFFD for each invalid sequence.
     std::string record = utf8::MakeValid(word + kFoundAt + address + kInText);
+    constexpr std::size_t kLimit = CWexDoc::kMaxMatchLength;
+    const std::size_t marks = 2 * kCutMark.size();
+    // A record shows less than kLimit bytes of a line that does not fit, around the found text:
+    // only that far on either side is looked at, however long the line (the text of a page can
+    // be one line of many MiB, with a record for each word on it).
+    bool cutBefore = false;
+    bool cutAfter = false;
+    if (work.size() > 3 * kLimit && record.size() + marks < kLimit) {
+        at = std::min(at, work.size());
+        length = std::min(length, work.size() - at);
+        const std::size_t windowStart = utf8::SafeCutPosition(work, at > kLimit ? at - kLimit : 0);
+        const std::size_t windowEnd =
+            utf8::SafeCutPosition(work, std::min(work.size(), at + length + kLimit));
+        cutBefore = windowStart > 0;
+        cutAfter = windowEnd < work.size();
+        work = work.substr(windowStart, windowEnd - windowStart);
+        at -= windowStart;
+    }
     std::string shown;
     if (!utf8::IsValid(work)) {
         at = std::min(at, work.size());
@@ -35,8 +53,6 @@ std::string Make(const std::string& word, const std::string& address, std::strin
         length = found.size();
         work = shown;
     }
-    constexpr std::size_t kLimit = CWexDoc::kMaxMatchLength;
-    const std::size_t marks = 2 * kCutMark.size();
     if (record.size() + work.size() <= kLimit || record.size() + marks >= kLimit) {
         record.append(work); // fits, or no room for a part: the document cuts it
         return record;
@@ -53,10 +69,10 @@ std::string Make(const std::string& word, const std::string& address, std::strin
         from = to > room ? to - room : 0;
     from = NextBoundary(work, from);
     to = utf8::SafeCutPosition(work, to);
-    if (from > 0)
+    if (from > 0 || cutBefore)
         record.append(kCutMark);
     record.append(work.substr(from, to - from));
-    if (to < work.size())
+    if (to < work.size() || cutAfter)
         record.append(kCutMark);
     return record;
 }

@@ -5,6 +5,8 @@
 // email alert per new record and counts down the search rate between pages. It reaches the
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
+#include "HtmlText.h"
+#include "MatchMode.h"
 #include "PageFetcher.h"
 
 #include <chrono>
@@ -15,6 +17,12 @@ class MonitorHost;
 // The error-list messages of failed downloads.
 inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
 inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
+// The entry of a download that the user's stop-now ended, followed by the address; it is not
+// counted as a download error.
+inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
+// The error-list message of a page whose text could not be read in text mode, followed by its
+// address and the reason in brackets. The page is not searched; the download did not fail.
+inline constexpr const char* kUnableToReadText = "Unable to read the text of ";
 // The error-list message of a run that ended on a failure of the program itself, followed by
 // what went wrong.
 inline constexpr const char* kRunStopped = "Monitoring stopped after an internal error: ";
@@ -33,6 +41,10 @@ struct MonitorRunConfig {
     CPageFetcher::Limits limits;
     // End the run once every site has had one attempt, right after the last one (no pause).
     bool oneRound = false;
+    // How every page of the run is read before it is searched.
+    MatchMode mode = MatchMode::Source;
+    // The bounds of reading a page's text in text mode.
+    HtmlText::Limits textLimits;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "PageFetcher.h"
 
+#include "AsciiCase.h"
 #include "CharsetConverter.h"
 #include "EncodingLabels.h"
 #include "FetchAbort.h"
@@ -320,6 +321,24 @@ public:
 
     const std::string& StatusPhrase() const { return m_statusPhrase; }
 
+    std::string MediaType() const {
+        if (m_bLocalText)
+            return "text/plain";
+        std::string type;
+        if (m_bReplay) {
+            type = m_replayContentType;
+        } else if (const char* header = nullptr;
+                   m_easy &&
+                   curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_TYPE, &header) == CURLE_OK &&
+                   header) {
+            type = header;
+        }
+        type = std::string(Trim(std::string_view(type).substr(0, type.find(';'))));
+        for (char& c : type)
+            c = AsciiCase::Lower(c);
+        return type;
+    }
+
     std::string Charset() const {
         return m_converter && m_converter->IsConverting()
                    ? std::string(m_converter->Encoding().name)
@@ -402,6 +421,8 @@ private:
         } catch (const std::bad_alloc&) {
             return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         }
+        const std::string_view name(path);
+        m_bLocalText = name.size() >= 4 && AsciiCase::Equal(name.substr(name.size() - 4), ".txt");
         m_file = std::move(file);
         m_bOpened = true;
         return true;
@@ -693,7 +714,8 @@ private:
     std::unique_ptr<CURLM, MultiFree> m_multi;
     std::unique_ptr<CURL, EasyFree> m_easy;
     bool m_bAdded = false;
-    UniqueFd m_file; // a local file, read without libcurl
+    UniqueFd m_file;           // a local file, read without libcurl
+    bool m_bLocalText = false; // a local file whose name says it is plain text
     std::string m_fileBlock;
 
     bool m_bReplay = false;
@@ -782,6 +804,10 @@ long CPageFetcher::GetResponseCode() const {
 
 std::string CPageFetcher::GetErrorText() const {
     return m_pTransfer ? m_pTransfer->Reason() : m_errorText;
+}
+
+std::string CPageFetcher::GetContentType() const {
+    return m_pTransfer ? m_pTransfer->MediaType() : std::string();
 }
 
 std::string CPageFetcher::GetStatusText() const {

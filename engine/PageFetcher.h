@@ -79,6 +79,10 @@ public:
     // converted from (empty when taken as it is).
     long GetResponseCode() const;
     std::string GetCharset() const;
+    // The media type of the body in lower case, without its parameters ("text/html"): from the
+    // Content-Type header; for a local file "text/plain" when its name ends in ".txt", else
+    // empty, as for a response without the header.
+    std::string GetContentType() const;
     // The reason phrase of the final response's status line when it was plain text ("Not
     // Found"); empty for a local file and for HTTP/2, which sends none.
     std::string GetStatusText() const;

@@ -12,13 +12,7 @@ AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
     request.smtp = smtp;
     request.recordIndex = recordIndex;
     request.record = doc.GetMatch(recordIndex);
-    // The record begins with its word and " found at "; a word may itself hold that text, so
-    // the longest word that fits is the one.
-    for (const std::string& word : doc.Words()) {
-        if (word.size() > request.word.size() && request.record.starts_with(word) &&
-            std::string_view(request.record).substr(word.size()).starts_with(" found at "))
-            request.word = word;
-    }
+    request.word = WordOf(doc, request.record);
     request.settingsComplete = g_emailSettings.GetCount() > EMAIL_TO;
     if (request.settingsComplete) {
         request.server = g_emailSettings.GetAt(EMAIL_SMTP_SERVER);
@@ -26,4 +20,14 @@ AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
         request.to = g_emailSettings.GetAt(EMAIL_TO);
     }
     return request;
+}
+
+std::string AlertRequest::WordOf(const CWexDoc& doc, const std::string& record) {
+    std::string found;
+    for (const std::string& word : doc.Words()) {
+        if (word.size() > found.size() && record.starts_with(word) &&
+            std::string_view(record).substr(word.size()).starts_with(" found at "))
+            found = word;
+    }
+    return found;
 }

@@ -3,6 +3,25 @@
 
 #include <qt6keychain/keychain.h>
 
+namespace {
+
+std::string Problem(QKeychain::Error error, const std::string& text, const std::string& user) {
+    switch (error) {
+    case QKeychain::EntryNotFound:
+        return "the desktop's secret store holds no password for " + user +
+               ": type it in Email Setup";
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return "the desktop's secret store refused to give the password (" + text + ")";
+    default:
+        // No session bus, no keyring running: the usual case on a server.
+        return "no desktop secret store answered (" + text +
+               "); start the desktop's keyring, or give tarvolk-cli a password file";
+    }
+}
+
+} // namespace
+
 KeychainPasswordSource::KeychainPasswordSource() : m_jobs(std::make_unique<QObject>()) {}
 
 KeychainPasswordSource::~KeychainPasswordSource() {
@@ -19,19 +38,16 @@ void KeychainPasswordSource::Fetch(const std::string& user, const std::string& s
     auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService), m_jobs.get());
     job->setAutoDelete(true);
     job->setKey(QString::fromStdString(KeyFor(user, server)));
-    QObject::connect(
-        job, &QKeychain::Job::finished, m_jobs.get(),
-        [done = std::move(done), user](QKeychain::Job* finished) {
-            const auto* read = static_cast<QKeychain::ReadPasswordJob*>(finished);
-            if (read->error() == QKeychain::NoError) {
-                done(read->textData().toStdString(), {});
-                return;
-            }
-            const std::string reason = read->error() == QKeychain::EntryNotFound
-                                           ? std::string("no password is stored there for ") + user
-                                           : read->errorString().toStdString();
-            done(std::nullopt, "the desktop's secret store gave no password (" + reason + ")");
-        });
+    QObject::connect(job, &QKeychain::Job::finished, m_jobs.get(),
+                     [done = std::move(done), user](QKeychain::Job* finished) {
+                         const auto* read = static_cast<QKeychain::ReadPasswordJob*>(finished);
+                         if (read->error() == QKeychain::NoError) {
+                             done(read->textData().toStdString(), {});
+                             return;
+                         }
+                         done(std::nullopt,
+                              Problem(read->error(), read->errorString().toStdString(), user));
+                     });
     job->start();
 }
 

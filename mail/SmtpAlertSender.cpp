@@ -170,7 +170,7 @@ SmtpAlertSender::~SmtpAlertSender() {
 void SmtpAlertSender::OnSendAlert(AlertRequest request) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_bShutdown) {
-        Record(WithDetail(kDroppedAtExit, SmtpMessage::SubjectText(request.record, request.word)));
+        Record(DroppedAtExitEntry(request.record, request.word));
         m_signals.AlertDoneEvent().Set();
         return;
     }
@@ -187,6 +187,11 @@ void SmtpAlertSender::OnSendAlert(AlertRequest request) {
     StartAlert(std::move(request));
 }
 
+std::string SmtpAlertSender::DroppedAtExitEntry(const std::string& record,
+                                                const std::string& word) {
+    return WithDetail(kDroppedAtExit, SmtpMessage::SubjectText(record, word));
+}
+
 bool SmtpAlertSender::IsBusy() const {
     return m_step != Step::Idle || !m_queue.empty();
 }
@@ -201,7 +206,7 @@ void SmtpAlertSender::Shutdown() {
     if (m_step != Step::Idle)
         dropped.push_front(m_request);
     for (const AlertRequest& request : dropped)
-        Record(WithDetail(kDroppedAtExit, SmtpMessage::SubjectText(request.record, request.word)));
+        Record(DroppedAtExitEntry(request.record, request.word));
     if (m_step != Step::Idle) {
         m_replyTimer.stop();
         if (m_nLookupId >= 0) {
@@ -644,8 +649,11 @@ void SmtpAlertSender::OnTlsFailed() {
     const std::string problem = m_pSmtpSocket->GetTlsProblem();
     if (!problem.empty())
         FinishAlert(WithDetail(kCertificateUntrusted, m_strHost + ": " + problem));
-    else
+    else if (!m_pSmtpSocket->GetError().empty())
         FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()));
+    else
+        FinishAlert(
+            WithDetail(kTlsFailed, "the server closed the connection during the TLS handshake"));
 }
 
 void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {

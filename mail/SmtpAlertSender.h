@@ -65,6 +65,8 @@ public:
         "The email FROM or TO address is not a plain address, can't send email alert.";
     static constexpr const char* kDroppedAtExit =
         "The program closed before this email alert went out, can't send email alert.";
+    // The entry of an alert that the program's closing kept from going out.
+    static std::string DroppedAtExitEntry(const std::string& record, const std::string& word);
     static constexpr const char* kStartTlsNotOffered =
         "This SMTP server does not offer STARTTLS, can't send email alert.";
     static constexpr const char* kTlsFailed =

@@ -69,8 +69,16 @@ const char* BaseName(const char* path) {
 // the send queue until bytesWritten says the connection takes data again.
 constexpr qint64 kWriteWindow = 64 * 1024;
 
+// The authorities trusted besides the system's: none, unless a test named its own in
+// TARVOLK_TEST_CA_FILE (for the tests that run the programs as they ship against a server with a
+// certificate of the test's making) or set them through SetExtraCaCertificates. Verification
+// itself is never switched off.
 QList<QSslCertificate>& ExtraCaCertificates() {
-    static QList<QSslCertificate> certificates;
+    static QList<QSslCertificate> certificates = [] {
+        const QByteArray file = qgetenv("TARVOLK_TEST_CA_FILE");
+        return file.isEmpty() ? QList<QSslCertificate>()
+                              : QSslCertificate::fromPath(QString::fromLocal8Bit(file));
+    }();
     return certificates;
 }
 

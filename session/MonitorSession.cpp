@@ -2,7 +2,12 @@
 #include "MonitorSession.h"
 
 #include "AlertRequest.h"
+#include "DataDirectory.h"
+#include "DesktopNotifier.h"
+#include "HistoryFile.h"
+#include "MatchRecord.h"
 #include "Messages.h"
+#include "PasswordSourceChoice.h"
 #include "SearchStart.h"
 #include "SessionFrontEnd.h"
 #include "SettingsStore.h"
@@ -12,10 +17,31 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// The search word a record begins with: the longest of the run's words that is followed by
+// " found at " (a word may itself hold that text).
+std::string RecordWord(const std::string& record, const StringList& words) {
+    std::string best;
+    for (const std::string& word : words) {
+        if (word.size() > best.size() && record.starts_with(word) &&
+            std::string_view(record).substr(word.size()).starts_with(MatchRecord::kFoundAt))
+            best = word;
+    }
+    return best;
+}
+
+// The page line of a record: what follows " in the following html text: " after the address.
+std::string RecordLine(const std::string& record, const std::string& word,
+                       const std::string& address) {
+    const std::string head = word + MatchRecord::kFoundAt + address + MatchRecord::kInText;
+    return record.starts_with(head) ? record.substr(head.size()) : record;
+}
 
 // Qt's event queue is not built with ThreadSanitizer, so the hand-over of a queued call from
 // the worker to the main thread is invisible to it, and the call's captures would look like a
@@ -36,6 +62,14 @@ MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject*
             ShowNewErrors(false);
     });
     connect(m_alertSender.get(), &SmtpAlertSender::finished, this, &MonitorSession::MailFinished);
+    // The desktop's secret store, unless the front end names another source.
+    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
+}
+
+void MonitorSession::SetSmtpOverrides(std::optional<std::string> security,
+                                      std::optional<std::string> user) {
+    m_smtpSecurityOverride = std::move(security);
+    m_smtpUserOverride = std::move(user);
 }
 
 MonitorSession::~MonitorSession() {
@@ -49,7 +83,25 @@ void MonitorSession::OnInitialUpdate() {
     LoadEmailSettings();
     ApplyEmailSwitchRule();
     m_preferences.Load();
+    m_history = std::make_unique<HistoryFile>();
+    ApplyAlertFlags({});
     m_signals.SetSearching(0);
+}
+
+void MonitorSession::ApplyAlertFlags(const StartOptions& options) {
+    m_newOnly = options.newOnly.value_or(m_preferences.GetFlag(PreferenceKeys::kNewOnly, false));
+    m_notify = options.notify.value_or(
+        m_preferences.GetFlag(PreferenceKeys::kNotify, m_frontEnd.NotifiesByDefault()));
+}
+
+bool MonitorSession::SetPreferenceFlag(const char* key, bool on, std::string* problem) {
+    m_preferences.SetFlag(key, on);
+    ApplyAlertFlags({});
+    if (m_preferences.Save())
+        return true;
+    if (problem)
+        *problem = "could not save " + DataDirectory::FilePath(Preferences::kFileName);
+    return false;
 }
 
 // ---- the start and stop commands ----
@@ -62,9 +114,28 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     SearchStart::LoadRateWithDefault();
     if (options.rate)
         g_searchRate = *options.rate;
+    // The email security as Email Setup last saved it, with the front end's options over it.
+    Preferences saved;
+    saved.Load();
+    m_smtp =
+        PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride);
+
+    if (!m_history)
+        m_history = std::make_unique<HistoryFile>();
+    ApplyAlertFlags(options);
+    m_historyProblemTold = false;
+    m_stopPending = false;
+    // Reached for now, so that a missing service is told at the start, not at the first hit.
+    if (m_notify)
+        StartNotifier();
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
+    std::vector<std::string> addresses;
+    for (int i = 0; i < m_doc.GetSiteCount(); ++i)
+        addresses.push_back(m_doc.GetSite(i));
+    m_siteStatus.Reset(addresses);
+    m_frontEnd.ShowSiteStatus(m_siteStatus, -1);
     if (const std::string leftOut = SearchStart::LeftOutMessage(lists); !leftOut.empty())
         m_frontEnd.ShowNotice(leftOut);
     // A front end may show the notice in a window that was closed meanwhile.
@@ -73,6 +144,10 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
 
     MonitorRunConfig config = m_config;
     config.oneRound = options.oneRound;
+    // How pages are read, as last saved too, unless the front end chose for this run.
+    m_runMode =
+        options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
+    config.mode = m_runMode;
     m_runActive = true;
     m_worker.Start(*this, config);
     return true;
@@ -95,6 +170,8 @@ bool MonitorSession::StartLists() {
 }
 
 void MonitorSession::OnSearchStop() {
+    if (IsRunActive())
+        m_stopPending = true;
     m_signals.SetSearching(0);
     // A worker waiting for the mail server goes on at once; the sender keeps its alerts.
     m_signals.AlertDoneEvent().Set();
@@ -102,7 +179,7 @@ void MonitorSession::OnSearchStop() {
 
 void MonitorSession::OnSearchStopNow() {
     OnSearchStop();
-    m_worker.AbortDownload();
+    m_worker.StopDownloadNow();
 }
 
 bool MonitorSession::IsRunActive() const {
@@ -111,6 +188,10 @@ bool MonitorSession::IsRunActive() const {
 
 bool MonitorSession::IsMailing() const {
     return m_alertSender->IsBusy();
+}
+
+bool MonitorSession::IsNotifying() const {
+    return m_notifier && m_notifier->IsBusy();
 }
 
 // ---- the worker's messages ----
@@ -125,6 +206,7 @@ void MonitorSession::OnSearchProgress(int code, int lParam) {
     m_worker.Join();
     m_signals.SetSearching(0);
     m_runActive = false;
+    m_stopPending = false;
     ShowNewRecords(false);
     ShowNewErrors(false);
     m_frontEnd.ShowProgress(code, lParam);
@@ -135,7 +217,7 @@ void MonitorSession::OnSendAlert(int index) {
     // Whatever an earlier alert left in the event is not this alert's end.
     m_signals.AlertDoneEvent().Reset();
     // The record and the settings as they are now, not when the exchange gets to them.
-    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index));
+    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index, m_smtp));
 }
 
 void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
@@ -172,7 +254,15 @@ void MonitorSession::Post(unsigned message, int wParam, int lParam) {
 }
 
 void MonitorSession::Send(unsigned message, int wParam, int lParam) {
-    CallOnMainThread([this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+    const bool handled = CallOnMainThread(
+        [this, message, wParam, lParam] { HandleMessage(message, wParam, lParam); });
+    if (!handled && message == WM_SEND_ALERT) {
+        // Closing kept this alert from the sender: it must not vanish without a word. The
+        // entry reaches the front end with the last ones Shutdown tells.
+        const std::string record = m_doc.GetMatch(wParam);
+        m_doc.RecordError(
+            SmtpAlertSender::DroppedAtExitEntry(record, AlertRequest::WordOf(m_doc, record)));
+    }
 }
 
 void MonitorSession::RequestRedraw(HostView view) {
@@ -204,10 +294,62 @@ void MonitorSession::RequestBeep() {
     });
 }
 
-void MonitorSession::CallOnMainThread(std::function<void()> call) {
+// On the worker's thread, in record order: the line is looked up before it is kept, so that
+// "seen before" means seen in an earlier run (a run records each site and word once).
+bool MonitorSession::RecordAdded(int index, const std::string& address) {
+    const std::string record = m_doc.GetMatch(index);
+    const std::string word = RecordWord(record, m_doc.Words());
+    const bool quiet = m_newOnly && m_history->Seen(address, word, record);
+    if (std::string problem;
+        !m_history->Append(address, word, record, std::time(nullptr), &problem) &&
+        !m_historyProblemTold.exchange(true)) {
+        m_doc.RecordError("Could not add to the history: " + problem);
+        RequestRedraw(HostView::Errors);
+    }
+    if (!quiet && m_notify)
+        QueueOnMainThread([this, address, word, record] {
+            if (!IsClosing())
+                Notify(address, word, record);
+        });
+    return !quiet;
+}
+
+void MonitorSession::StartNotifier() {
+    if (!m_notifier) {
+        m_notifier = std::make_unique<DesktopNotifier>();
+        connect(m_notifier.get(), &DesktopNotifier::Clicked, this, [this](const QString& site) {
+            if (!IsClosing())
+                m_frontEnd.NotificationClicked(site.toStdString());
+        });
+        connect(m_notifier.get(), &DesktopNotifier::Unavailable, this, [this](const QString& why) {
+            if (!IsClosing())
+                m_frontEnd.NotificationsUnavailable(why.toStdString());
+        });
+        connect(m_notifier.get(), &DesktopNotifier::Idle, this, &MonitorSession::NotificationsSent);
+    }
+    m_notifier->Start();
+}
+
+void MonitorSession::Notify(const std::string& address, const std::string& word,
+                            const std::string& record) {
+    StartNotifier();
+    m_notifier->Notify(word + kNotificationJoin + address, RecordLine(record, word, address),
+                       m_frontEnd.CanShowNotifiedPage(), address);
+}
+
+void MonitorSession::SiteChecked(const SiteCheck& check) {
+    QueueOnMainThread([this, check] {
+        if (IsClosing())
+            return;
+        m_siteStatus.Update(check);
+        m_frontEnd.ShowSiteStatus(m_siteStatus, check.siteIndex);
+    });
+}
+
+bool MonitorSession::CallOnMainThread(std::function<void()> call) {
     if (QThread::currentThread() == thread()) {
         call();
-        return;
+        return true;
     }
     // A flag of our own instead of a blocking queued call: closing must be able to release a
     // worker that waits here while the main thread itself waits for that worker.
@@ -215,9 +357,13 @@ void MonitorSession::CallOnMainThread(std::function<void()> call) {
     {
         std::lock_guard lock(m_callMutex);
         if (m_closing)
-            return;
+            return false;
     }
     QueueOnMainThread([this, handled, call = std::move(call)] {
+        // Closing begins on this thread too, so a call that runs here was handled, and one that
+        // finds closing begun has not been and never will be.
+        if (IsClosing())
+            return;
         call();
         {
             std::lock_guard lock(m_callMutex);
@@ -227,6 +373,7 @@ void MonitorSession::CallOnMainThread(std::function<void()> call) {
     });
     std::unique_lock lock(m_callMutex);
     m_callDone.wait(lock, [&] { return *handled || m_closing; });
+    return *handled;
 }
 
 bool MonitorSession::IsClosing() const {

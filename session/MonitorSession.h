@@ -6,7 +6,10 @@
 // each alert to the sender as a copy made when it is asked for, and closes down in order. It is
 // the worker's host: posted and sent messages reach the main thread through it, and a closing
 // session answers every pending sent call at once. What the user sees it leaves to its front
-// end (SessionFrontEnd), which it tells on the main thread.
+// end (SessionFrontEnd), which it tells on the main thread. Each record also goes into the kept
+// history (HistoryFile), may raise a desktop notification (DesktopNotifier), and, with "alert
+// only on lines not seen before", a line already in the history raises neither mail nor
+// notification. It keeps the status of each site for the run (SiteStatusTable).
 //
 // Created, used and destroyed on the main thread (the one with the Qt event loop). The document
 // and the front end belong to the program and must outlive the session; Shutdown (or the
@@ -17,6 +20,8 @@
 #include "MonitorThread.h"
 #include "MonitorWorker.h"
 #include "Preferences.h"
+#include "SiteStatusTable.h"
+#include "SmtpSettings.h"
 
 #include <QObject>
 
@@ -27,8 +32,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class CWexDoc;
+class DesktopNotifier;
+class HistoryFile;
 class SessionFrontEnd;
 class SmtpAlertSender;
 
@@ -37,9 +45,18 @@ class MonitorSession : public QObject, public MonitorHost {
 public:
     // What a front end may change about one run.
     struct StartOptions {
-        std::optional<int> rate; // replaces the search rate for this run (never saved)
-        bool oneRound = false;   // end once every site has had one attempt
+        std::optional<int> rate;       // replaces the search rate for this run (never saved)
+        bool oneRound = false;         // end once every site has had one attempt
+        std::optional<MatchMode> mode; // replaces the match mode for this run (never saved)
+        // Replace alerts.new_only and alerts.notify of the preferences for this run.
+        std::optional<bool> newOnly = std::nullopt;
+        std::optional<bool> notify = std::nullopt;
     };
+
+    // The status line of a stop that waits for the download in progress.
+    static constexpr const char* kStopping = "Stopping after this download\xe2\x80\xa6";
+    // The summary of a desktop notification ends the word and begins the site with this.
+    static constexpr const char* kNotificationJoin = " found at ";
 
     MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent = nullptr);
     ~MonitorSession() override;
@@ -55,8 +72,21 @@ public:
     bool OnSearchStart(const StartOptions& options);
     // The stop command: the run ends after its current step; a wait for the mail server ends.
     void OnSearchStop();
-    // As the stop command, and the download in progress ends now too.
+    // The second stop: as the stop command, and the download in progress ends now too; the
+    // lines it read are searched, and its entry says that the user stopped it.
     void OnSearchStopNow();
+    // A stop has been asked for and the run has not halted yet.
+    bool IsStopPending() const { return m_stopPending; }
+
+    // Sets one of the flags of the preferences file and saves it; false, with the reason in
+    // `problem` when given, when the file could not be saved (the flag holds for the session).
+    // alerts.new_only and alerts.notify take effect at once, also during a run.
+    bool SetPreferenceFlag(const char* key, bool on, std::string* problem = nullptr);
+
+    // The status of each site of the current (or last) run.
+    const SiteStatusTable& SiteStatus() const { return m_siteStatus; }
+    // The kept history of records (made by OnInitialUpdate, in the data directory of then).
+    HistoryFile& History() { return *m_history; }
 
     // The handlers of the worker's WM_SEARCH_PROGRESS and WM_SEND_ALERT, on the main thread.
     void OnSearchProgress(int code, int lParam);
@@ -67,6 +97,9 @@ public:
     bool IsClosing() const;
     // An email alert is being sent or waits (MailFinished follows when this turns false).
     bool IsMailing() const;
+    // A desktop notification is on its way to the desktop (NotificationsSent follows when this
+    // turns false).
+    bool IsNotifying() const;
 
     // Ends the session for good: the searching flag cleared, pending sent calls answered, the
     // sender shut down, a waiting worker released, the download aborted, the worker joined.
@@ -74,8 +107,15 @@ public:
     // the halt); nothing after. Safe to call more than once.
     void Shutdown();
 
+    // tarvolk-cli's email options, over preferences.conf for every run of the session; nothing
+    // is saved. The settings are read at each start (the dialog cannot change them mid-run).
+    void SetSmtpOverrides(std::optional<std::string> security, std::optional<std::string> user);
+
     MonitorSignals& Signals() { return m_signals; }
     const Preferences& GetPreferences() const { return m_preferences; }
+    // How the run that is going on, or was started last, reads its pages: `match.mode` of
+    // preferences.conf as it was at the start, or the front end's choice for the run.
+    MatchMode RunMode() const { return m_runMode; }
     SmtpAlertSender& AlertSender() { return *m_alertSender; }
     // The timing and download limits of the runs to come (tests shorten them).
     void SetRunConfig(const MonitorRunConfig& config) { m_config = config; }
@@ -88,34 +128,53 @@ public:
     void Send(unsigned message, int wParam, int lParam) override;
     void RequestRedraw(HostView view) override;
     void RequestBeep() override;
+    bool RecordAdded(int index, const std::string& address) override;
+    void SiteChecked(const SiteCheck& check) override;
 
 Q_SIGNALS:
     // The alert sender has become idle: no exchange runs and no alert waits.
     void MailFinished();
+    void NotificationsSent();
 
 private:
     void HandleMessage(unsigned message, int wParam, int lParam);
     // Runs `call` on the main thread's event loop, in the order of the calls; returns at once.
     void QueueOnMainThread(std::function<void()> call);
     // Runs `call` on the main thread and waits for it, unless closing has begun (then, and
-    // once it begins, it returns at once without the call).
-    void CallOnMainThread(std::function<void()> call);
+    // once it begins, it returns at once without the call). True when the call ran.
+    bool CallOnMainThread(std::function<void()> call);
     // The records or errors added since the front end was last told (up to the `upTo`th).
     void ShowNewRecords(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
+    void ApplyAlertFlags(const StartOptions& options);
+    void StartNotifier();
+    void Notify(const std::string& address, const std::string& word, const std::string& record);
 
     CWexDoc& m_doc;
     SessionFrontEnd& m_frontEnd;
     MonitorSignals m_signals;
     Preferences m_preferences;
     MonitorRunConfig m_config;
+    MatchMode m_runMode = MatchMode::Source;
     std::unique_ptr<SmtpAlertSender> m_alertSender;
+    std::unique_ptr<HistoryFile> m_history;
+    std::unique_ptr<DesktopNotifier> m_notifier; // made when the first notification is due
+    SiteStatusTable m_siteStatus;                // main thread only
+
+    // Read by the worker in RecordAdded; set on the main thread.
+    std::atomic<bool> m_newOnly{false};
+    std::atomic<bool> m_notify{false};
+    std::atomic<bool> m_historyProblemTold{false}; // once per run
+    std::optional<std::string> m_smtpSecurityOverride;
+    std::optional<std::string> m_smtpUserOverride;
+    SmtpSettings m_smtp; // of the current run
 
     // Main thread only.
     std::uint64_t m_recordsShown = 0;
     std::uint64_t m_errorsShown = 0;
     bool m_runActive = false; // a run's halt has yet to reach the front end
+    bool m_stopPending = false;
 
     std::atomic<bool> m_beepPending{false};
 

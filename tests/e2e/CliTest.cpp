@@ -85,10 +85,24 @@ TEST_F(CliTest, OnceRunPrintsEachNewRecordAndTheStatusLines) {
                              Record("stock", news, "<b>STOCK</b> up") +
                              Record("caf\xc3\xa9", cafe, "le CAF\xc3\x89 du march\xc3\xa9"));
     EXPECT_EQ(cli.Err(), " Checking " + news + " ...\n" + " Checking " + bad + " ...\n" +
-                             "error: Unable to open requested URL - " + bad + "\n" + " Checking " +
-                             cafe + " ...\n" +
+                             "error: Unable to open requested URL - " + bad +
+                             " (Connection refused)\n" + " Checking " + cafe + " ...\n" +
                              " Search Halted  :  Download Attempts 3  :  Download Errors 1 \n");
     EXPECT_FALSE(std::filesystem::exists(data.File("settings.dat"))); // --rate saves nothing
+}
+
+// --mode reads the pages of one run another way, over preferences.conf, and saves nothing.
+TEST_F(CliTest, ModeChoosesHowPagesAreReadForOneRun) {
+    const std::string news = Url("/news.html");
+    Lists(news + "\r\n", "stock up\r\n");
+    data.Write("preferences.conf", "match.mode = source\n");
+    CliProcess cli(Args({"--once", "--rate", "0", "--mode", "text"}));
+    ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
+    // Without markup between them, the page's two lines are one paragraph of text.
+    EXPECT_EQ(cli.Out(), Record("stock up", news, "prices on the stock market fell STOCK UP"));
+    EXPECT_EQ(cli.Err(), " Match mode: text\n Checking " + news + " ...\n" +
+                             " Search Halted  :  Download Attempts 1  :  Download Errors 0 \n");
+    EXPECT_EQ(data.Read("preferences.conf"), "match.mode = source\n");
 }
 
 TEST_F(CliTest, OneCountdownLinePerPause) {
@@ -99,7 +113,7 @@ TEST_F(CliTest, OneCountdownLinePerPause) {
     EXPECT_EQ(cli.Out(), "");
     EXPECT_EQ(cli.Err(),
               " Checking " + bad + " ...\n" + "error: Unable to open requested URL - " + bad +
-                  "\n" +
+                  " (Connection refused)\n" +
                   " Done  :  Checking next web page in 0002 secs.  :  Download Attempts 1  :  "
                   "Download Errors 1 \n" +
                   " Checking " + Url("/news.html") + " ...\n" +
@@ -149,8 +163,13 @@ TEST_F(CliTest, EmptyListsEndWithTheProgramsMessage) {
 
 TEST_F(CliTest, BadUsageExitsWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"stray"},     {"--rate"},     {"--rate", "abc"},  {"--rate", "-1"},
-        {"--rate", "10000"}, {"--rate=1x"}, {"--data-dir"}, {"--data-dir", ""},
+        {"--bogus"},         {"stray"},
+        {"--rate"},          {"--rate", "abc"},
+        {"--rate", "-1"},    {"--rate", "10000"},
+        {"--rate=1x"},       {"--data-dir"},
+        {"--data-dir", ""},  {"--smtp-security", "ssl"},
+        {"--smtp-security"}, {"--smtp-password-file", ""},
+        {"--mode"},          {"--mode", "html"},
     };
     for (const auto& args : cases) {
         CliProcess cli(args);
@@ -160,10 +179,9 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
     CliProcess help({"--help"});
     EXPECT_EQ(help.Wait(10s), 0);
-    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] "
-                               "[--help] [--version]\n",
-                               0),
+    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS]", 0),
               0u);
+    EXPECT_NE(help.Out().find("--smtp-security MODE"), std::string::npos);
     CliProcess version({"--version"});
     EXPECT_EQ(version.Wait(10s), 0);
     EXPECT_EQ(version.Out().rfind("tarvolk-cli ", 0), 0u);

@@ -31,6 +31,23 @@ protected:
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
                             "text/html");
         });
+        http.Get("/gone", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<p>the stock page has moved</p>\n", "text/html");
+        });
+        // Pages that read differently as source lines and as their text.
+        http.Get("/markup", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Prices on the stock <b>market</b> fell</p>\n", "text/html");
+        });
+        http.Get("/script", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<script>var stock = 1;</script>\n<p>news</p>\n", "text/html");
+        });
+        http.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<b>stock</b> up\n", "text/plain; charset=utf-8");
+        });
+        http.Get("/latin", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>\x84stock\x93</p>\n", "text/html; charset=iso-8859-1");
+        });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
         });
@@ -152,8 +169,8 @@ TEST_F(MonitorThreadTest, ThreeSitesWithAFailingMiddleOne) {
     EXPECT_EQ(host.Trace(), "rs re m0 " + found + " " + failed + " " + notFound + " " + foundAgain +
                                 " " + failed + " " + notFound + " h");
     EXPECT_EQ(host.doc.GetErrorCount(), 2);
-    EXPECT_EQ(host.doc.GetError(0), kUnableToOpen + bad);
-    EXPECT_EQ(host.doc.GetError(1), kUnableToOpen + bad);
+    EXPECT_EQ(host.doc.GetError(0), kUnableToOpen + bad + " (Connection refused)");
+    EXPECT_EQ(host.doc.GetError(1), kUnableToOpen + bad + " (Connection refused)");
     EXPECT_EQ(host.doc.GetDownloadAttempts(), 6);
     EXPECT_EQ(host.doc.GetDownloadErrors(), 2);
     EXPECT_EQ(host.doc.GetMatchCount(), 1);
@@ -167,8 +184,8 @@ TEST_F(MonitorThreadTest, TheErrorListKeepsTheLatestTwenty) {
     StopAt("c", 25);
     Run();
     EXPECT_EQ(host.doc.GetErrorCount(), 20);
-    EXPECT_EQ(host.doc.GetError(0), std::string(kUnableToOpen) + "nowhere-0"); // the 6th
-    EXPECT_EQ(host.doc.GetError(19), std::string(kUnableToOpen) + "nowhere-4");
+    EXPECT_EQ(host.doc.GetError(0), std::string(kUnableToOpen) + "nowhere-0 (Bad scheme)"); // 6th
+    EXPECT_EQ(host.doc.GetError(19), std::string(kUnableToOpen) + "nowhere-4 (Bad scheme)");
     EXPECT_EQ(host.doc.GetDownloadErrors(), 25);
 }
 
@@ -180,6 +197,76 @@ TEST_F(MonitorThreadTest, AReadFailureIsCountedAndTheLinesBeforeAreSearched) {
     EXPECT_EQ(host.doc.GetError(0), kUnableToRead);
     EXPECT_EQ(host.doc.GetDownloadErrors(), 1);
     EXPECT_EQ(host.doc.GetMatchCount(), 1);
+}
+
+// The page of an error status is searched as any other; the entry says what came back, and the
+// download is not counted as failed.
+TEST_F(MonitorThreadTest, AnErrorStatusLeavesAnEntryAndThePageIsStillSearched) {
+    Prepare({Url("/gone")}, {"stock"});
+    StopAt("p100");
+    Run();
+    EXPECT_EQ(host.Trace(), "rs re m0 p0 c p5 p10 re p50 b rs p70 M1 rs p100 p0 h");
+    EXPECT_EQ(host.doc.GetErrorCount(), 1);
+    EXPECT_EQ(host.doc.GetError(0), "HTTP 404 Not Found - " + Url("/gone"));
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
+    EXPECT_EQ(host.doc.GetMatchCount(), 1);
+}
+
+// Each page as the source mode and as the text mode reads it: the same matcher, the same records
+// form, on the source lines or on the text a reader sees (a plain-text page is its lines).
+TEST_F(MonitorThreadTest, TheTextModeSearchesTheTextOfEachPage) {
+    const struct {
+        const char* path;
+        std::string word;
+        std::vector<std::string> source; // the lines of the records, in each mode
+        std::vector<std::string> text;
+    } cases[] = {
+        {"/markup", "stock market", {}, {"prices on the STOCK MARKET fell"}},
+        {"/script", "stock", {"<script>var STOCK = 1;</script>"}, {}},
+        {"/plain", "<b>stock", {"<B>STOCK</b> up"}, {"<B>STOCK</b> up"}},
+        // windows-1252, as browsers read that label: „stock“
+        {"/latin",
+         "\xe2\x80\x9estock\xe2\x80\x9c",
+         {"<p>\xe2\x80\x9eSTOCK\xe2\x80\x9c</p>"},
+         {"\xe2\x80\x9eSTOCK\xe2\x80\x9c"}},
+    };
+    for (const auto& c : cases) {
+        for (const MatchMode mode : {MatchMode::Source, MatchMode::Text}) {
+            SCOPED_TRACE(std::string(c.path) + " in " + MatchModes::Name(mode) + " mode");
+            Prepare({Url(c.path)}, {c.word});
+            host.doc.ClearMatches();
+            MonitorRunConfig config;
+            config.timing = kFast;
+            config.oneRound = true;
+            config.mode = mode;
+            Run(config);
+            std::vector<std::string> records;
+            for (const std::string& line : mode == MatchMode::Source ? c.source : c.text)
+                records.push_back(c.word + " found at " + Url(c.path) +
+                                  " in the following html text: " + line);
+            EXPECT_EQ(host.doc.GetMatchCount(), static_cast<int>(records.size()));
+            for (int i = 0; i < host.doc.GetMatchCount(); ++i)
+                EXPECT_EQ(host.doc.GetMatch(i), records[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(host.doc.GetErrorCount(), 0);
+        }
+    }
+}
+
+// A page whose text is past the parser's bounds is not searched: an entry says why, and the
+// download itself did not fail.
+TEST_F(MonitorThreadTest, APageWhoseTextCannotBeReadIsAnEntry) {
+    Prepare({Url("/markup")}, {"stock"});
+    MonitorRunConfig config;
+    config.timing = kFast;
+    config.oneRound = true;
+    config.mode = MatchMode::Text;
+    config.textLimits.maxMemoryBytes = std::size_t{1} << 20;
+    Run(config);
+    EXPECT_EQ(host.doc.GetMatchCount(), 0);
+    ASSERT_EQ(host.doc.GetErrorCount(), 1);
+    EXPECT_EQ(host.doc.GetError(0), "Unable to read the text of " + Url("/markup") +
+                                        " (its text needs more than 1 MiB to read)");
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
 }
 
 TEST_F(MonitorThreadTest, NewRecordsAskForAlertsOldestFirst) {

@@ -215,6 +215,9 @@ TEST_F(PageTextTest, ALongLineIsShownAroundTheFoundText) {
         {"in the middle", x + "stock" + x,
          mark + x.substr(0, (room - 5) / 2) + "STOCK" + x.substr(0, room - 5 - (room - 5) / 2) +
              mark},
+        {"invalid bytes far from the found text", "\xff" + x + "stock" + x + "\xfe",
+         mark + x.substr(0, (room - 5) / 2) + "STOCK" + x.substr(0, room - 5 - (room - 5) / 2) +
+             mark},
         {"cut on characters",
          [&] {
              std::string l;

@@ -5,6 +5,7 @@
 // the records of what could be read, within the (shortened) time-outs, with the page cap holding
 // the memory. The lines before a failure are searched as usual.
 #include "FetchAbort.h"
+#include "FetchMessages.h"
 #include "LocalServer.h"
 #include "MonitorThread.h"
 #include "PageFetcher.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARVOLK_SANITIZED 1
@@ -138,10 +140,16 @@ struct RawCase {
     bool readFails;                   // else the page ends cleanly
     std::vector<std::string> records; // the lines of records, each for "stock"
     bool opens = true;                // else "Unable to open requested URL"
+    const char* openReason = nullptr; // the reason of the open failure, when it is fixed
 };
 
 const RawCase kRawCases[] = {
-    {"accepts and never answers", [](Peer& p) { p.Hang(); }, false, {}, false},
+    {"accepts and never answers",
+     [](Peer& p) { p.Hang(); },
+     false,
+     {},
+     false,
+     "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
     {"headers, then a stall",
      [](Peer& p) {
          if (p.ReadRequest() && p.Send(kHeaders + "Content-Length: 100000\r\n\r\nstock one\n"))
@@ -230,7 +238,7 @@ TEST_P(MisbehavingServer, EndsInTheRightEntryAndRecords) {
     if (c.opens && c.readFails)
         errors.push_back(kUnableToRead);
     if (!c.opens)
-        errors.push_back(kUnableToOpen + url);
+        errors.push_back(FetchMessages::UnableToOpen(url, c.openReason ? c.openReason : ""));
     ExpectOutcome(out, errors, records);
 }
 
@@ -254,9 +262,14 @@ TEST_F(HostileHttpTest, RedirectsThatLeadNowhere) {
     server.Http().Get("/to-file", [&target](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file://" + target.string());
     });
-    for (const char* path : {"/loop", "/to-file"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/loop", "Maximum (10) redirects followed"},
+        {"/to-file", "Protocol \"file\" not supported or disabled in libcurl"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
-        ExpectOutcome(RunOnce(server.Url(path)), {kUnableToOpen + server.Url(path)}, {});
+        ExpectOutcome(RunOnce(server.Url(path)),
+                      {FetchMessages::UnableToOpen(server.Url(path), reason)}, {});
     }
     fs::remove(target);
 }
@@ -316,7 +329,10 @@ private:
 TEST_F(HostileHttpTest, SelfSignedCertificateDoesNotOpen) {
     SelfSignedServer server;
     ASSERT_TRUE(server.Listening());
-    ExpectOutcome(RunOnce(server.Url()), {kUnableToOpen + server.Url()}, {});
+    ExpectOutcome(RunOnce(server.Url()),
+                  {FetchMessages::UnableToOpen(server.Url(),
+                                               "SSL certificate problem: self-signed certificate")},
+                  {});
     // The handshake took place and the certificate was what the fetcher turned down.
     CPageFetcher fetcher(server.Url());
     EXPECT_EQ(fetcher.HasFailed(), 1);

@@ -219,6 +219,9 @@ TEST_F(Layout, ManualPagesAreInstalledAndClean) {
         EXPECT_NE(roff.find(std::string("\"Tarvolk ") + InstallLayout::kVersion + "\""),
                   std::string::npos)
             << path << " does not name version " << InstallLayout::kVersion;
+        EXPECT_NE(roff.find(std::string(" 1 ") + InstallLayout::kReleaseDate + " \""),
+                  std::string::npos)
+            << path << " does not carry the release date " << InstallLayout::kReleaseDate;
         if (haveGroff) {
             const auto lint = Command::Run("gzip -dcf " + Quote(path.string()) +
                                            " | groff -man -Tutf8 -ww -z 2>&1");
@@ -328,6 +331,10 @@ TEST_F(WindowProgram, FindsItsHelpPageFromThePrefix) {
     const fs::path help = Bin("tarvolk").parent_path() / ".." / "share/tarvolk/help";
     const fs::path page = help / "index.html";
     ASSERT_TRUE(fs::is_regular_file(page)) << page;
+    // The version as the About box gives it: major.minor of the one project version.
+    const std::string version = InstallLayout::kVersion;
+    const std::string shortVersion = version.substr(0, version.rfind('.'));
+    EXPECT_NE(ReadFile(page).find("Tarvolk Version " + shortVersion + "<"), std::string::npos);
     for (const auto& link : LocalLinks(ReadFile(page)))
         EXPECT_TRUE(fs::exists(help / link)) << "index.html points at a missing " << link;
 }

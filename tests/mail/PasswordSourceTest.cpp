@@ -2,6 +2,8 @@
 // Where the login's password is read from without a secret store: a file that only its owner
 // may read, and systemd's credentials; and the SMTP settings as preferences.conf keeps them.
 #include "FilePasswordSource.h"
+#include "KeychainPasswordSource.h"
+#include "TestLoop.h"
 #include "Preferences.h"
 #include "SmtpSettings.h"
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +80,36 @@ TEST(FilePasswordSource, FindsSystemdCredentials) {
     EXPECT_EQ(FilePasswordSource(path, FilePasswordSource::Check::AsItIs).Read(problem),
               "from systemd");
     ::unsetenv("CREDENTIALS_DIRECTORY");
+}
+
+// Where no secret store answers (no session bus, as under systemd or in CI), a fetch ends soon
+// with a text that says where the password was looked for; it never hangs or falls back.
+TEST(KeychainPasswordSource, FailsSoftWithoutASecretStore) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    // QtDBus and GLib, under the keychain, are not built for ThreadSanitizer: their own
+    // threads report races the tool cannot see ordered. The release and asan runs cover this.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
+#endif
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvolk-test-bus");
+    bool done = false;
+    std::optional<std::string> password;
+    std::string problem;
+    {
+        KeychainPasswordSource keychain;
+        keychain.Fetch("nobody-" + std::to_string(::getpid()), "smtp.example.org",
+                       [&](std::optional<std::string> p, std::string why) {
+                           done = true;
+                           password = std::move(p);
+                           problem = std::move(why);
+                       });
+        EXPECT_TRUE(WaitUntil([&] { return done; }, std::chrono::seconds(20)));
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    EXPECT_FALSE(password);
+    EXPECT_NE(problem.find("secret store"), std::string::npos) << problem;
 }
 
 TEST(SmtpSettings, ReadAndWrittenThroughPreferences) {

@@ -5,6 +5,7 @@
 // refused, and the faults that must never lead to mail in the clear.
 #include "FixedPasswordSource.h"
 #include "MonitorSignals.h"
+#include "ScriptedSmtpServer.h"
 #include "SecureSmtpServer.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
@@ -264,6 +265,19 @@ TEST_F(SecureSenderTest, UntrustedCertificatesAreRefused) {
             EXPECT_FALSE(command.overTls) << command.line;
         EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
     }
+}
+
+// TLS on connect to a server that speaks in the clear: the handshake fails, nothing is sent.
+TEST_F(SecureSenderTest, TlsOnConnectToAPlainServerFails) {
+    ScriptedSmtpServer plain;
+    ASSERT_TRUE(Send(plain.Address(), SmtpSecurity::Tls));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].rfind(std::string(SmtpAlertSender::kTlsFailed) + " (", 0), 0u)
+        << Errors()[0];
+    ASSERT_EQ(plain.Sessions().size(), 1u);
+    // Only the handshake's bytes went out: no command in the clear.
+    EXPECT_EQ(plain.Sessions()[0].wire.find("EHLO"), std::string::npos);
+    EXPECT_EQ(plain.Sessions()[0].wire.find("MAIL"), std::string::npos);
 }
 
 // The name in the server entry is the one the certificate must hold, and the default port

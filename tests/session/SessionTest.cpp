@@ -4,15 +4,20 @@
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
 #include "MonitorSession.h"
 
+#include "FixedPasswordSource.h"
+#include "HistoryFile.h"
+#include "IsoTime.h"
 #include "LocalServer.h"
 #include "LoopbackListener.h"
 #include "MonitorThread.h"
 #include "ScriptedSmtpServer.h"
 #include "SearchStart.h"
+#include "SecureSmtpServer.h"
 #include "SettingsReset.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
 #include "TempDataDir.h"
+#include "TestCertificates.h"
 #include "TestFrontEnd.h"
 #include "TestLoop.h"
 #include "WexDoc.h"
@@ -37,6 +42,9 @@ protected:
         http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
                             "text/html");
+        });
+        http.Get("/markup", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Prices on the stock <b>market</b> fell</p>\n", "text/html");
         });
         http.Get("/alpha-beta", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("alpha\nbeta\n", "text/html");
@@ -88,7 +96,7 @@ protected:
     }
     // Starts one round with no pause and waits for its halt.
     bool RunOnce(std::chrono::milliseconds longest = 10s) {
-        if (!session.OnSearchStart({0, true}))
+        if (!session.OnSearchStart({0, true, {}}))
             return false;
         const int before = front.halts;
         return WaitUntil([&] { return front.halts > before; }, longest);
@@ -112,13 +120,45 @@ protected:
 
 LocalServer* SessionTest::s_server = nullptr;
 
+// The match mode is preferences.conf's as it is at each start, unless the front end chose one
+// for the run.
+TEST_F(SessionTest, EachRunReadsPagesInTheModeOfItsStart) {
+    Files({Url("/markup")}, "stock market\r\n");
+    const std::string inText = "stock market found at " + Url("/markup") +
+                               " in the following html text: prices on the STOCK MARKET fell";
+    const struct {
+        const char* saved; // match.mode in preferences.conf; null: no file
+        std::optional<MatchMode> forRun;
+        MatchMode mode;
+    } cases[] = {
+        {nullptr, {}, MatchMode::Source},
+        {"match.mode = text\n", {}, MatchMode::Text},
+        {"match.mode = Text\n", MatchMode::Source, MatchMode::Source},
+        {"match.mode = sideways\n", {}, MatchMode::Source},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved ? c.saved : "no preferences");
+        if (c.saved)
+            data.Write("preferences.conf", c.saved);
+        ASSERT_TRUE(session.OnSearchStart({0, true, c.forRun}));
+        EXPECT_EQ(session.RunMode(), c.mode);
+        const int before = front.halts;
+        ASSERT_TRUE(WaitUntil([&] { return front.halts > before; }, 10s));
+        EXPECT_EQ(doc.GetMatchCount(), c.mode == MatchMode::Text ? 1 : 0);
+        if (c.mode == MatchMode::Text && doc.GetMatchCount() == 1) {
+            EXPECT_EQ(doc.GetMatch(0), inText);
+        }
+    }
+}
+
 TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     const std::string closed = Closed();
     Files({Url("/stock"), closed}, "stock market\r\nup\r\n");
     ASSERT_TRUE(RunOnce());
     ASSERT_EQ(doc.GetMatchCount(), 2);
     EXPECT_EQ(front.records, (std::vector<std::string>{doc.GetMatch(0), doc.GetMatch(1)}));
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.errors,
+              (std::vector<std::string>{kUnableToOpen + closed + " (Connection refused)"}));
     EXPECT_EQ(front.pages, (std::vector<int>{SHOW_LOCAL_PAGE, SHOW_CURRENT_SITE}));
     // Each check names its own site, however late the front end shows it.
     std::vector<int> checked;
@@ -136,7 +176,8 @@ TEST_F(SessionTest, ARunTellsEachRecordAndErrorOnceThenHaltsAndCanStartAgain) {
     front.errors.clear();
     ASSERT_TRUE(RunOnce());
     EXPECT_EQ(front.records.size(), 2u);
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToOpen + closed}));
+    EXPECT_EQ(front.errors,
+              (std::vector<std::string>{kUnableToOpen + closed + " (Connection refused)"}));
     EXPECT_EQ(front.halts, 2);
 }
 
@@ -233,6 +274,37 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
     EXPECT_TRUE(front.errors.empty()) << front.errors.front();
 }
 
+// Both programs: the security and login that Email Setup saved in preferences.conf are those of
+// the next run; each new record goes out over STARTTLS after a login, and a refused login is an
+// entry that says so.
+TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.ok);
+    QSocket::SetExtraCaCertificates({certs.ca});
+    SecureSmtpOptions options;
+    options.certificate = certs.server;
+    options.key = certs.serverKey;
+    SecureSmtpServer smtp(options);
+    Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
+    for (const std::string& password : {options.password, std::string("wrong")}) {
+        session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
+        const std::size_t before = smtp.Sessions().size();
+        ASSERT_TRUE(RunOnce());
+        ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+        ASSERT_EQ(smtp.Sessions().size(), before + 2);
+        for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
+            EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
+            EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);
+        }
+    }
+    QSocket::SetExtraCaCertificates({});
+    ASSERT_EQ(front.errors.size(), 2u);
+    for (const std::string& error : front.errors)
+        EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
+}
+
 TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {
     SmtpScript script;
     script.silent = true; // accepts and never says a word
@@ -264,6 +336,23 @@ TEST_F(SessionTest, ErrorsOfTheWorkerAndOfTheSenderAreToldOnceEach) {
     EXPECT_EQ(front.errors, DocErrors());
 }
 
+// An alert the worker asks for once closing has begun never reaches the sender; it still
+// leaves its entry, among the last ones the front end is told.
+TEST_F(SessionTest, AnAlertAskedForWhileClosingLeavesAnEntry) {
+    Files({Url("/stall")}, "stock\r\n",
+          "127.0.0.1:" + std::to_string(ClosedPort()) +
+              "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_CHECKING); }));
+    RunEventsFor(200ms);
+    session.Shutdown(); // the lines before the stall are searched: one record, one alert
+    ASSERT_EQ(front.records.size(), 1u);
+    ASSERT_EQ(front.errors.size(), 2u);
+    EXPECT_EQ(front.errors[0], kUnableToRead);
+    EXPECT_EQ(front.errors[1].rfind(SmtpAlertSender::kDroppedAtExit, 0), 0u) << front.errors[1];
+    EXPECT_NE(front.errors[1].find("stock found"), std::string::npos) << front.errors[1];
+}
+
 TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     Files({Url("/stall")}, "stock\r\n");
     ASSERT_TRUE(session.OnSearchStart());
@@ -292,6 +381,93 @@ TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     RunEventsFor(50ms);
     EXPECT_EQ(front.halts, 1);
     EXPECT_FALSE(front.Saw(PROGRESS_COUNTDOWN));
+}
+
+// Every record goes into the history with its site and word; with "alert only on lines not
+// seen before", a second run of the same page mails nothing, yet still shows its records.
+TEST_F(SessionTest, HistoryKeepsEachRecordAndNewOnlyKeepsARepeatQuiet) {
+    ScriptedSmtpServer smtp(SmtpScript{});
+    ASSERT_TRUE(smtp.IsListening());
+    Files({Url("/alpha-beta"), Url("/stock")}, "alpha\r\nstock\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write("preferences.conf", "alerts.new_only = on\r\n");
+    session.OnInitialUpdate();
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+    ASSERT_EQ(doc.GetMatchCount(), 2);
+    EXPECT_EQ(smtp.Sessions().size(), 2u);
+    const std::vector<HistoryEntry> kept = session.History().Read();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].site, Url("/alpha-beta"));
+    EXPECT_EQ(kept[0].word, "alpha");
+    EXPECT_EQ(kept[0].record, doc.GetMatch(0));
+    EXPECT_EQ(kept[1].site, Url("/stock"));
+    EXPECT_EQ(kept[1].word, "stock");
+    EXPECT_TRUE(IsoTime::Parse(kept[1].time).has_value()) << kept[1].time;
+
+    // The same page again: the records are made and shown, kept again, but nothing is mailed.
+    front.records.clear();
+    front.progress.clear();
+    ASSERT_TRUE(RunOnce());
+    RunEventsFor(200ms);
+    EXPECT_EQ(front.records.size(), 2u);
+    EXPECT_EQ(smtp.Sessions().size(), 2u);
+    EXPECT_FALSE(front.Saw(PROGRESS_SENDING_ALERT));
+    EXPECT_EQ(session.History().Read().size(), 4u);
+
+    // Switched off, the repeat is mailed again.
+    ASSERT_TRUE(session.SetPreferenceFlag(PreferenceKeys::kNewOnly, false));
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return smtp.Sessions().size() == 4u; }, 10s));
+    EXPECT_NE(data.Read("preferences.conf").find("alerts.new_only = off"), std::string::npos);
+}
+
+TEST_F(SessionTest, EachSiteHasItsStatusForTheRun) {
+    const std::string closed = Closed();
+    Files({Url("/stock"), closed}, "stock\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(RunOnce()); // a new run starts a new table
+    const std::vector<SiteStatusTable::Row>& rows = session.SiteStatus().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].checked);
+    EXPECT_EQ(rows[0].address, Url("/stock"));
+    EXPECT_EQ(rows[0].httpStatus, 200);
+    EXPECT_EQ(rows[0].bytes,
+              std::string("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n").size());
+    EXPECT_NE(rows[0].lastMatch, 0);
+    EXPECT_EQ(rows[0].records, 1);
+    EXPECT_EQ(rows[0].failuresInRow, 0);
+    EXPECT_TRUE(rows[0].lastError.empty());
+    EXPECT_TRUE(rows[1].checked);
+    EXPECT_EQ(rows[1].failuresInRow, 1);
+    EXPECT_EQ(rows[1].lastMatch, 0);
+    EXPECT_NE(rows[1].lastError.find(kUnableToOpen + closed), std::string::npos)
+        << rows[1].lastError;
+    EXPECT_NE(rows[1].lastError.find("refused"), std::string::npos) << rows[1].lastError;
+}
+
+// The first stop waits for the download; the second ends it at once, what it read is still
+// searched, and its entry says the user stopped it, counted as no download error.
+TEST_F(SessionTest, ASecondStopEndsTheDownloadAndSearchesWhatItRead) {
+    Files({Url("/stall")}, "stock\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_CHECKING); }));
+    RunEventsFor(200ms);
+    session.OnSearchStop();
+    EXPECT_TRUE(session.IsStopPending());
+    RunEventsFor(300ms);
+    EXPECT_TRUE(session.IsRunActive()) << "the first stop waits for the download";
+    QElapsedTimer timer;
+    timer.start();
+    session.OnSearchStopNow();
+    ASSERT_TRUE(WaitUntil([&] { return front.halts == 1; }, 5s));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(session.IsStopPending());
+    EXPECT_EQ(front.records.size(), 1u);
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kStoppedByUser + Url("/stall")}));
+    EXPECT_EQ(doc.GetDownloadErrors(), 0);
+    ASSERT_EQ(session.SiteStatus().Rows().size(), 1u);
+    EXPECT_EQ(session.SiteStatus().Rows()[0].failuresInRow, 0);
 }
 
 } // namespace

@@ -1,16 +1,31 @@
 // SPDX-License-Identifier: Apache-2.0
 // The email setup dialog: filling from the settings, the switch rule on opening, the four
-// entries written on OK, the 50-character fields and Cancel.
+// entries written on OK, the 50-character fields and Cancel; addresses refused on OK, pasted
+// line breaks, the tab order, the security settings and the test button.
 
 #include "EmailAlertDlg.h"
 #include "DialogTests.h"
+#include "ModalDismisser.h"
+#include "Preferences.h"
+#include "ScriptedSmtpServer.h"
 #include "SettingsStore.h"
+#include "TempDataDir.h"
+#include "TestLoop.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 namespace {
 
@@ -42,6 +57,16 @@ private Q_SLOTS:
     void openAndOk();
     void typedTextsAndLimit();
     void cancelChangesNothing();
+    void refusesAddressesThatCannotBeSent();
+    void pastedLineBreaksAreRemoved();
+    void tabOrderAndFirstFocus();
+    void securitySettingsAreKept();
+    void testButtonShowsTheExchange();
+    void init() { m_data = std::make_unique<TempDataDir>(); }
+    void cleanup() { m_data.reset(); }
+
+private:
+    std::unique_ptr<TempDataDir> m_data;
 };
 
 void EmailAlertDlgTest::layout() {
@@ -135,13 +160,12 @@ void EmailAlertDlgTest::typedTextsAndLimit() {
         QTest::keyClicks(edit, fifty + "y");
         QCOMPARE(edit->text(), fifty);
     }
-    // Texts are kept as typed: spaces and an address without "@" alike.
-    Retype(f.from, " not an address ");
-    Retype(f.to, "");
+    // Texts are kept as typed: an address without "@" too.
+    Retype(f.from, "not-an-address");
     QTest::mouseClick(f.enable, Qt::LeftButton);
     QVERIFY(f.enable->isChecked());
     QTest::mouseClick(dlg.findChild<QPushButton*>("ok"), Qt::LeftButton);
-    QCOMPARE(ToQt(g_emailSettings), (QStringList{fifty, " not an address ", "", "email on"}));
+    QCOMPARE(ToQt(g_emailSettings), (QStringList{fifty, "not-an-address", fifty, "email on"}));
     QCOMPARE(g_emailEnabled.load(), 1);
 }
 
@@ -162,6 +186,152 @@ void EmailAlertDlgTest::cancelChangesNothing() {
     QCOMPARE(ToQt(g_emailSettings), file);
     // As the file's switch line says.
     QCOMPARE(g_emailEnabled.load(), 1);
+}
+
+// An address that would change what an SMTP command says is refused on OK with a message that
+// names it; an empty one only while alerts are on.
+void EmailAlertDlgTest::refusesAddressesThatCannotBeSent() {
+    struct Case {
+        QString from;
+        QString to;
+        bool enable;
+        QString said; // empty: accepted
+    };
+    const QList<Case> cases{
+        {"Alerts <alerts@example.com>", "me@example.net", false, "The FROM address holds a"},
+        {"alerts@example.com", "me@example.net x", false, "The TO address holds a space"},
+        {"a@b.org> SIZE=1", "me@example.net", true, "The FROM address holds a"},
+        {"", "", true, "The FROM address is empty"},
+        {"", "", false, ""},
+        {"alerts@example.com", "me@example.net", true, ""},
+    };
+    for (const Case& c : cases) {
+        g_emailSettings.RemoveAll();
+        CEmailAlertDlg dlg(nullptr);
+        dlg.show();
+        const Fields f = FieldsOf(dlg);
+        f.from->setText(c.from);
+        f.to->setText(c.to);
+        f.enable->setChecked(c.enable);
+        ModalDismisser dismisser;
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.findChild<QPushButton*>("ok")->click(); });
+        QVERIFY(WaitUntil(
+            [&] { return dlg.result() == QDialog::Accepted || !dismisser.Seen().empty(); }));
+        if (c.said.isEmpty()) {
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(g_emailSettings.GetCount(), 4);
+        } else {
+            QCOMPARE(dismisser.Seen().size(), size_t(1));
+            QVERIFY2(dismisser.Seen()[0].text.startsWith(c.said),
+                     qPrintable(dismisser.Seen()[0].text));
+            QVERIFY(dlg.isVisible());
+            QVERIFY(g_emailSettings.IsEmpty());
+        }
+    }
+}
+
+void EmailAlertDlgTest::pastedLineBreaksAreRemoved() {
+    g_emailSettings.RemoveAll();
+    CEmailAlertDlg dlg(nullptr);
+    dlg.show();
+    const Fields f = FieldsOf(dlg);
+    QApplication::clipboard()->setText("smtp.example.com\r\n");
+    f.server->paste();
+    f.from->insert("alerts@\nexample.com\n");
+    QTest::keyClicks(f.to, "me@example.net");
+    QCOMPARE(f.server->text(), QStringLiteral("smtp.example.com"));
+    QCOMPARE(f.from->text(), QStringLiteral("alerts@example.com"));
+    QTest::mouseClick(dlg.findChild<QPushButton*>("ok"), Qt::LeftButton);
+    QCOMPARE(ToQt(g_emailSettings), (QStringList{"smtp.example.com", "alerts@example.com",
+                                                 "me@example.net", "email off"}));
+}
+
+// As the historic dialog: OK has the focus, then Cancel, TO, FROM, server and the switch; the
+// new controls follow.
+void EmailAlertDlgTest::tabOrderAndFirstFocus() {
+    g_emailSettings.RemoveAll();
+    CEmailAlertDlg dlg(nullptr);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QCOMPARE(QApplication::focusWidget(), dlg.findChild<QPushButton*>("ok"));
+    QStringList order;
+    QWidget* widget = dlg.findChild<QPushButton*>("ok");
+    for (int i = 0; i < 10; ++i) {
+        order << widget->objectName();
+        do {
+            widget = widget->nextInFocusChain();
+        } while (!(widget->focusPolicy() & Qt::TabFocus));
+    }
+    QCOMPARE(order,
+             (QStringList{"ok", "cancel", "emailTo", "emailFrom", "smtpServer", "enableEmail",
+                          "smtpSecurity", "smtpUser", "smtpPassword", "sendTestEmail"}));
+}
+
+void EmailAlertDlgTest::securitySettingsAreKept() {
+    g_emailSettings =
+        FromQt({"smtp.example.com", "alerts@example.com", "me@example.net", "email on"});
+    {
+        CEmailAlertDlg dlg(nullptr);
+        dlg.show();
+        auto* security = dlg.findChild<QComboBox*>("smtpSecurity");
+        QCOMPARE(security->currentIndex(), 0); // a missing file: the historic plain exchange
+        QVERIFY(security->toolTip().contains("587"));
+        QVERIFY(security->toolTip().contains("465"));
+        security->setCurrentIndex(1);
+        dlg.findChild<QLineEdit*>("smtpUser")->setText("watcher");
+        QCOMPARE(dlg.findChild<QLineEdit*>("smtpPassword")->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(dlg.findChild<QPushButton*>("ok"), Qt::LeftButton);
+    }
+    Preferences preferences;
+    preferences.Load();
+    QCOMPARE(preferences.GetOr(PreferenceKeys::kSmtpSecurity, ""), std::string("starttls"));
+    QCOMPARE(preferences.GetOr(PreferenceKeys::kSmtpUser, ""), std::string("watcher"));
+    CEmailAlertDlg again(nullptr);
+    QCOMPARE(again.findChild<QComboBox*>("smtpSecurity")->currentIndex(), 1);
+    QCOMPARE(again.findChild<QLineEdit*>("smtpUser")->text(), QStringLiteral("watcher"));
+    // The password is in no file of ours.
+    for (const auto& entry : std::filesystem::directory_iterator(m_data->Path())) {
+        std::ifstream file(entry.path());
+        const std::string content((std::istreambuf_iterator<char>(file)), {});
+        QVERIFY(content.find("watcher") == std::string::npos ||
+                entry.path().filename() == "preferences.conf");
+    }
+}
+
+// The test button sends through the fields as typed, shows the exchange as it happens and
+// saves nothing.
+void EmailAlertDlgTest::testButtonShowsTheExchange() {
+    ScriptedSmtpServer server;
+    g_emailSettings.RemoveAll();
+    CEmailAlertDlg dlg(nullptr);
+    dlg.show();
+    const Fields f = FieldsOf(dlg);
+    f.server->setText(QString::fromStdString(server.Address()));
+    f.from->setText("alerts@example.org");
+    f.to->setText("me@example.net");
+    auto* button = dlg.findChild<QPushButton*>("sendTestEmail");
+    auto* transcript = dlg.findChild<QPlainTextEdit*>("testTranscript");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!button->isEnabled()); // under way, and the dialog goes on meanwhile
+    QVERIFY(WaitUntil([&] { return button->isEnabled(); }));
+    const QStringList lines = transcript->toPlainText().split('\n');
+    QVERIFY2(lines.contains("> HELO example.org"), qPrintable(transcript->toPlainText()));
+    QVERIFY(lines.contains("< 220 test.invalid ready"));
+    QVERIFY(lines.contains("> MAIL FROM: <alerts@example.org>"));
+    QCOMPARE(lines.last(), QStringLiteral("* Sent"));
+    QCOMPARE(server.Sessions().size(), size_t(1));
+    QVERIFY(server.Sessions()[0].dataDone);
+    QVERIFY(g_emailSettings.IsEmpty());
+
+    // A refusal says what failed and what to check.
+    server.Script().replies["MAIL"] = {"530 5.7.0 Must issue a STARTTLS command first\r\n"};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return button->isEnabled(); }));
+    const QString text = transcript->toPlainText();
+    QVERIFY2(text.contains("(reply to MAIL FROM: 530 5.7.0 Must issue a STARTTLS command first)"),
+             qPrintable(text));
+    QVERIFY(text.contains("Check the FROM and TO addresses"));
 }
 
 int RunEmailAlertDlgTest(int argc, char** argv) {

@@ -423,7 +423,8 @@ void ViewsTest::runShowsRecordsErrorsAndPage() {
         Q(m_doc->GetMatch(0)).startsWith(QStringLiteral("needle found at ") + page), 8000);
     QCOMPARE(m_doc->GetMatchCount(), 1);
     QCOMPARE(m_doc->GetErrorCount(), 1);
-    QCOMPARE(Q(m_doc->GetError(0)), QStringLiteral("Unable to open requested URL - ") + closed);
+    QCOMPARE(Q(m_doc->GetError(0)), QStringLiteral("Unable to open requested URL - ") + closed +
+                                        QStringLiteral(" (Connection refused)"));
     QTRY_COMPARE(Status().ContentSize().height(), Status().LineTop(1));
     QTRY_COMPARE(m_frame->ErrorsView().ContentSize().height(), m_frame->ErrorsView().LineTop(1));
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->HtmlView().url(), QUrl(page), 5000);

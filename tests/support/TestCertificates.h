@@ -6,13 +6,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 class TestCertificates {
 public:
@@ -79,11 +83,26 @@ private:
              !selfSignedKey.isNull() && !otherName.isNull();
     }
 
+    // A plain fork and exec (not QProcess, whose clone ThreadSanitizer cannot follow).
     static bool Run(const QStringList& arguments) {
-        QProcess openssl;
-        openssl.start("openssl", arguments);
-        return openssl.waitForFinished(20000) && openssl.exitStatus() == QProcess::NormalExit &&
-               openssl.exitCode() == 0;
+        std::vector<std::string> texts{"openssl"};
+        for (const QString& argument : arguments)
+            texts.push_back(argument.toStdString());
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+            ::execvp("openssl", argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
     static QSslCertificate Load(const QString& path) {
         const auto list = QSslCertificate::fromPath(path);
