@@ -182,7 +182,8 @@ private:
     // held whole; the records come in page order, each posted once its batch has been searched.
     int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                            const PageHooks& hooks) {
-        PageSearch search(pageText, check.address, m_doc, hooks.beep, hooks.stop);
+        PageSearch search(pageText, check.address, m_doc, hooks.beep, hooks.stop,
+                          PageSearch::Beeps::Once);
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
             check.bytes += lines.size();
