@@ -29,7 +29,7 @@ QString LineOf(const HistoryEntry& entry) {
 
 } // namespace
 
-CHistoryDlg::CHistoryDlg(const HistoryFile& history, QWidget* parent) : QDialog(parent) {
+HistoryDlg::HistoryDlg(const HistoryFile& history, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("History"));
     m_entries = history.Read();
     std::reverse(m_entries.begin(), m_entries.end());
@@ -62,8 +62,8 @@ CHistoryDlg::CHistoryDlg(const HistoryFile& history, QWidget* parent) : QDialog(
     layout->addWidget(buttons);
     resize(900, 500);
 
-    connect(m_filter, &QLineEdit::textChanged, this, &CHistoryDlg::SetFilter);
-    connect(m_table, &QTableWidget::itemSelectionChanged, this, &CHistoryDlg::UpdateButtons);
+    connect(m_filter, &QLineEdit::textChanged, this, &HistoryDlg::SetFilter);
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, &HistoryDlg::UpdateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (const QTableWidgetItem* site = m_table->item(row, 1))
             Q_EMIT OpenSite(site->text());
@@ -77,7 +77,7 @@ CHistoryDlg::CHistoryDlg(const HistoryFile& history, QWidget* parent) : QDialog(
     m_filter->setFocus();
 }
 
-void CHistoryDlg::Fill() {
+void HistoryDlg::Fill() {
     m_table->setRowCount(static_cast<int>(m_entries.size()));
     int row = 0;
     for (const HistoryEntry& entry : m_entries) {
@@ -93,7 +93,7 @@ void CHistoryDlg::Fill() {
     SetFilter(m_filter->text());
 }
 
-void CHistoryDlg::SetFilter(const QString& text) {
+void HistoryDlg::SetFilter(const QString& text) {
     if (m_filter->text() != text)
         m_filter->setText(text); // comes back here through textChanged
     const QString wanted = text.trimmed();
@@ -110,7 +110,7 @@ void CHistoryDlg::SetFilter(const QString& text) {
     UpdateButtons();
 }
 
-QString CHistoryDlg::SelectedSite() const {
+QString HistoryDlg::SelectedSite() const {
     const QList<QTableWidgetItem*> selected = m_table->selectedItems();
     for (const QTableWidgetItem* item : selected) {
         if (!m_table->isRowHidden(item->row()))
@@ -119,6 +119,6 @@ QString CHistoryDlg::SelectedSite() const {
     return {};
 }
 
-void CHistoryDlg::UpdateButtons() {
+void HistoryDlg::UpdateButtons() {
     m_open->setEnabled(!SelectedSite().isEmpty());
 }

@@ -16,10 +16,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-class CHistoryDlg : public QDialog {
+class HistoryDlg : public QDialog {
     Q_OBJECT
 public:
-    CHistoryDlg(const HistoryFile& history, QWidget* parent);
+    HistoryDlg(const HistoryFile& history, QWidget* parent);
 
     // Only the rows whose word or site holds the text (letter case ignored); empty: all.
     void SetFilter(const QString& text);

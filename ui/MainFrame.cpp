@@ -3,7 +3,7 @@
 
 #include "BrowserEngine.h"
 #include "ErrorsScrollDisplay.h"
-#include "HelpWindow.h"
+#include "HelpBrowserWindow.h"
 #include "HistoryDlg.h"
 #include "HtmlDisplay.h"
 #include "MonitorSession.h"
@@ -55,7 +55,7 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
 
     // The panes start a quarter of the screen high each; the last one takes what is left.
     // A browser view in a splitter gets no height unless the sizes are set.
-    m_splitter = new CPaneSplitter(this);
+    m_splitter = new PaneSplitter(this);
     m_status = new CScrollDisplay(doc, *this, m_splitter);
     m_errors = new CErrorsScrollDisplay(doc, m_splitter);
     m_html = new CHtmlDisplay(doc, m_splitter);
@@ -85,18 +85,18 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
 }
 
 void CMainFrame::CreateTrayAndPanes() {
-    m_siteStatus = new CSiteStatusView(this);
+    m_siteStatus = new SiteStatusView(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_siteStatus);
     m_siteStatus->hide();
     if (QMenu* view = findChild<QMenu*>(QStringLiteral("view")))
         view->addAction(m_siteStatus->toggleViewAction());
 
-    m_tray = new CTrayIcon(this);
-    connect(m_tray, &CTrayIcon::StartRequested, this,
+    m_tray = new TrayIcon(this);
+    connect(m_tray, &TrayIcon::StartRequested, this,
             [this] { Action(ID_SEARCH_START)->trigger(); });
-    connect(m_tray, &CTrayIcon::StopRequested, this, [this] { Action(ID_SEARCH_STOP)->trigger(); });
-    connect(m_tray, &CTrayIcon::ShowRequested, this, &CMainFrame::BringToFront);
-    connect(m_tray, &CTrayIcon::ExitRequested, this, &CMainFrame::Exit);
+    connect(m_tray, &TrayIcon::StopRequested, this, [this] { Action(ID_SEARCH_STOP)->trigger(); });
+    connect(m_tray, &TrayIcon::ShowRequested, this, &CMainFrame::BringToFront);
+    connect(m_tray, &TrayIcon::ExitRequested, this, &CMainFrame::Exit);
     m_tray->Show();
 }
 
@@ -256,7 +256,7 @@ void CMainFrame::ShowHelp(const QString& page) {
             return;
         if (BrowserEngine::MayStart()) {
             if (!m_helpWindow)
-                m_helpWindow = new CHelpWindow(this);
+                m_helpWindow = new HelpBrowserWindow(this);
             m_helpWindow->ShowPage(url);
             return;
         }
@@ -321,8 +321,8 @@ void CMainFrame::OpenSite(const QString& address) {
 }
 
 void CMainFrame::OnViewHistory() {
-    CHistoryDlg dlg(m_status->Session().History(), this);
-    connect(&dlg, &CHistoryDlg::OpenSite, this, &CMainFrame::OpenSite);
+    HistoryDlg dlg(m_status->Session().History(), this);
+    connect(&dlg, &HistoryDlg::OpenSite, this, &CMainFrame::OpenSite);
     dlg.exec();
 }
 

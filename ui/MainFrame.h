@@ -18,14 +18,14 @@
 class CWexDoc;
 class CScrollDisplay;
 class CErrorsScrollDisplay;
-class CHelpWindow;
+class HelpBrowserWindow;
 class CHtmlDisplay;
 class CProgressStatusBar;
 class QAction;
 class QUrl;
-class CPaneSplitter;
-class CSiteStatusView;
-class CTrayIcon;
+class PaneSplitter;
+class SiteStatusView;
+class TrayIcon;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -38,10 +38,10 @@ public:
     CErrorsScrollDisplay& ErrorsView() const { return *m_errors; }
     CHtmlDisplay& HtmlView() const { return *m_html; }
     CProgressStatusBar& ProgressBar() const { return *m_progressBar; }
-    CPaneSplitter& Splitter() const { return *m_splitter; }
+    PaneSplitter& Splitter() const { return *m_splitter; }
     QToolBar& ToolBar() const { return *m_toolBar; }
-    CTrayIcon& Tray() const { return *m_tray; }
-    CSiteStatusView& SiteStatus() const { return *m_siteStatus; }
+    TrayIcon& Tray() const { return *m_tray; }
+    SiteStatusView& SiteStatus() const { return *m_siteStatus; }
 
     // The action of a command id (every id of Commands.h but ID_HELP_WITH).
     QAction* Action(int commandId) const;
@@ -85,7 +85,7 @@ public:
         m_openExternally = std::move(opener);
     }
     // The help window once it has been needed, else null.
-    CHelpWindow* HelpWindow() const { return m_helpWindow; }
+    HelpBrowserWindow* HelpWindow() const { return m_helpWindow; }
     // The height the three panes start with: a quarter of the screen.
     static int RowHeight();
 
@@ -111,13 +111,13 @@ private:
     std::map<int, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;
     CProgressStatusBar* m_progressBar = nullptr;
-    CPaneSplitter* m_splitter = nullptr;
+    PaneSplitter* m_splitter = nullptr;
     CScrollDisplay* m_status = nullptr;
     CErrorsScrollDisplay* m_errors = nullptr;
     CHtmlDisplay* m_html = nullptr;
-    CHelpWindow* m_helpWindow = nullptr; // owned through Qt's parent links
-    CTrayIcon* m_tray = nullptr;
-    CSiteStatusView* m_siteStatus = nullptr;
+    HelpBrowserWindow* m_helpWindow = nullptr; // owned through Qt's parent links
+    TrayIcon* m_tray = nullptr;
+    SiteStatusView* m_siteStatus = nullptr;
     std::map<std::string, QAction*> m_options;
     std::function<bool(const QUrl&)> m_openExternally;
     bool m_bStopPending = false;

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QTableWidget>
 
-CSiteStatusView::CSiteStatusView(QWidget* parent) : QDockWidget(tr("Site Status"), parent) {
+SiteStatusView::SiteStatusView(QWidget* parent) : QDockWidget(tr("Site Status"), parent) {
     setObjectName(QStringLiteral("siteStatus"));
     m_table = new QTableWidget(this);
     m_table->setColumnCount(8);
@@ -22,7 +22,7 @@ CSiteStatusView::CSiteStatusView(QWidget* parent) : QDockWidget(tr("Site Status"
     setWidget(m_table);
 }
 
-void CSiteStatusView::Show(const SiteStatusTable& table) {
+void SiteStatusView::Show(const SiteStatusTable& table) {
     const auto& rows = table.Rows();
     m_table->setRowCount(static_cast<int>(rows.size()));
     const QLocale locale;

@@ -9,10 +9,10 @@
 class QTableWidget;
 class SiteStatusTable;
 
-class CSiteStatusView : public QDockWidget {
+class SiteStatusView : public QDockWidget {
     Q_OBJECT
 public:
-    explicit CSiteStatusView(QWidget* parent);
+    explicit SiteStatusView(QWidget* parent);
 
     void Show(const SiteStatusTable& table);
     QTableWidget* Table() const { return m_table; }

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique<QMenu>()) {
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique<QMenu>()) {
     m_startStop = m_menu->addAction(tr("Start"));
     m_startStop->setObjectName(QStringLiteral("tray-start-stop"));
     m_show = m_menu->addAction(tr("Show Window"));
@@ -25,8 +25,8 @@ CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique
         else
             Q_EMIT StartRequested();
     });
-    connect(m_show, &QAction::triggered, this, &CTrayIcon::ShowRequested);
-    connect(m_exit, &QAction::triggered, this, &CTrayIcon::ExitRequested);
+    connect(m_show, &QAction::triggered, this, &TrayIcon::ShowRequested);
+    connect(m_exit, &QAction::triggered, this, &TrayIcon::ExitRequested);
 
     m_icon = new QSystemTrayIcon(this);
     m_icon->setContextMenu(m_menu.get());
@@ -38,18 +38,18 @@ CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique
     SetRunState(false, false);
 }
 
-CTrayIcon::~CTrayIcon() = default;
+TrayIcon::~TrayIcon() = default;
 
-void CTrayIcon::Show() {
+void TrayIcon::Show() {
     if (m_available.value_or(QSystemTrayIcon::isSystemTrayAvailable()))
         m_icon->show();
 }
 
-bool CTrayIcon::IsInTray() const {
+bool TrayIcon::IsInTray() const {
     return m_available.value_or(m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-void CTrayIcon::SetRunState(bool running, bool stopPending) {
+void TrayIcon::SetRunState(bool running, bool stopPending) {
     m_running = running;
     m_startStop->setText(!running ? tr("Start") : stopPending ? tr("Stop Now") : tr("Stop"));
     // The picture of the start button while idle, the one of the stop button while running.
@@ -58,6 +58,6 @@ void CTrayIcon::SetRunState(bool running, bool stopPending) {
     m_icon->setToolTip(ToolTip());
 }
 
-QString CTrayIcon::ToolTip() const {
+QString TrayIcon::ToolTip() const {
     return m_running ? tr("Tarvolk: monitoring") : tr("Tarvolk: not monitoring");
 }

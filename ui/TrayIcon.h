@@ -14,11 +14,11 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 
-class CTrayIcon : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    explicit CTrayIcon(QObject* parent);
-    ~CTrayIcon() override;
+    explicit TrayIcon(QObject* parent);
+    ~TrayIcon() override;
 
     // Shows the icon where the desktop has a tray.
     void Show();

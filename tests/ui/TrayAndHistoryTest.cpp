@@ -106,7 +106,7 @@ void TrayAndHistoryTest::trayStartsStopsShowsAndExits() {
     OneLineThenStall server;
     Lists(server.Url());
     m_frame->show();
-    CTrayIcon& tray = m_frame->Tray();
+    TrayIcon& tray = m_frame->Tray();
     QCOMPARE(tray.StartStopAction()->text(), QStringLiteral("Start"));
     QCOMPARE(tray.ToolTip(), QStringLiteral("Tarvolk: not monitoring"));
 
@@ -170,7 +170,7 @@ void TrayAndHistoryTest::secondStopEndsTheDownloadAtOnce() {
 
 void TrayAndHistoryTest::closingHidesInTheTrayWhenAsked() {
     m_frame->show();
-    CTrayIcon& tray = m_frame->Tray();
+    TrayIcon& tray = m_frame->Tray();
     tray.SetTrayAvailable(true);
     // Off by default: closing closes.
     QVERIFY(!m_frame->OptionAction(PreferenceKeys::kCloseToTray)->isChecked());
@@ -193,19 +193,19 @@ void TrayAndHistoryTest::siteStatusPaneFollowsTheRun() {
     LocalPageServer server("<p>a needle</p>\n");
     Lists(server.Url(QStringLiteral("/a")), "0");
     m_frame->show();
-    CSiteStatusView& pane = m_frame->SiteStatus();
+    SiteStatusView& pane = m_frame->SiteStatus();
     QVERIFY(!pane.isVisible());
     pane.toggleViewAction()->trigger();
     QVERIFY(pane.isVisible());
     m_frame->Action(ID_SEARCH_START)->trigger();
     QTableWidget* table = pane.Table();
-    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() == 1 && table->item(0, CSiteStatusView::HTTP) &&
-                                 table->item(0, CSiteStatusView::HTTP)->text() == "200",
+    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() == 1 && table->item(0, SiteStatusView::HTTP) &&
+                                 table->item(0, SiteStatusView::HTTP)->text() == "200",
                              5000);
-    QCOMPARE(table->item(0, CSiteStatusView::SITE)->text(), server.Url(QStringLiteral("/a")));
-    QCOMPARE(table->item(0, CSiteStatusView::BYTES)->text(), QStringLiteral("16"));
-    QCOMPARE(table->item(0, CSiteStatusView::FAILURES)->text(), QStringLiteral("0"));
-    QVERIFY(!table->item(0, CSiteStatusView::LAST_MATCH)->text().isEmpty());
+    QCOMPARE(table->item(0, SiteStatusView::SITE)->text(), server.Url(QStringLiteral("/a")));
+    QCOMPARE(table->item(0, SiteStatusView::BYTES)->text(), QStringLiteral("16"));
+    QCOMPARE(table->item(0, SiteStatusView::FAILURES)->text(), QStringLiteral("0"));
+    QVERIFY(!table->item(0, SiteStatusView::LAST_MATCH)->text().isEmpty());
     m_frame->Action(ID_SEARCH_STOP)->trigger();
 }
 
@@ -223,7 +223,7 @@ void TrayAndHistoryTest::historyDialogNewestFirstFilteredAndOpens() {
                    "stock found at javascript:alert(1) in the "
                    "following html text: STOCK",
                    1700000200);
-    CHistoryDlg dlg(history, m_frame.get());
+    HistoryDlg dlg(history, m_frame.get());
     auto* table = dlg.findChild<QTableWidget*>(QStringLiteral("entries"));
     QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("javascript:alert(1)"));
@@ -241,7 +241,7 @@ void TrayAndHistoryTest::historyDialogNewestFirstFilteredAndOpens() {
         desktop << url;
         return true;
     });
-    connect(&dlg, &CHistoryDlg::OpenSite, this, [&](const QString& site) {
+    connect(&dlg, &HistoryDlg::OpenSite, this, [&](const QString& site) {
         opened << site;
         m_frame->OpenSite(site);
     });

@@ -5,7 +5,7 @@
 #include "Commands.h"
 #include "CurlGlobal.h"
 #include "ErrorsScrollDisplay.h"
-#include "HelpWindow.h"
+#include "HelpBrowserWindow.h"
 #include "HtmlDisplay.h"
 #include "LocalPageServer.h"
 #include "LoopbackListener.h"
@@ -235,7 +235,7 @@ void ViewsTest::paneRows() {
 // Too short a window shrinks the lowest pane first, down to nothing, then the middle one; grown
 // again, the upper rows get their heights back. A dragged bar sets the heights kept.
 void ViewsTest::panesShrinkFromTheBottom() {
-    CPaneSplitter& splitter = m_frame->Splitter();
+    PaneSplitter& splitter = m_frame->Splitter();
     splitter.SetIdealHeights({200, 150});
     m_frame->show();
     m_frame->setWindowState(Qt::WindowNoState);
