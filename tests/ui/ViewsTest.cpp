@@ -360,15 +360,20 @@ void ViewsTest::startAsksForSitesThenGivesUp() {
     m_frame->show();
     m_frame->Action(ID_SEARCH_START)->trigger();
 
+    // Why the dialog opens, first; then the dialog; then the program's message.
     const auto& seen = dismisser.Seen();
-    QCOMPARE(seen.size(), std::size_t(2));
-    QCOMPARE(seen[0].className, QStringLiteral("CWebSitesDlg"));
+    QCOMPARE(seen.size(), std::size_t(3));
+    QCOMPARE(seen[0].className, QStringLiteral("QMessageBox"));
+    QVERIFY2(seen[0].text.startsWith(QStringLiteral("The web site list is empty")),
+             qPrintable(seen[0].text));
+    QCOMPARE(seen[0].icon, QMessageBox::Information);
+    QCOMPARE(seen[1].className, QStringLiteral("CWebSitesDlg"));
     QCOMPARE(slot0WhileAsking, int(ID_SEARCH_STOP));
     QVERIFY(!editsWhileAsking);
-    QCOMPARE(seen[1].className, QStringLiteral("QMessageBox"));
-    QCOMPARE(seen[1].title, QStringLiteral("Tarvolk"));
-    QCOMPARE(seen[1].text, QStringLiteral("A web site must be entered to perform a search"));
-    QCOMPARE(seen[1].icon, QMessageBox::Critical);
+    QCOMPARE(seen[2].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(seen[2].title, QStringLiteral("Tarvolk"));
+    QCOMPARE(seen[2].text, QStringLiteral("A web site must be entered to perform a search"));
+    QCOMPARE(seen[2].icon, QMessageBox::Critical);
 
     QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
     for (const int id : kEditCommands)
@@ -392,12 +397,14 @@ void ViewsTest::startSavesSiteFromDialogThenAsksForWords() {
     m_frame->Action(ID_SEARCH_START)->trigger();
 
     const auto& seen = dismisser.Seen();
-    QCOMPARE(seen.size(), std::size_t(3));
-    QCOMPARE(seen[0].className, QStringLiteral("CWebSitesDlg"));
-    QCOMPARE(seen[1].className, QStringLiteral("CSearchWordsDlg"));
-    QCOMPARE(seen[2].text,
+    QCOMPARE(seen.size(), std::size_t(5));
+    QCOMPARE(seen[1].className, QStringLiteral("CWebSitesDlg"));
+    QVERIFY2(seen[2].text.startsWith(QStringLiteral("The search word list is empty")),
+             qPrintable(seen[2].text));
+    QCOMPARE(seen[3].className, QStringLiteral("CSearchWordsDlg"));
+    QCOMPARE(seen[4].text,
              QStringLiteral("A search word or phrase must be entered to perform a search"));
-    QCOMPARE(seen[2].icon, QMessageBox::Critical);
+    QCOMPARE(seen[4].icon, QMessageBox::Critical);
     QCOMPARE(m_data->Read(QStringLiteral("websites.dat")), (site + "\r\n").toUtf8());
     QVERIFY(!m_data->Exists(QStringLiteral("words.dat")));
     QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
