@@ -95,9 +95,17 @@ void MonitorSession::ApplyAlertFlags(const StartOptions& options) {
 }
 
 bool MonitorSession::SetPreferenceFlag(const char* key, bool on, std::string* problem) {
+    // The file as it is now, so that what another dialog saved since start-up (the email
+    // security) is kept; the session's copy follows it.
+    Preferences current;
+    current.Load();
+    current.SetFlag(key, on);
+    const bool saved = current.Save();
     m_preferences.SetFlag(key, on);
+    if (saved)
+        m_preferences = current;
     ApplyAlertFlags({});
-    if (m_preferences.Save())
+    if (saved)
         return true;
     if (problem)
         *problem = "could not save " + DataDirectory::FilePath(Preferences::kFileName);

@@ -415,8 +415,10 @@ TEST_F(SessionTest, HistoryKeepsEachRecordAndNewOnlyKeepsARepeatQuiet) {
     EXPECT_FALSE(front.Saw(PROGRESS_SENDING_ALERT));
     EXPECT_EQ(session.History().Read().size(), 4u);
 
-    // Switched off, the repeat is mailed again.
+    // Switched off, the repeat is mailed again; what another dialog saved meanwhile stays.
+    data.Write("preferences.conf", data.Read("preferences.conf") + "other.key = kept\r\n");
     ASSERT_TRUE(session.SetPreferenceFlag(PreferenceKeys::kNewOnly, false));
+    EXPECT_NE(data.Read("preferences.conf").find("other.key = kept"), std::string::npos);
     ASSERT_TRUE(RunOnce());
     ASSERT_TRUE(WaitUntil([&] { return smtp.Sessions().size() == 4u; }, 10s));
     EXPECT_NE(data.Read("preferences.conf").find("alerts.new_only = off"), std::string::npos);
