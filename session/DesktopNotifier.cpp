@@ -64,10 +64,12 @@ void DesktopNotifier::AskCapabilities() {
 void DesktopNotifier::Notify(const std::string& summary, const std::string& body, bool clickable,
                              const std::string& tag) {
     Start();
-    if (!m_bus.isConnected())
-        return;
-    ++m_pending;
     Waiting notification{FromUtf8(summary), FromUtf8(body), clickable, FromUtf8(tag)};
+    if (!m_bus.isConnected()) {
+        Q_EMIT Undelivered(notification.summary, notification.body, notification.tag);
+        return;
+    }
+    ++m_pending;
     if (!m_capabilitiesKnown) {
         m_waiting.push_back(std::move(notification));
         return;
@@ -89,18 +91,18 @@ void DesktopNotifier::Send(const Waiting& notification) {
     call << QStringLiteral("Tarvolk") << uint(0) << QStringLiteral("tarvolk")
          << notification.summary << body << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), this);
-    const bool clickable = notification.clickable;
-    const QString tag = notification.tag;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, clickable, tag](QDBusPendingCallWatcher* w) {
+            [this, notification](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<uint> reply = *w;
                 w->deleteLater();
-                if (reply.isError())
+                if (reply.isError()) {
                     TellUnavailable(QStringLiteral("the desktop's notification service did not "
                                                    "answer (%1)")
                                         .arg(reply.error().message()));
-                else if (clickable)
-                    m_tags[reply.value()] = tag;
+                    Q_EMIT Undelivered(notification.summary, notification.body, notification.tag);
+                } else if (notification.clickable) {
+                    m_tags[reply.value()] = notification.tag;
+                }
                 Answered();
             });
 }

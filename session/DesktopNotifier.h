@@ -40,6 +40,9 @@ Q_SIGNALS:
     void Clicked(const QString& tag);
     // Notifications cannot be shown; said once, the first time it shows.
     void Unavailable(const QString& why);
+    // This notification could not be shown (no bus, or the service refused it), for a front end
+    // that has a way of its own to show it.
+    void Undelivered(const QString& summary, const QString& body, const QString& tag);
     void Idle();
 
 private Q_SLOTS:

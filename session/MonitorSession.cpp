@@ -333,6 +333,12 @@ void MonitorSession::StartNotifier() {
             if (!IsClosing())
                 m_frontEnd.NotificationsUnavailable(why.toStdString());
         });
+        connect(m_notifier.get(), &DesktopNotifier::Undelivered, this,
+                [this](const QString& summary, const QString& body, const QString& site) {
+                    if (!IsClosing())
+                        m_frontEnd.ShowUndeliveredNotification(
+                            summary.toStdString(), body.toStdString(), site.toStdString());
+                });
         connect(m_notifier.get(), &DesktopNotifier::Idle, this, &MonitorSession::NotificationsSent);
     }
     m_notifier->Start();

@@ -58,4 +58,11 @@ public:
     virtual void NotificationClicked(const std::string& address) { (void)address; }
     // Desktop notifications are on but cannot be shown; said once a session, with the reason.
     virtual void NotificationsUnavailable(const std::string& why) { (void)why; }
+    // One notification the desktop could not show, for a front end with a way of its own.
+    virtual void ShowUndeliveredNotification(const std::string& summary, const std::string& body,
+                                             const std::string& address) {
+        (void)summary;
+        (void)body;
+        (void)address;
+    }
 };

@@ -97,6 +97,9 @@ void CMainFrame::CreateTrayAndPanes() {
     connect(m_tray, &TrayIcon::StopRequested, this, [this] { Action(ID_SEARCH_STOP)->trigger(); });
     connect(m_tray, &TrayIcon::ShowRequested, this, &CMainFrame::BringToFront);
     connect(m_tray, &TrayIcon::ExitRequested, this, &CMainFrame::Exit);
+    connect(m_tray, &TrayIcon::MessageClicked, this, [this](const QString& site) {
+        static_cast<SessionFrontEnd&>(StatusView()).NotificationClicked(site.toStdString());
+    });
     m_tray->Show();
 }
 

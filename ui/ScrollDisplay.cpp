@@ -13,6 +13,7 @@
 #include "SearchWordsDlg.h"
 #include "SettingsStore.h"
 #include "SiteStatusView.h"
+#include "TrayIcon.h"
 #include "WebSitesDlg.h"
 #include "WexDoc.h"
 
@@ -117,6 +118,16 @@ void CScrollDisplay::ShowSiteStatus(const SiteStatusTable& table, int) {
 void CScrollDisplay::NotificationClicked(const std::string& address) {
     if (!IsClosing())
         m_frame.ShowSitePage(QString::fromStdString(address));
+}
+
+// Without the desktop's notification service, the tray's own message stands in where there is a
+// tray (a desktop without either has nowhere to show one).
+void CScrollDisplay::ShowUndeliveredNotification(const std::string& summary,
+                                                 const std::string& body,
+                                                 const std::string& address) {
+    if (!IsClosing() && m_frame.Tray().IsInTray())
+        m_frame.Tray().ShowMessage(QString::fromStdString(summary), QString::fromStdString(body),
+                                   QString::fromStdString(address));
 }
 
 void CScrollDisplay::ShowNotice(const std::string& message) {

@@ -95,6 +95,8 @@ private:
     bool NotifiesByDefault() const override { return true; }
     bool CanShowNotifiedPage() const override { return true; }
     void NotificationClicked(const std::string& address) override;
+    void ShowUndeliveredNotification(const std::string& summary, const std::string& body,
+                                     const std::string& address) override;
 
     void SetEditCommands(int flag);
     void RefreshToolbar(bool running);

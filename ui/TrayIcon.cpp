@@ -35,7 +35,15 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique<Q
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     Q_EMIT ShowRequested();
             });
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this,
+            [this] { Q_EMIT MessageClicked(m_messageTag); });
     SetRunState(false, false);
+}
+
+void TrayIcon::ShowMessage(const QString& title, const QString& body, const QString& tag) {
+    m_messageTitle = title;
+    m_messageTag = tag;
+    m_icon->showMessage(title, body, QSystemTrayIcon::Information);
 }
 
 TrayIcon::~TrayIcon() = default;

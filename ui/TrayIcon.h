@@ -30,6 +30,11 @@ public:
     // Start while idle, Stop while a run is active (Stop Now once a stop is pending).
     void SetRunState(bool running, bool stopPending);
 
+    // A message from the tray itself, for when the desktop shows no notifications; clicking it
+    // comes back as MessageClicked with `tag`.
+    void ShowMessage(const QString& title, const QString& body, const QString& tag);
+    QString LastMessageTitle() const { return m_messageTitle; }
+
     QMenu* Menu() const { return m_menu.get(); }
     QAction* StartStopAction() const { return m_startStop; }
     QAction* ShowAction() const { return m_show; }
@@ -41,6 +46,7 @@ Q_SIGNALS:
     void StopRequested();
     void ShowRequested();
     void ExitRequested();
+    void MessageClicked(const QString& tag);
 
 private:
     std::unique_ptr<QMenu> m_menu;     // a menu has no parent object to own it
@@ -49,5 +55,7 @@ private:
     QAction* m_show = nullptr;
     QAction* m_exit = nullptr;
     bool m_running = false;
+    QString m_messageTitle; // of the tray message shown last
+    QString m_messageTag;
     std::optional<bool> m_available;
 };

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void siteStatusPaneFollowsTheRun();
     void historyDialogNewestFirstFilteredAndOpens();
     void optionsAreSavedAndANotificationClickShowsThePage();
+    void withoutANotificationServiceTheTraySpeaks();
 
 private:
     void Lists(const QString& site, const QByteArray& rate = "9999") {
@@ -273,6 +274,28 @@ void TrayAndHistoryTest::optionsAreSavedAndANotificationClickShowsThePage() {
     const QString page = server.Url(QStringLiteral("/page"));
     m_frame->hide();
     static_cast<SessionFrontEnd&>(Status()).NotificationClicked(page.toStdString());
+    QVERIFY(m_frame->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->HtmlView().url(), QUrl(page), 5000);
+}
+
+// The tests' session bus leads nowhere, as on a desktop without a notification service: the
+// tray's own message stands in for each notification, and clicking it shows the page.
+void TrayAndHistoryTest::withoutANotificationServiceTheTraySpeaks() {
+    LocalPageServer server("<p>a needle</p>\n<p>another needle</p>\n");
+    const QString page = server.Url(QStringLiteral("/page"));
+    Lists(page);
+    m_data->Write(QStringLiteral("words.dat"), "needle\r\nanother\r\n");
+    m_frame->Tray().SetTrayAvailable(true);
+    m_frame->show();
+    m_frame->Action(ID_SEARCH_START)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_doc->GetMatchCount(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->Tray().LastMessageTitle(),
+                              QStringLiteral("another found at ") + page, 5000);
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY(!Status().IsRunActive());
+    QCOMPARE(m_doc->GetErrorCount(), 0);
+    m_frame->hide();
+    Q_EMIT m_frame->Tray().MessageClicked(page);
     QVERIFY(m_frame->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->HtmlView().url(), QUrl(page), 5000);
 }
