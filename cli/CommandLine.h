@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The command line of tarvolk-cli:
-//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text]
+//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text|rendered]
 //               [--smtp-security none|starttls|tls]
 //               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
 //               [--version]

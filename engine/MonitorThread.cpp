@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
+#include "PageRenderer.h"
 #include "PageSearch.h"
 #include "PageText.h"
 #include "SettingsStore.h"
@@ -82,6 +83,8 @@ private:
         // The index goes with the message: the site may have changed once it is shown.
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, m_doc.GetSiteIndex());
         Position(5);
+        if (m_config.mode == MatchMode::Rendered)
+            return RenderAndSearch(pageText, address);
         auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
         Position(10);
         if (fetcher->HasFailed() == 1) {
@@ -174,6 +177,40 @@ private:
             }
         }
         return pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop);
+    }
+
+    // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
+    // taken, by the page renderer in a process of its own; that text is searched with the same
+    // rule. A page that could not be opened or rendered within the bounds is a failed download.
+    bool RenderAndSearch(CPageText& pageText, const std::string& address) {
+        pageText.RemoveAllLines();
+        PageRenderer::Limits limits = m_config.renderLimits;
+        limits.maxTextBytes = m_config.limits.maxPageBytes;
+        const PageRenderer::Outcome outcome = PageRenderer::Render(
+            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
+        Position(10);
+        switch (outcome.result) {
+        case PageRenderer::Result::Stopped:
+            pageText.RemoveAllLines();
+            return false;
+        case PageRenderer::Result::OpenFailed:
+            RecordError(FetchMessages::UnableToOpen(address, outcome.reason));
+            return false;
+        case PageRenderer::Result::Failed:
+            RecordError(kUnableToRender + address + " (" + outcome.reason + ")");
+            return false;
+        case PageRenderer::Result::Rendered:
+            break;
+        }
+        if (std::string status = FetchMessages::HttpError(outcome.status, {}, address);
+            !status.empty())
+            RecordError(std::move(status), false);
+        Position(50);
+        Position(70);
+        PageHooks hooks(*this);
+        if (pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop) == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        return true;
     }
 
     void EndOfRead(CPageFetcher::ReadResult read) {

@@ -6,11 +6,13 @@
 // document is owned by whoever makes the frame and must outlive it.
 
 #include "Commands.h"
+#include "MatchMode.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CWexDoc;
@@ -59,6 +61,16 @@ public:
     void SetExternalOpener(std::function<bool(const QUrl&)> opener) {
         m_openExternally = std::move(opener);
     }
+    // The Options menu's "Match Mode..." (off while monitoring runs: a run keeps the mode it
+    // started with).
+    QAction* MatchModeAction() const { return m_matchModeAction; }
+    // The window title: the document's, with the match mode after it when that is not source.
+    void ShowMatchMode(MatchMode mode);
+    // How a mode is chosen (tests stand in for the dialog): the mode, or none when cancelled.
+    void SetMatchModeChooser(std::function<std::optional<MatchMode>(MatchMode)> chooser) {
+        m_chooseMatchMode = std::move(chooser);
+    }
+
     // The help window once it has been needed, else null.
     CHelpWindow* HelpWindow() const { return m_helpWindow; }
     // The height the three panes start with: a quarter of the screen.
@@ -71,6 +83,8 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void OnHelpWith();
+    // Asks for the match mode and saves it in preferences.conf.
+    void OnMatchMode();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +101,9 @@ private:
     CScrollDisplay* m_status = nullptr;
     CErrorsScrollDisplay* m_errors = nullptr;
     CHtmlDisplay* m_html = nullptr;
-    CHelpWindow* m_helpWindow = nullptr; // owned through Qt's parent links
+    CHelpWindow* m_helpWindow = nullptr;  // owned through Qt's parent links
+    QAction* m_matchModeAction = nullptr; // owned through Qt's parent links
+    QString m_baseTitle;
+    std::function<std::optional<MatchMode>(MatchMode)> m_chooseMatchMode;
     std::function<bool(const QUrl&)> m_openExternally;
 };

@@ -10,6 +10,7 @@
 #include "LocalPageServer.h"
 #include "LoopbackListener.h"
 #include "MainFrame.h"
+#include "MatchModeDlg.h"
 #include "Messages.h"
 #include "ModalDismisser.h"
 #include "PaneSplitter.h"
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -88,6 +90,7 @@ private Q_SLOTS:
     void helpFailureIsReported();
     void helpFallsBackToOwnBrowser();
     void failedSaveIsReported();
+    void matchModeIsChosenSavedAndShown();
 
 private:
     CScrollDisplay& Status() { return m_frame->StatusView(); }
@@ -700,5 +703,36 @@ void ViewsTest::failedSaveIsReported() {
 }
 
 TARVOLK_QT_TEST(ViewsTest)
+
+void ViewsTest::matchModeIsChosenSavedAndShown() {
+    // The dialog starts on the mode it is given and says which one is chosen.
+    CMatchModeDlg dlg(MatchMode::Text);
+    QVERIFY(dlg.Choice(MatchMode::Text)->isChecked());
+    dlg.Choice(MatchMode::Rendered)->click();
+    QCOMPARE(dlg.SelectedMode(), MatchMode::Rendered);
+
+    // Source mode keeps the title; another mode is saved and named in it.
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex"));
+    MatchMode offered = MatchMode::Rendered;
+    m_frame->SetMatchModeChooser([&](MatchMode current) {
+        offered = current;
+        return std::optional<MatchMode>(MatchMode::Text);
+    });
+    m_frame->MatchModeAction()->trigger();
+    QCOMPARE(offered, MatchMode::Source);
+    QCOMPARE(m_data->Read(QStringLiteral("preferences.conf")), QByteArray("match.mode = text\r\n"));
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex (text mode)"));
+    m_frame->SetMatchModeChooser([](MatchMode) { return std::optional<MatchMode>(); });
+    m_frame->MatchModeAction()->trigger(); // cancelled: nothing changes
+    QCOMPARE(m_data->Read(QStringLiteral("preferences.conf")), QByteArray("match.mode = text\r\n"));
+    CMainFrame another(*m_doc);
+    QCOMPARE(another.windowTitle(), QStringLiteral("Tarvolk - Wex (text mode)"));
+
+    // A run keeps the mode it started with: no choice while it runs.
+    StartWith({ClosedPortUrl()}, "1");
+    QVERIFY(!m_frame->MatchModeAction()->isEnabled());
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->MatchModeAction()->isEnabled(), 5000);
+}
 
 #include "ViewsTest.moc"
