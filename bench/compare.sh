@@ -7,7 +7,9 @@
 # on synthetic pages served from 127.0.0.1 (nginx when it is installed, else bench/serve.py):
 # 16, 64 and 256 MiB; 1, 10 and 100 words; hits rare (one line in 10000) and common (one in
 # ten); mostly ASCII and mostly Cyrillic; and a page of 10 million short lines. For each: the
-# time to the last record (the last line printed), and the peak memory of the program alone
+# time to tarvolk-cli's last record (the last line printed: a word is recorded once, so that is
+# often long before the page ends), the time until each command has ended (the whole page read
+# and searched; the ratios are taken from these), and the peak memory of the program alone
 # (/usr/bin/time's maximum resident set of tarvolk-cli, of grep, of rg). Then the benchmarks of
 # tarvolk_bench (the matcher alone on each scanner, fetching), and how fast a stop and a close
 # take effect. Prints the table in Markdown, and the goals. Benchmarks only: nothing here is a
@@ -135,35 +137,38 @@ EOF
 fi
 
 # One whole-path measurement of one page: medians of `runs` runs, the four commands in turn.
-# Prints: tarvolk grep rg curl (seconds), tarvolk grep rg (peak MiB), records, grep lines.
+# Prints: tarvolk's last record, then the end of the page (seconds) for tarvolk grep rg curl,
+# the peak MiB of tarvolk grep rg, the records and grep's lines.
 measure() { # page words
     local url=$page_base/$1 words=$2 data=$work/data
     rm -rf "$data"
     mkdir -p "$data"
     printf '%s\n' "$url" >"$data/websites.dat"
     cp "$words" "$data/words.dat"
-    local t=() g=() r=() c=() tm=() gm=() rm_=() line records=0 lines=0
+    local tr=() t=() g=() r=() c=() tm=() gm=() rm_=() line records=0 lines=0
     for _ in $(seq "$runs"); do
         line=$($timeline last-output /usr/bin/time -f %M -o "$work/mem" \
             "$cli" --data-dir "$data" --once --rate 0)
-        t+=("$(field seconds "$line")")
+        tr+=("$(field seconds "$line")")
+        t+=("$(field end "$line")")
         records=$(field lines "$line")
         tm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
             "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' grep -F -i -f '$words'")
-        g+=("$(field seconds "$line")")
+        g+=("$(field end "$line")")
         lines=$(field lines "$line")
         gm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
             "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' rg -F -i -f '$words'")
-        r+=("$(field seconds "$line")")
+        r+=("$(field end "$line")")
         rm_+=("$(cat "$work/mem")")
         line=$($timeline last-output curl -s -o /dev/null "$url")
-        c+=("$(field seconds "$line")")
+        c+=("$(field end "$line")")
     done
     local kib_to_mib='{ printf "%.0f\n", $1 / 1024 }'
-    echo "$(printf '%s\n' "${t[@]}" | median) $(printf '%s\n' "${g[@]}" | median)" \
-        "$(printf '%s\n' "${r[@]}" | median) $(printf '%s\n' "${c[@]}" | median)" \
+    echo "$(printf '%s\n' "${tr[@]}" | median) $(printf '%s\n' "${t[@]}" | median)" \
+        "$(printf '%s\n' "${g[@]}" | median) $(printf '%s\n' "${r[@]}" | median)" \
+        "$(printf '%s\n' "${c[@]}" | median)" \
         "$(printf '%s\n' "${tm[@]}" | sort -g | tail -1 | awk "$kib_to_mib")" \
         "$(printf '%s\n' "${gm[@]}" | sort -g | tail -1 | awk "$kib_to_mib")" \
         "$(printf '%s\n' "${rm_[@]}" | sort -g | tail -1 | awk "$kib_to_mib")" \
@@ -172,8 +177,8 @@ measure() { # page words
 
 table=$work/table.md
 {
-    echo "| page | words | hits | tarvolk-cli | curl \| grep | curl \| rg | curl -o /dev/null | ÷ rg | ÷ curl | tarvolk MiB | grep MiB | rg MiB | records / grep lines |"
-    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+    echo "| page | words | hits | tarvolk-cli: last record | tarvolk-cli: end | curl \| grep | curl \| rg | curl -o /dev/null | end ÷ rg | end ÷ curl | tarvolk MiB | grep MiB | rg MiB | records / grep lines |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 } >"$table"
 worst_rg=0
 worst_curl=0
@@ -186,17 +191,17 @@ row() { # label words hits page-flags...
     m=$(measure page.html "$work/words")
     set -- $m
     local vs_rg vs_curl
-    vs_rg=$(ratio "$1" "$3")
-    vs_curl=$(ratio "$1" "$4")
-    printf '| %s | %s | %s | %s s | %s s | %s s | %s s | %s | %s | %s | %s | %s | %s / %s |\n' \
-        "$label" "$words" "$hits" "$1" "$2" "$3" "$4" "$vs_rg" "$vs_curl" "$5" "$6" "$7" "$8" "$9" \
-        | tee -a "$table"
+    vs_rg=$(ratio "$2" "$4")
+    vs_curl=$(ratio "$2" "$5")
+    printf '| %s | %s | %s | %s s | %s s | %s s | %s s | %s s | %s | %s | %s | %s | %s | %s / %s |\n' \
+        "$label" "$words" "$hits" "$1" "$2" "$3" "$4" "$5" "$vs_rg" "$vs_curl" "$6" "$7" "$8" \
+        "$9" "${10}" | tee -a "$table"
     worst_rg=$(awk -v a="$worst_rg" -v b="$vs_rg" 'BEGIN { print (b > a) ? b : a }')
     case "$label" in
     *64\ MiB* | *256\ MiB*) worst_curl=$(awk -v a="$worst_curl" -v b="$vs_curl" 'BEGIN { print (b > a) ? b : a }') ;;
     esac
     case "$label" in
-    *256\ MiB*) worst_mem=$(awk -v a="$worst_mem" -v b="$5" 'BEGIN { print (b > a) ? b : a }') ;;
+    *256\ MiB*) worst_mem=$(awk -v a="$worst_mem" -v b="$6" 'BEGIN { print (b > a) ? b : a }') ;;
     esac
     rm -f "$work/pages/page.html"
 }
@@ -221,7 +226,8 @@ for words in 1 10 100; do
 done
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
+"$bench" --benchmark_filter="BM_FindMatches|BM_Fetch" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 python3 - "$work/bench.json" >"$work/bench.md" <<'PY'
 import json, sys
@@ -291,8 +297,8 @@ done
 
 echo
 echo "goals"
-figure "whole path, worst tarvolk-cli / curl | rg of all rows (goal <= 1.0)" "$worst_rg"
-figure "whole path, worst tarvolk-cli / curl floor, 64 and 256 MiB (goal <= 2.0)" "$worst_curl"
+figure "whole path to the end, worst tarvolk-cli / curl | rg (goal <= 1.0)" "$worst_rg"
+figure "whole path to the end, worst tarvolk-cli / curl, 64 and 256 MiB (goal <= 2.0)" "$worst_curl"
 figure "tarvolk-cli peak memory on 256 MiB pages, MiB (goal < 64)" "$worst_mem"
 grep '^=' "$work/bench.md" | while IFS='|' read -r label value; do
     figure "${label:1}" "$value"

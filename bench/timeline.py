@@ -4,8 +4,9 @@
 
   timeline.py last-output COMMAND...    seconds until the last byte of standard output (the last
                                         record printed; until the end when it prints nothing),
-                                        lines printed, the peak RSS of the command (the largest
-                                        of its processes) in MiB
+                                        seconds until the command has ended (end), lines
+                                        printed, the peak RSS of the command (the largest of
+                                        its processes) in MiB
   timeline.py stop-in-countdown DELAY COMMAND...
                                         waits for the countdown line on standard error, then
                                         DELAY seconds, sends SIGINT and reports the seconds until
@@ -35,10 +36,11 @@ def last_output(argv):
         last = time.monotonic()
         lines += chunk.count(b"\n")
     _, status, usage = os.wait4(proc.pid, 0)
+    ended = time.monotonic()
     proc.returncode = os.waitstatus_to_exitcode(status)
-    seconds = (last if last is not None else time.monotonic()) - start
-    print(f"seconds={seconds:.3f} lines={lines} peak_rss_mib={usage.ru_maxrss / 1024:.1f} "
-          f"status={proc.returncode}")
+    seconds = (last if last is not None else ended) - start
+    print(f"seconds={seconds:.3f} end={ended - start:.3f} lines={lines} "
+          f"peak_rss_mib={usage.ru_maxrss / 1024:.1f} status={proc.returncode}")
 
 
 class Watched:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CommandLine.h"
 
+#include "IsoTime.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -34,6 +36,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     CommandLine line;
     // The first option that only a monitoring run takes, to tell it from the list commands.
     std::string runOption;
+    bool history = false;
     using Op = ListStep::Op;
     const std::pair<std::string_view, Op> listOptions[] = {
         {"--add-site", Op::AddSite},
@@ -76,9 +79,21 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
                          ? " needs a web address"
                          : " needs a word or phrase"));
             line.listSteps.push_back({listOption->second, *text});
-        } else if (arg == "--once") {
-            line.once = true;
-            runOption = runOption.empty() ? "--once" : runOption;
+        } else if (arg == "--once" || arg == "--notify" || arg == "--new-only" ||
+                   arg == "--status") {
+            (arg == "--once"     ? line.once
+             : arg == "--notify" ? line.notify
+             : arg == "--status" ? line.status
+                                 : line.newOnly) = true;
+            runOption = runOption.empty() ? std::string(arg) : runOption;
+        } else if (arg == "--history") {
+            history = true;
+        } else if (is("--since")) {
+            const auto text = value("--since");
+            line.since = text ? IsoTime::Parse(*text) : std::nullopt;
+            if (!line.since)
+                return Bad("--since takes a date, YYYY-MM-DD, or a date and time, "
+                           "YYYY-MM-DDTHH:MM[:SS] (local time unless an offset follows)");
         } else if (is("--data-dir")) {
             const auto dir = value("--data-dir");
             if (!dir || dir->empty())
@@ -126,20 +141,27 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             return Bad("unknown argument '" + std::string(arg) + "'");
         }
     }
-    if (!line.listSteps.empty()) {
+    if (line.since && !history)
+        return Bad("--since goes with --history");
+    if (history && !line.listSteps.empty())
+        return Bad("--history and the list commands go in separate calls");
+    if (history || !line.listSteps.empty()) {
         if (!runOption.empty())
-            return Bad("the list commands change or show the lists and run no monitor; " +
-                       runOption + " belongs to a monitoring run");
-        line.action = Action::Edit;
+            return Bad(std::string(history ? "--history prints the history and runs"
+                                           : "the list commands change or show the lists and run") +
+                       " no monitor; " + runOption + " belongs to a monitoring run");
+        line.action = history ? Action::History : Action::Edit;
     }
     return line;
 }
 
 std::string CommandLine::Usage() {
     return "Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode MODE]\n"
+           "                   [--notify] [--new-only] [--status]\n"
            "                   [--smtp-security MODE] [--smtp-user NAME]\n"
            "                   [--smtp-password-file FILE] [--test-email] [--help] [--version]\n"
            "       tarvolk-cli [--data-dir DIR] LIST-COMMAND...\n"
+           "       tarvolk-cli [--data-dir DIR] --history [--since DATE]\n"
            "\n"
            "Watches the web pages of websites.dat for the words and phrases of words.dat, as the\n"
            "window program does, and writes each new match record to standard output. Status\n"
@@ -154,6 +176,11 @@ std::string CommandLine::Usage() {
            "                    text (the text a reader sees, markup and entities read) or\n"
            "                    rendered (the text a browser shows once the page's scripts\n"
            "                    have run)\n"
+           "  --notify          a desktop notification for each new record (D-Bus session bus)\n"
+           "  --new-only        alert (mail, notification) only on lines not in the history yet\n"
+           "  --status          print each site's status after every round and at the end\n"
+           "  --history         print the kept history of records (history.csv), oldest first\n"
+           "  --since DATE      with --history: only from DATE (YYYY-MM-DD[THH:MM[:SS]])\n"
            "  --smtp-security MODE  none, starttls or tls: how email alerts reach the server,\n"
            "                    for this run (over smtp.security of preferences.conf)\n"
            "  --smtp-user NAME  log in to the SMTP server as NAME, for this run (empty: none)\n"
@@ -176,5 +203,6 @@ std::string CommandLine::Usage() {
            "  --remove-word WORD   remove a search word or phrase (letter case ignored)\n"
            "  --list               show the data directory, both lists and the search rate\n"
            "\n"
-           "Ctrl+C stops after the current download; a second Ctrl+C or SIGTERM stops at once.\n";
+           "Ctrl+C stops after the current download; a second Ctrl+C ends that download at once\n"
+           "(what it read is still searched); a third Ctrl+C or SIGTERM closes at once.\n";
 }

@@ -2,22 +2,25 @@
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text|rendered]
-//               [--smtp-security none|starttls|tls]
+//               [--notify] [--new-only] [--status] [--smtp-security none|starttls|tls]
 //               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
 //               [--version]
+//   tarvolk-cli [--data-dir DIR] --history [--since DATE]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
 //               --remove-word WORD | --list)...
 
 #include "Limits.h"
 #include "MatchMode.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 struct CommandLine {
-    // Edit: the list commands, which change or show the lists and run no monitor.
-    enum class Action { Run, Edit, Help, Version, BadUsage };
+    // Edit: the list commands, which change or show the lists and run no monitor; History:
+    // print the kept history.
+    enum class Action { Run, Edit, History, Help, Version, BadUsage };
 
     // One list command, in the order given.
     struct ListStep {
@@ -27,12 +30,16 @@ struct CommandLine {
     };
 
     Action action = Action::Run;
-    std::string dataDir;             // empty: the usual data directory
-    bool once = false;               // stop after every site has had one attempt
-    std::optional<int> rate;         // replaces the search rate for this run
-    std::optional<MatchMode> mode;   // replaces match.mode of preferences.conf for this run
-    std::string problem;             // what was wrong, for BadUsage
-    std::vector<ListStep> listSteps; // for Edit
+    std::string dataDir;               // empty: the usual data directory
+    bool once = false;                 // stop after every site has had one attempt
+    std::optional<int> rate;           // replaces the search rate for this run
+    std::optional<MatchMode> mode;     // replaces match.mode of preferences.conf for this run
+    std::string problem;               // what was wrong, for BadUsage
+    std::vector<ListStep> listSteps;   // for Edit
+    bool notify = false;               // desktop notifications for this run
+    bool newOnly = false;              // alert only on lines not seen before, for this run
+    bool status = false;               // print the per-site status table after each round
+    std::optional<std::int64_t> since; // for History: entries from this moment on
     // Email settings for this run, over preferences.conf; nothing is saved.
     std::optional<std::string> smtpSecurity; // "none", "starttls" or "tls"
     std::optional<std::string> smtpUser;

@@ -3,6 +3,7 @@
 
 #include "Messages.h"
 #include "ProgressText.h"
+#include "SiteStatusTable.h"
 #include "TerminalText.h"
 
 ConsoleFrontEnd::ConsoleFrontEnd(CWexDoc& doc, std::FILE* out, std::FILE* err, bool bell)
@@ -46,7 +47,51 @@ void ConsoleFrontEnd::Beep() {
         Write(m_err, "\a");
 }
 
+void ConsoleFrontEnd::ShowSiteStatus(const SiteStatusTable& table, int updated) {
+    m_table = &table;
+    if (!m_bStatusTable || updated < 0)
+        return;
+    m_bStatusPrinted = false;
+    // A round is over when the last site has had its attempt.
+    if (static_cast<std::size_t>(updated) + 1 == table.Rows().size())
+        PrintSiteStatus(table);
+}
+
+void ConsoleFrontEnd::PrintSiteStatus(const SiteStatusTable& table) {
+    m_bStatusPrinted = true;
+    std::string text = " Site status:\n";
+    int number = 0;
+    for (const SiteStatusTable::Row& row : table.Rows()) {
+        text += "  " + std::to_string(++number) + ". " + TerminalText::Escape(row.address) + "\n";
+        if (!row.checked) {
+            text += "     not checked yet\n";
+            continue;
+        }
+        char took[32];
+        std::snprintf(took, sizeof took, "%.2f", static_cast<double>(row.tookMs) / 1000.0);
+        text += "     last check " + SiteStatusTable::LocalTime(row.lastCheck) + ", took " + took +
+                " s, HTTP " + (row.httpStatus ? std::to_string(row.httpStatus) : "-") + ", " +
+                std::to_string(row.bytes) + " bytes\n";
+        text += "     failures in a row " + std::to_string(row.failuresInRow) + ", last match " +
+                SiteStatusTable::LocalTime(row.lastMatch);
+        if (row.records > 0)
+            text +=
+                " (" + std::to_string(row.records) + (row.records == 1 ? " record)" : " records)");
+        text += "\n";
+        if (!row.lastError.empty())
+            text += "     last error " + SiteStatusTable::LocalTime(row.lastErrorAt) + ": " +
+                    TerminalText::Escape(row.lastError) + "\n";
+    }
+    Write(m_err, text);
+}
+
+void ConsoleFrontEnd::NotificationsUnavailable(const std::string& why) {
+    Write(m_err, "tarvolk-cli: no desktop notifications: " + TerminalText::Escape(why) + "\n");
+}
+
 void ConsoleFrontEnd::RunHalted() {
+    if (m_bStatusTable && m_table && !m_bStatusPrinted)
+        PrintSiteStatus(*m_table);
     if (m_haltedHandler)
         m_haltedHandler();
 }

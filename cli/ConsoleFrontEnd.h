@@ -24,6 +24,10 @@ public:
     // Told after the message that a list is empty: what the user can do about it.
     void SetListHint(std::function<std::string(List)> hint) { m_listHint = std::move(hint); }
 
+    // With `on`, the status of each site goes to standard error after every round and when the
+    // run halts.
+    void SetStatusTable(bool on) { m_bStatusTable = on; }
+
     // One status line on standard error.
     void PrintStatus(const std::string& text);
 
@@ -34,6 +38,9 @@ private:
     void Beep() override;
     void RunHalted() override;
     bool AskForList(List list) override;
+    void ShowSiteStatus(const SiteStatusTable& table, int updated) override;
+    void NotificationsUnavailable(const std::string& why) override;
+    void PrintSiteStatus(const SiteStatusTable& table);
     void ShowStartRefused(const std::string& message) override;
     void ShowNotice(const std::string& message) override;
 
@@ -47,4 +54,7 @@ private:
     std::function<void()> m_haltedHandler;
     std::function<std::string(List)> m_listHint;
     List m_emptyList = List::WebSites; // the last list found empty
+    bool m_bStatusTable = false;
+    bool m_bStatusPrinted = true;             // since the last attempt
+    const SiteStatusTable* m_table = nullptr; // the session's, while it lives
 };

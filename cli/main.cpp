@@ -7,6 +7,7 @@
 #include "ConsoleFrontEnd.h"
 #include "CurlGlobal.h"
 #include "DataDirectory.h"
+#include "HistoryCommand.h"
 #include "ListCommands.h"
 #include "MonitorSession.h"
 #include "PasswordSourceChoice.h"
@@ -51,6 +52,10 @@ int Answer(const CommandLine& commandLine) {
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);
         return ListCommands::Run(commandLine.listSteps, stdout, stderr);
+    case CommandLine::Action::History:
+        if (!commandLine.dataDir.empty())
+            DataDirectory::SetOverride(commandLine.dataDir);
+        return HistoryCommand::Run(commandLine.since, stdout, stderr);
     case CommandLine::Action::BadUsage:
     case CommandLine::Action::Run:
         break;
@@ -79,36 +84,57 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     session.SetSmtpOverrides(commandLine.smtpSecurity, commandLine.smtpUser);
     session.AlertSender().SetPasswordSource(
         PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
-    if (!session.OnSearchStart({commandLine.rate, commandLine.once, commandLine.mode}))
+    console.SetStatusTable(commandLine.status);
+    MonitorSession::StartOptions options{commandLine.rate, commandLine.once, commandLine.mode};
+    if (commandLine.newOnly)
+        options.newOnly = true;
+    if (commandLine.notify)
+        options.notify = true;
+    if (!session.OnSearchStart(options))
         return kExitCannotRun;
     // The status lines of the default mode are the program's own; another mode is told once.
     if (session.RunMode() != MatchMode::Source)
         console.PrintStatus(std::string(" Match mode: ") + MatchModes::Name(session.RunMode()));
 
-    // The first SIGINT is the stop command; a second one, or SIGTERM, closes at once as the
-    // window does: a download in progress is aborted and the worker is joined.
+    bool halted = false;
+    bool giveUpMail = false;
+    // Once the run has halted, mail and notifications still on their way are let finish
+    // (bounded).
+    QTimer drainLimit;
+    drainLimit.setSingleShot(true);
+    QObject::connect(&drainLimit, &QTimer::timeout, &app, &QCoreApplication::quit);
+    const auto quitWhenDrained = [&] {
+        if (halted && (giveUpMail || !session.IsMailing()) && !session.IsNotifying())
+            app.quit();
+    };
+    QObject::connect(&session, &MonitorSession::MailFinished, &app, quitWhenDrained);
+    QObject::connect(&session, &MonitorSession::NotificationsSent, &app, quitWhenDrained);
+    console.SetHaltedHandler([&] {
+        halted = true;
+        quitWhenDrained();
+        drainLimit.start(kAlertDrainMs);
+    });
+
+    // The first SIGINT is the stop command; the second ends the download in progress at once
+    // (its lines are still searched) and gives up mail still on its way; a third, or SIGTERM,
+    // closes at once as the window does.
     int interrupts = 0;
     SignalPipe signalPipe([&](int signalNumber) {
-        if (signalNumber == SIGINT && ++interrupts == 1) {
-            session.OnSearchStop();
+        if (signalNumber == SIGINT && ++interrupts <= 2 && !halted) {
+            if (interrupts == 1) {
+                session.OnSearchStop();
+                console.PrintStatus(std::string(" ") + MonitorSession::kStopping +
+                                    " (Ctrl+C again stops at once)");
+            } else {
+                giveUpMail = true;
+                session.OnSearchStopNow();
+                quitWhenDrained();
+            }
             return;
         }
         session.Shutdown();
         app.quit();
     });
-    // Once the run has halted, mail that is still on its way is let finish (bounded).
-    QTimer drainLimit;
-    drainLimit.setSingleShot(true);
-    QObject::connect(&drainLimit, &QTimer::timeout, &app, &QCoreApplication::quit);
-    console.SetHaltedHandler([&] {
-        if (!session.IsMailing()) {
-            app.quit();
-            return;
-        }
-        QObject::connect(&session, &MonitorSession::MailFinished, &app, &QCoreApplication::quit);
-        drainLimit.start(kAlertDrainMs);
-    });
-
     app.exec();
     session.Shutdown();
     return 0;

@@ -23,7 +23,8 @@ inline constexpr const char* kSmtpUser = "smtp.user";
 inline constexpr const char* kMatchMode = "match.mode";
 // "on": no mail and no notification for a line already in the history.
 inline constexpr const char* kNewOnly = "alerts.new_only";
-// "on": a desktop notification for each new record.
+// "on": a desktop notification for each new record (default: on in the window program, off in
+// tarvolk-cli, whose --notify turns it on for a run).
 inline constexpr const char* kNotify = "alerts.notify";
 // "on": closing the main window hides it in the tray.
 inline constexpr const char* kCloseToTray = "window.close_to_tray";

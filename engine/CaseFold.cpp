@@ -69,15 +69,41 @@ const TwoByteLower& TwoByteTable() {
     return table;
 }
 
+template <Direction D> char MapAscii(char c) {
+    return D == Direction::Lower ? LowerAscii(c) : UpperAscii(c);
+}
+
+// Runs of ASCII are mapped in one loop that the compiler can vectorise; every other unit one
+// at a time.
 template <Direction D> void AppendMapped(std::string_view text, std::string& out) {
     const std::size_t size = text.size();
+    out.reserve(out.size() + size);
+    const TwoByteLower* twoByte = D == Direction::Lower ? &TwoByteTable() : nullptr;
     std::size_t i = 0;
     while (i < size) {
-        const char c = text[i];
-        if (static_cast<unsigned char>(c) < 0x80) {
-            out.push_back(D == Direction::Lower ? LowerAscii(c) : UpperAscii(c));
-            ++i;
-            continue;
+        std::size_t run = i;
+        while (run < size && static_cast<unsigned char>(text[run]) < 0x80)
+            ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (run - i));
+            char* to = out.data() + at;
+            for (std::size_t k = i; k < run; ++k)
+                *to++ = MapAscii<D>(text[k]);
+            i = run;
+            if (i == size)
+                return;
+        }
+        if (D == Direction::Lower && i + 1 < size) { // a two-byte letter, from the table
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80) {
+                const Unit& unit =
+                    twoByte->Of((static_cast<unsigned>(lead & 0x1F) << 6) | (next & 0x3F));
+                out.append(unit.bytes, unit.length);
+                i += 2;
+                continue;
+            }
         }
         const Unit unit =
             D == Direction::Lower ? LowerUnit(text.substr(i)) : MapUnit<D>(text.substr(i));
@@ -121,10 +147,11 @@ void AppendLower(std::string_view text, std::string& out) {
 }
 
 const std::vector<std::uint32_t>& OthersLoweredTo(std::uint32_t codePoint) {
-    // Filled once, from every code point: a few thousand entries.
+    // Filled once, from every code point that can have a case (none lies past the first two
+    // planes): a few thousand entries.
     static const std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> table = [] {
         std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> others;
-        for (utf8proc_int32_t cp = 0; cp < 0x110000; ++cp) {
+        for (utf8proc_int32_t cp = 0; cp < 0x20000; ++cp) {
             const utf8proc_int32_t lower = utf8proc_tolower(cp);
             if (lower != cp)
                 others[static_cast<std::uint32_t>(lower)].push_back(static_cast<std::uint32_t>(cp));

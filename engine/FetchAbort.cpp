@@ -5,6 +5,18 @@
 
 void FetchAbort::Abort() {
     std::lock_guard lock(m_mutex);
+    m_byUser.store(false);
+    m_aborted.store(true);
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
+    m_cv.notify_all();
+}
+
+void FetchAbort::AbortByUser() {
+    std::lock_guard lock(m_mutex);
+    if (m_aborted.load())
+        return; // a close already under way stays one
+    m_byUser.store(true);
     m_aborted.store(true);
     if (m_multi)
         curl_multi_wakeup(m_multi);
@@ -14,6 +26,7 @@ void FetchAbort::Abort() {
 void FetchAbort::Reset() {
     std::lock_guard lock(m_mutex);
     m_aborted.store(false);
+    m_byUser.store(false);
 }
 
 bool FetchAbort::SleepFor(std::chrono::milliseconds duration) {

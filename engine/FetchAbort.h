@@ -17,11 +17,16 @@ public:
     FetchAbort(const FetchAbort&) = delete;
     FetchAbort& operator=(const FetchAbort&) = delete;
 
-    // Ends the transfer in progress and every later one until Reset; wakes SleepFor.
+    // Ends the transfer in progress and every later one until Reset; wakes SleepFor. The
+    // program is closing.
     void Abort();
+    // The same because the user asked to stop now: the lines already read still count.
+    void AbortByUser();
     // Clears the abort for a new run (while no transfer is attached).
     void Reset();
     bool IsAborted() const { return m_aborted.load(); }
+    // Aborted by AbortByUser, and not by Abort since.
+    bool IsAbortedByUser() const { return m_byUser.load(); }
 
     // Sleeps for the given time; returns false at once when the abort comes first.
     bool SleepFor(std::chrono::milliseconds duration);
@@ -32,6 +37,7 @@ public:
 
 private:
     std::atomic<bool> m_aborted{false};
+    std::atomic<bool> m_byUser{false};
     std::mutex m_mutex;
     std::condition_variable m_cv;
     CURLM* m_multi = nullptr;

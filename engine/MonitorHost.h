@@ -7,7 +7,10 @@
 
 #include "AutoResetEvent.h"
 
+#include <string>
+
 class CWexDoc;
+struct SiteCheck;
 
 enum class HostView { Status, Errors };
 
@@ -32,4 +35,15 @@ public:
     virtual void RequestRedraw(HostView view) = 0;
     // One audible alert; the host makes the sound on its own thread.
     virtual void RequestBeep() = 0;
+
+    // On the worker's thread, once for each record the run makes, in order, before any alert
+    // for it: record `index` of the document, found on `address`. False: no alert is to go out
+    // for it (the host keeps quiet about lines it has seen before).
+    virtual bool RecordAdded(int index, const std::string& address) {
+        (void)index;
+        (void)address;
+        return true;
+    }
+    // On the worker's thread: one download attempt of a site is over (and its page searched).
+    virtual void SiteChecked(const SiteCheck& check) { (void)check; }
 };

@@ -11,13 +11,16 @@
 #include "PageSearch.h"
 #include "PageText.h"
 #include "SettingsStore.h"
+#include "SiteCheck.h"
 #include "WexDoc.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,40 +81,84 @@ private:
     }
 
     // Opens the current site and searches what it reads; false when it could not be opened.
+    // What the attempt came to goes to the host (SiteChecked) at its end.
     bool DownloadAndSearch(CPageText& pageText) {
-        const std::string address = m_doc.GetCurrentSite();
+        SiteCheck check;
+        // The current site first: it brings an index past the end of the list back to 0.
+        check.address = m_doc.GetCurrentSite();
+        check.siteIndex = m_doc.GetSiteIndex();
+        check.started = std::time(nullptr);
+        const auto began = std::chrono::steady_clock::now();
+        const int recordsBefore = m_doc.GetMatchCount();
+        const std::string& address = check.address;
+        m_address = address;
         // The index goes with the message: the site may have changed once it is shown.
-        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, m_doc.GetSiteIndex());
+        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
         Position(5);
-        if (m_config.mode == MatchMode::Rendered)
-            return RenderAndSearch(pageText, address);
+        if (m_config.mode == MatchMode::Rendered) {
+            const bool rendered = RenderAndSearch(pageText, check);
+            Report(check, began, recordsBefore);
+            return rendered;
+        }
         auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
         Position(10);
+        check.httpStatus = fetcher->GetResponseCode();
         if (fetcher->HasFailed() == 1) {
-            RecordError(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()));
+            Failure(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()), {}, check);
+            Report(check, began, recordsBefore);
             return false;
         }
-        // A page that answers with an error status is still searched; the entry only tells
-        // that it has gone wrong, and is no failed download.
-        if (std::string status = FetchMessages::HttpError(fetcher->GetResponseCode(),
-                                                          fetcher->GetStatusText(), address);
-            !status.empty())
-            RecordError(std::move(status), false);
+        StatusEntry(fetcher->GetResponseCode(), fetcher->GetStatusText(), check);
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
         const int found = m_config.mode == MatchMode::Text
-                              ? ReadTextAndSearch(*fetcher, pageText, address, hooks)
-                              : SearchWhileReading(*fetcher, pageText, address, hooks);
+                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks)
+                              : SearchWhileReading(*fetcher, pageText, check, hooks);
         fetcher.reset();
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        Report(check, began, recordsBefore);
         return true;
+    }
+
+    // A failed open or read: the program's entry, or, when the user's stop-now ended the
+    // download, one that says so and counts no download error. The site's status shows the
+    // entry, and the fetcher's reason when the entry does not hold it.
+    void Failure(const std::string& entry, const std::string& reason, SiteCheck& check) {
+        check.failed = true;
+        if (m_abort.IsAbortedByUser()) {
+            check.stoppedByUser = true;
+            check.error = kStoppedByUser + check.address;
+            RecordError(check.error, false);
+            return;
+        }
+        check.error = reason.empty() ? entry : entry + " (" + reason + ")";
+        RecordError(entry);
+    }
+
+    // A page that answers with an error status is still searched; the entry only tells that it
+    // has gone wrong, and is no failed download (the site's status counts it).
+    void StatusEntry(long status, const std::string& phrase, SiteCheck& check) {
+        if (std::string entry = FetchMessages::HttpError(status, phrase, check.address);
+            !entry.empty()) {
+            check.failed = true;
+            check.error = entry;
+            RecordError(std::move(entry), false);
+        }
+    }
+
+    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
+        check.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - began);
+        check.newRecords = std::max(0, m_doc.GetMatchCount() - recordsBefore);
+        m_host.SiteChecked(check);
     }
 
     // What one page's search asks of the run: a beep, however many lines hit; an end once the
     // program is closing, after a moment in which the lines already read are still searched,
-    // so that a large page never holds up the close.
+    // so that a large page never holds up the close. The user's stop-now is no close: what
+    // was read is searched to its end.
     class PageHooks {
     public:
         explicit PageHooks(MonitorRun& run)
@@ -122,7 +169,7 @@ private:
                   }
               }),
               stop([this, &run] {
-                  if (!run.m_abort.IsAborted())
+                  if (!run.m_abort.IsAborted() || run.m_abort.IsAbortedByUser())
                       return false;
                   const auto now = std::chrono::steady_clock::now();
                   if (!m_abortSeen)
@@ -142,11 +189,13 @@ private:
 
     // Source mode: the page is searched as it arrives, a batch of lines at a time, and never
     // held whole; the records come in page order, each posted once its batch has been searched.
-    int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, const std::string& address,
+    int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                            const PageHooks& hooks) {
-        PageSearch search(pageText, address, m_doc, hooks.beep, hooks.stop);
+        PageSearch search(pageText, check.address, m_doc, hooks.beep, hooks.stop,
+                          PageSearch::Beeps::Once);
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
+            check.bytes += lines.size();
             const bool more = search.Search(lines);
             if (m_doc.GetMatchCount() != records) {
                 records = m_doc.GetMatchCount();
@@ -154,16 +203,18 @@ private:
             }
             return more;
         });
-        EndOfRead(read);
+        EndOfRead(read, fetcher, check);
         return search.Result();
     }
 
     // Text mode: the whole page (held to the page cap), then the text a reader sees in it,
     // searched with the same rule. A page of plain text is shown as it is, so its lines are
     // its text. A page whose text cannot be read within the parser's bounds is not searched.
-    int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, const std::string& address,
+    int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                           const PageHooks& hooks) {
-        EndOfRead(fetcher.ReadAllLines(pageText.Lines()));
+        const std::string& address = check.address;
+        EndOfRead(fetcher.ReadAllLines(pageText.Lines()), fetcher, check);
+        check.bytes = pageText.Lines().EndedText().size();
         if (!HtmlText::IsPlainTextType(fetcher.GetContentType())) {
             const HtmlText::Result text =
                 HtmlText::ReplaceWithText(pageText.Lines(), m_config.textLimits, hooks.stop);
@@ -182,29 +233,32 @@ private:
     // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
     // taken, by the page renderer in a process of its own; that text is searched with the same
     // rule. A page that could not be opened or rendered within the bounds is a failed download.
-    bool RenderAndSearch(CPageText& pageText, const std::string& address) {
+    bool RenderAndSearch(CPageText& pageText, SiteCheck& check) {
+        const std::string& address = check.address;
         pageText.RemoveAllLines();
         PageRenderer::Limits limits = m_config.renderLimits;
         limits.maxTextBytes = m_config.limits.maxPageBytes;
         const PageRenderer::Outcome outcome = PageRenderer::Render(
             m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
         Position(10);
+        check.httpStatus = outcome.status;
         switch (outcome.result) {
         case PageRenderer::Result::Stopped:
             pageText.RemoveAllLines();
+            if (m_abort.IsAbortedByUser())
+                Failure({}, {}, check); // says that the user stopped it
             return false;
         case PageRenderer::Result::OpenFailed:
-            RecordError(FetchMessages::UnableToOpen(address, outcome.reason));
+            Failure(FetchMessages::UnableToOpen(address, outcome.reason), {}, check);
             return false;
         case PageRenderer::Result::Failed:
-            RecordError(kUnableToRender + address + " (" + outcome.reason + ")");
+            Failure(kUnableToRender + address + " (" + outcome.reason + ")", {}, check);
             return false;
         case PageRenderer::Result::Rendered:
             break;
         }
-        if (std::string status = FetchMessages::HttpError(outcome.status, {}, address);
-            !status.empty())
-            RecordError(std::move(status), false);
+        check.bytes = pageText.Lines().EndedText().size();
+        StatusEntry(outcome.status, {}, check);
         Position(50);
         Position(70);
         PageHooks hooks(*this);
@@ -213,24 +267,30 @@ private:
         return true;
     }
 
-    void EndOfRead(CPageFetcher::ReadResult read) {
+    void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {
         if (read == CPageFetcher::ReadResult::End)
             Position(70);
         else
-            RecordError(kUnableToRead);
+            Failure(kUnableToRead, fetcher.GetErrorText(), check);
     }
 
-    // Asks for one email alert per record this run has not mailed yet, oldest first.
+    // Tells the host of each record this run has not told it of yet, and asks for one email
+    // alert for each that it wants one for, oldest first.
     void SendAlerts() {
         const int count = m_doc.GetMatchCount();
         if (count <= 0 || count <= m_recordsSeen)
             return;
         const int firstNew = m_recordsSeen;
         m_recordsSeen = count;
+        std::vector<int> alerts;
+        for (int index = firstNew; index < count; ++index) {
+            if (m_host.RecordAdded(index, m_address))
+                alerts.push_back(index);
+        }
         m_host.RequestRedraw(HostView::Status);
         if (g_emailEnabled.load() != 1)
             return;
-        for (int index = firstNew; index < count; ++index) {
+        for (const int index : alerts) {
             m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_SENDING_ALERT, 0);
             m_host.Send(WM_SEND_ALERT, index, 0);
             WaitForAlertDone();
@@ -271,6 +331,7 @@ private:
     const MonitorRunConfig m_config;
     int m_recordsSeen = 0;
     bool m_roundOver = false;
+    std::string m_address; // of the site downloaded last
 };
 
 // The run ended on a failure of its own: the user learns why from the error list.

@@ -19,6 +19,9 @@ class MonitorHost;
 // The error-list messages of failed downloads.
 inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
 inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
+// The entry of a download that the user's stop-now ended, followed by the address; it is not
+// counted as a download error.
+inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
 // The error-list message of a page whose text could not be read in text mode, followed by its
 // address and the reason in brackets. The page is not searched; the download did not fail.
 inline constexpr const char* kUnableToReadText = "Unable to read the text of ";

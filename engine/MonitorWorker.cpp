@@ -33,6 +33,10 @@ void MonitorWorker::AbortDownload() {
     m_abort->Abort();
 }
 
+void MonitorWorker::StopDownloadNow() {
+    m_abort->AbortByUser();
+}
+
 void MonitorWorker::Join() {
     if (m_thread.joinable())
         m_thread.join();

@@ -26,6 +26,9 @@ public:
     // Ends a download in progress at once and makes later downloads of this run fail fast;
     // the host should have cleared the searching flag first.
     void AbortDownload();
+    // The user's second stop: the download in progress ends at once, but what it read is still
+    // searched, and its entry says that the user stopped it. The host clears the flag first.
+    void StopDownloadNow();
     // Waits for the thread to end; does nothing when none runs.
     void Join();
     bool IsRunning() const { return m_thread.joinable(); }

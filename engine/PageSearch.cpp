@@ -32,10 +32,12 @@ std::vector<std::string> LowerWords(const std::vector<std::string>& words) {
 } // namespace
 
 PageSearch::PageSearch(CPageText& page, const std::string& address, CWexDoc& doc,
-                       const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop)
+                       const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop,
+                       Beeps beeps)
     : m_page(page), m_address(address), m_doc(doc), m_beep(beep), m_stop(stop),
-      m_site(doc.GetSiteIndex()), m_audible(doc.GetAudibleAlert() == 1), m_words(WordsOf(doc)),
-      m_lowerWords(LowerWords(m_words)), m_scanner(page.ScannerFor(m_lowerWords)) {}
+      m_site(doc.GetSiteIndex()), m_audible(doc.GetAudibleAlert() == 1),
+      m_beepOnce(beeps == Beeps::Once), m_words(WordsOf(doc)), m_lowerWords(LowerWords(m_words)),
+      m_scanner(page.ScannerFor(m_lowerWords)) {}
 
 bool PageSearch::Search(std::string_view text) {
     if (m_words.empty())
@@ -82,12 +84,14 @@ bool PageSearch::SearchLine(std::string_view line, const CandidateScanner::Found
             if (found == foundEnd)
                 return true;
             w = (found++)->word;
+            if (HitChangesNothing(w))
+                continue;
             if (!m_scanner.IsExact(w) && (at = FindInWork(line, w)) == std::string::npos)
                 continue;
         } else {
             if (++w >= wordCount)
                 return true;
-            if ((at = FindInWork(line, w)) == std::string::npos)
+            if (HitChangesNothing(w) || (at = FindInWork(line, w)) == std::string::npos)
                 continue;
         }
         Hit(line, w, at);
@@ -103,10 +107,19 @@ std::size_t PageSearch::FindInWork(std::string_view line, int word) {
     return m_work.find(m_lowerWords[static_cast<std::size_t>(word)]);
 }
 
+bool PageSearch::HitChangesNothing(int word) const {
+    if (m_result == 0 || (m_audible && m_beep && !(m_beepOnce && m_beeped)))
+        return false;
+    const int* entry = m_page.ReportedEntry(m_site, word);
+    return !entry || *entry == 1;
+}
+
 void PageSearch::Hit(std::string_view line, int word, std::size_t at) {
     m_result = 1;
-    if (m_audible && m_beep)
+    if (m_audible && m_beep && !(m_beepOnce && m_beeped)) {
+        m_beeped = true;
         m_beep();
+    }
     int* entry = m_page.ReportedEntry(m_site, word);
     if (!entry || *entry == 1)
         return;

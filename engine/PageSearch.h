@@ -18,8 +18,14 @@ class CWexDoc;
 
 class PageSearch {
 public:
+    // When the beep is asked for: on every hit, or on the first hit of the search only (the
+    // worker's rule: however many lines hit, one search of a page rings once). With one beep,
+    // a line whose candidates are all recorded already is not even looked at again.
+    enum class Beeps { EveryHit, Once };
+
     PageSearch(CPageText& page, const std::string& address, CWexDoc& doc,
-               const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop);
+               const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop,
+               Beeps beeps = Beeps::EveryHit);
 
     // Searches `text`, the page's next lines, each ended by an LF. False once `stop` has said
     // so: the search is over, with what it found so far.
@@ -36,6 +42,9 @@ private:
     std::size_t FindInWork(std::string_view line, int word);
     // A hit of the word at `word` (at `at` in the working copy, npos when not looked for yet).
     void Hit(std::string_view line, int word, std::size_t at);
+    // True when a hit of the word could change nothing: something was found already, no beep
+    // is to be asked for, and the word is recorded already (or never will be).
+    bool HitChangesNothing(int word) const;
 
     CPageText& m_page;
     const std::string m_address;
@@ -44,6 +53,8 @@ private:
     const CPageText::StopRequest m_stop;
     const int m_site;
     const bool m_audible;
+    const bool m_beepOnce;
+    bool m_beeped = false;
     std::vector<std::string> m_words;
     std::vector<std::string> m_lowerWords;
     CandidateScanner& m_scanner;

@@ -64,6 +64,12 @@ int* CPageText::ReportedEntry(int site, int word) {
     return &m_bReported[static_cast<std::size_t>(site * kMaxWords + word)];
 }
 
+const int* CPageText::ReportedEntry(int site, int word) const {
+    if (site < 0 || site >= kMaxSites || word < 0 || word >= kMaxWords)
+        return nullptr;
+    return &m_bReported[static_cast<std::size_t>(site * kMaxWords + word)];
+}
+
 namespace {
 
 // How much text one scan takes at a time (to the end of the line that crosses it); bounds the

@@ -80,6 +80,7 @@ private:
 
     // The table entry of (site, word); nullptr outside the table.
     int* ReportedEntry(int site, int word);
+    const int* ReportedEntry(int site, int word) const;
 
     LineStore m_lines;
     std::array<int, kTableSize> m_bReported;

@@ -2,6 +2,10 @@
 #include "MonitorSession.h"
 
 #include "AlertRequest.h"
+#include "DataDirectory.h"
+#include "DesktopNotifier.h"
+#include "HistoryFile.h"
+#include "MatchRecord.h"
 #include "Messages.h"
 #include "PasswordSourceChoice.h"
 #include "RenderHelper.h"
@@ -15,10 +19,31 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// The search word a record begins with: the longest of the run's words that is followed by
+// " found at " (a word may itself hold that text).
+std::string RecordWord(const std::string& record, const StringList& words) {
+    std::string best;
+    for (const std::string& word : words) {
+        if (word.size() > best.size() && record.starts_with(word) &&
+            std::string_view(record).substr(word.size()).starts_with(MatchRecord::kFoundAt))
+            best = word;
+    }
+    return best;
+}
+
+// The page line of a record: what follows " in the following html text: " after the address.
+std::string RecordLine(const std::string& record, const std::string& word,
+                       const std::string& address) {
+    const std::string head = word + MatchRecord::kFoundAt + address + MatchRecord::kInText;
+    return record.starts_with(head) ? record.substr(head.size()) : record;
+}
 
 // Qt's event queue is not built with ThreadSanitizer, so the hand-over of a queued call from
 // the worker to the main thread is invisible to it, and the call's captures would look like a
@@ -60,7 +85,33 @@ void MonitorSession::OnInitialUpdate() {
     LoadEmailSettings();
     ApplyEmailSwitchRule();
     m_preferences.Load();
+    m_history = std::make_unique<HistoryFile>();
+    ApplyAlertFlags({});
     m_signals.SetSearching(0);
+}
+
+void MonitorSession::ApplyAlertFlags(const StartOptions& options) {
+    m_newOnly = options.newOnly.value_or(m_preferences.GetFlag(PreferenceKeys::kNewOnly, false));
+    m_notify = options.notify.value_or(
+        m_preferences.GetFlag(PreferenceKeys::kNotify, m_frontEnd.NotifiesByDefault()));
+}
+
+bool MonitorSession::SetPreferenceFlag(const char* key, bool on, std::string* problem) {
+    // The file as it is now, so that what another dialog saved since start-up (the email
+    // security) is kept; the session's copy follows it.
+    Preferences current;
+    current.Load();
+    current.SetFlag(key, on);
+    const bool saved = current.Save();
+    m_preferences.SetFlag(key, on);
+    if (saved)
+        m_preferences = current;
+    ApplyAlertFlags({});
+    if (saved)
+        return true;
+    if (problem)
+        *problem = "could not save " + DataDirectory::FilePath(Preferences::kFileName);
+    return false;
 }
 
 // ---- the start and stop commands ----
@@ -79,8 +130,22 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_smtp =
         PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride);
 
+    if (!m_history)
+        m_history = std::make_unique<HistoryFile>();
+    ApplyAlertFlags(options);
+    m_historyProblemTold = false;
+    m_stopPending = false;
+    // Reached for now, so that a missing service is told at the start, not at the first hit.
+    if (m_notify)
+        StartNotifier();
+
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
+    std::vector<std::string> addresses;
+    for (int i = 0; i < m_doc.GetSiteCount(); ++i)
+        addresses.push_back(m_doc.GetSite(i));
+    m_siteStatus.Reset(addresses);
+    m_frontEnd.ShowSiteStatus(m_siteStatus, -1);
     if (const std::string leftOut = SearchStart::LeftOutMessage(lists); !leftOut.empty())
         m_frontEnd.ShowNotice(leftOut);
     // A front end may show the notice in a window that was closed meanwhile.
@@ -117,6 +182,8 @@ bool MonitorSession::StartLists() {
 }
 
 void MonitorSession::OnSearchStop() {
+    if (IsRunActive())
+        m_stopPending = true;
     m_signals.SetSearching(0);
     // A worker waiting for the mail server goes on at once; the sender keeps its alerts.
     m_signals.AlertDoneEvent().Set();
@@ -124,7 +191,7 @@ void MonitorSession::OnSearchStop() {
 
 void MonitorSession::OnSearchStopNow() {
     OnSearchStop();
-    m_worker.AbortDownload();
+    m_worker.StopDownloadNow();
 }
 
 bool MonitorSession::IsRunActive() const {
@@ -133,6 +200,10 @@ bool MonitorSession::IsRunActive() const {
 
 bool MonitorSession::IsMailing() const {
     return m_alertSender->IsBusy();
+}
+
+bool MonitorSession::IsNotifying() const {
+    return m_notifier && m_notifier->IsBusy();
 }
 
 // ---- the worker's messages ----
@@ -147,6 +218,7 @@ void MonitorSession::OnSearchProgress(int code, int lParam) {
     m_worker.Join();
     m_signals.SetSearching(0);
     m_runActive = false;
+    m_stopPending = false;
     ShowNewRecords(false);
     ShowNewErrors(false);
     m_frontEnd.ShowProgress(code, lParam);
@@ -231,6 +303,58 @@ void MonitorSession::RequestBeep() {
         m_beepPending = false;
         if (!IsClosing() && m_doc.GetAudibleAlert() == 1)
             m_frontEnd.Beep();
+    });
+}
+
+// On the worker's thread, in record order: the line is looked up before it is kept, so that
+// "seen before" means seen in an earlier run (a run records each site and word once).
+bool MonitorSession::RecordAdded(int index, const std::string& address) {
+    const std::string record = m_doc.GetMatch(index);
+    const std::string word = RecordWord(record, m_doc.Words());
+    const bool quiet = m_newOnly && m_history->Seen(address, word, record);
+    if (std::string problem;
+        !m_history->Append(address, word, record, std::time(nullptr), &problem) &&
+        !m_historyProblemTold.exchange(true)) {
+        m_doc.RecordError("Could not add to the history: " + problem);
+        RequestRedraw(HostView::Errors);
+    }
+    if (!quiet && m_notify)
+        QueueOnMainThread([this, address, word, record] {
+            if (!IsClosing())
+                Notify(address, word, record);
+        });
+    return !quiet;
+}
+
+void MonitorSession::StartNotifier() {
+    if (!m_notifier) {
+        m_notifier = std::make_unique<DesktopNotifier>();
+        connect(m_notifier.get(), &DesktopNotifier::Clicked, this, [this](const QString& site) {
+            if (!IsClosing())
+                m_frontEnd.NotificationClicked(site.toStdString());
+        });
+        connect(m_notifier.get(), &DesktopNotifier::Unavailable, this, [this](const QString& why) {
+            if (!IsClosing())
+                m_frontEnd.NotificationsUnavailable(why.toStdString());
+        });
+        connect(m_notifier.get(), &DesktopNotifier::Idle, this, &MonitorSession::NotificationsSent);
+    }
+    m_notifier->Start();
+}
+
+void MonitorSession::Notify(const std::string& address, const std::string& word,
+                            const std::string& record) {
+    StartNotifier();
+    m_notifier->Notify(word + kNotificationJoin + address, RecordLine(record, word, address),
+                       m_frontEnd.CanShowNotifiedPage(), address);
+}
+
+void MonitorSession::SiteChecked(const SiteCheck& check) {
+    QueueOnMainThread([this, check] {
+        if (IsClosing())
+            return;
+        m_siteStatus.Update(check);
+        m_frontEnd.ShowSiteStatus(m_siteStatus, check.siteIndex);
     });
 }
 

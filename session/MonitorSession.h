@@ -6,7 +6,10 @@
 // each alert to the sender as a copy made when it is asked for, and closes down in order. It is
 // the worker's host: posted and sent messages reach the main thread through it, and a closing
 // session answers every pending sent call at once. What the user sees it leaves to its front
-// end (SessionFrontEnd), which it tells on the main thread.
+// end (SessionFrontEnd), which it tells on the main thread. Each record also goes into the kept
+// history (HistoryFile), may raise a desktop notification (DesktopNotifier), and, with "alert
+// only on lines not seen before", a line already in the history raises neither mail nor
+// notification. It keeps the status of each site for the run (SiteStatusTable).
 //
 // Created, used and destroyed on the main thread (the one with the Qt event loop). The document
 // and the front end belong to the program and must outlive the session; Shutdown (or the
@@ -17,6 +20,7 @@
 #include "MonitorThread.h"
 #include "MonitorWorker.h"
 #include "Preferences.h"
+#include "SiteStatusTable.h"
 #include "SmtpSettings.h"
 
 #include <QObject>
@@ -31,6 +35,8 @@
 #include <string>
 
 class CWexDoc;
+class DesktopNotifier;
+class HistoryFile;
 class SessionFrontEnd;
 class SmtpAlertSender;
 
@@ -42,7 +48,15 @@ public:
         std::optional<int> rate;       // replaces the search rate for this run (never saved)
         bool oneRound = false;         // end once every site has had one attempt
         std::optional<MatchMode> mode; // replaces the match mode for this run (never saved)
+        // Replace alerts.new_only and alerts.notify of the preferences for this run.
+        std::optional<bool> newOnly = std::nullopt;
+        std::optional<bool> notify = std::nullopt;
     };
+
+    // The status line of a stop that waits for the download in progress.
+    static constexpr const char* kStopping = "Stopping after this download\xe2\x80\xa6";
+    // The summary of a desktop notification ends the word and begins the site with this.
+    static constexpr const char* kNotificationJoin = " found at ";
 
     MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent = nullptr);
     ~MonitorSession() override;
@@ -58,8 +72,21 @@ public:
     bool OnSearchStart(const StartOptions& options);
     // The stop command: the run ends after its current step; a wait for the mail server ends.
     void OnSearchStop();
-    // As the stop command, and the download in progress ends now too.
+    // The second stop: as the stop command, and the download in progress ends now too; the
+    // lines it read are searched, and its entry says that the user stopped it.
     void OnSearchStopNow();
+    // A stop has been asked for and the run has not halted yet.
+    bool IsStopPending() const { return m_stopPending; }
+
+    // Sets one of the flags of the preferences file and saves it; false, with the reason in
+    // `problem` when given, when the file could not be saved (the flag holds for the session).
+    // alerts.new_only and alerts.notify take effect at once, also during a run.
+    bool SetPreferenceFlag(const char* key, bool on, std::string* problem = nullptr);
+
+    // The status of each site of the current (or last) run.
+    const SiteStatusTable& SiteStatus() const { return m_siteStatus; }
+    // The kept history of records (made by OnInitialUpdate, in the data directory of then).
+    HistoryFile& History() { return *m_history; }
 
     // The handlers of the worker's WM_SEARCH_PROGRESS and WM_SEND_ALERT, on the main thread.
     void OnSearchProgress(int code, int lParam);
@@ -70,6 +97,9 @@ public:
     bool IsClosing() const;
     // An email alert is being sent or waits (MailFinished follows when this turns false).
     bool IsMailing() const;
+    // A desktop notification is on its way to the desktop (NotificationsSent follows when this
+    // turns false).
+    bool IsNotifying() const;
 
     // Ends the session for good: the searching flag cleared, pending sent calls answered, the
     // sender shut down, a waiting worker released, the download aborted, the worker joined.
@@ -98,10 +128,13 @@ public:
     void Send(unsigned message, int wParam, int lParam) override;
     void RequestRedraw(HostView view) override;
     void RequestBeep() override;
+    bool RecordAdded(int index, const std::string& address) override;
+    void SiteChecked(const SiteCheck& check) override;
 
 Q_SIGNALS:
     // The alert sender has become idle: no exchange runs and no alert waits.
     void MailFinished();
+    void NotificationsSent();
 
 private:
     void HandleMessage(unsigned message, int wParam, int lParam);
@@ -114,6 +147,9 @@ private:
     void ShowNewRecords(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
+    void ApplyAlertFlags(const StartOptions& options);
+    void StartNotifier();
+    void Notify(const std::string& address, const std::string& word, const std::string& record);
 
     CWexDoc& m_doc;
     SessionFrontEnd& m_frontEnd;
@@ -122,6 +158,14 @@ private:
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
     std::unique_ptr<SmtpAlertSender> m_alertSender;
+    std::unique_ptr<HistoryFile> m_history;
+    std::unique_ptr<DesktopNotifier> m_notifier; // made when the first notification is due
+    SiteStatusTable m_siteStatus;                // main thread only
+
+    // Read by the worker in RecordAdded; set on the main thread.
+    std::atomic<bool> m_newOnly{false};
+    std::atomic<bool> m_notify{false};
+    std::atomic<bool> m_historyProblemTold{false}; // once per run
     std::optional<std::string> m_smtpSecurityOverride;
     std::optional<std::string> m_smtpUserOverride;
     SmtpSettings m_smtp; // of the current run
@@ -130,6 +174,7 @@ private:
     std::uint64_t m_recordsShown = 0;
     std::uint64_t m_errorsShown = 0;
     bool m_runActive = false; // a run's halt has yet to reach the front end
+    bool m_stopPending = false;
 
     std::atomic<bool> m_beepPending{false};
 

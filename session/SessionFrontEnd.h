@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class SiteStatusTable;
+
 class SessionFrontEnd {
 public:
     // The two lists a run cannot do without.
@@ -41,4 +43,19 @@ public:
     virtual void ShowStartRefused(const std::string& message) = 0;
     // Something the user should know about the run that is starting (sites or words left out).
     virtual void ShowNotice(const std::string& message) = 0;
+
+    // The status of each site: at the start of a run (`updated` -1), and after each download
+    // attempt (`updated`: the row of the site that had it).
+    virtual void ShowSiteStatus(const SiteStatusTable& table, int updated) {
+        (void)table;
+        (void)updated;
+    }
+    // Whether desktop notifications are on when the preferences do not say (alerts.notify).
+    virtual bool NotifiesByDefault() const { return false; }
+    // Whether a notification may offer to show its page (a window to show it in).
+    virtual bool CanShowNotifiedPage() const { return false; }
+    // A notification was clicked: show the page of `address`.
+    virtual void NotificationClicked(const std::string& address) { (void)address; }
+    // Desktop notifications are on but cannot be shown; said once a session, with the reason.
+    virtual void NotificationsUnavailable(const std::string& why) { (void)why; }
 };

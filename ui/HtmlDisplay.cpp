@@ -64,6 +64,11 @@ void CHtmlDisplay::OnShowMatch(int wParam) {
     }
 }
 
+void CHtmlDisplay::ShowSite(const QString& address) {
+    if (m_view && !address.isEmpty())
+        m_view->load(QUrl::fromUserInput(address));
+}
+
 void CHtmlDisplay::ShowLocalPage() {
     if (!m_view)
         return;

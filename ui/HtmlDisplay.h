@@ -21,6 +21,9 @@ public:
     // WM_SHOW_MATCH: SHOW_LOCAL_PAGE, SHOW_CURRENT_SITE; other values do nothing.
     void OnShowMatch(int wParam);
     void OnInitialUpdate() { ShowLocalPage(); }
+    // Shows a site's page (a clicked notification, a site of the history); nothing without a
+    // browser.
+    void ShowSite(const QString& address);
 
     static QString LocalPagePath();
 

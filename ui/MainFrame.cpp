@@ -4,15 +4,19 @@
 #include "BrowserEngine.h"
 #include "DataDirectory.h"
 #include "ErrorsScrollDisplay.h"
-#include "HelpWindow.h"
+#include "HelpBrowserWindow.h"
+#include "HistoryDlg.h"
 #include "HtmlDisplay.h"
 #include "MatchModeDlg.h"
+#include "MonitorSession.h"
 #include "PaneSplitter.h"
 #include "Preferences.h"
 #include "ProgressStatusBar.h"
 #include "ResourcePaths.h"
 #include "ResourcePicture.h"
 #include "ScrollDisplay.h"
+#include "SiteStatusView.h"
+#include "TrayIcon.h"
 #include "WexDoc.h"
 
 #include <QAction>
@@ -58,7 +62,7 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
 
     // The panes start a quarter of the screen high each; the last one takes what is left.
     // A browser view in a splitter gets no height unless the sizes are set.
-    m_splitter = new CPaneSplitter(this);
+    m_splitter = new PaneSplitter(this);
     m_status = new CScrollDisplay(doc, *this, m_splitter);
     m_errors = new CErrorsScrollDisplay(doc, m_splitter);
     m_html = new CHtmlDisplay(doc, m_splitter);
@@ -81,8 +85,26 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     connect(Action(ID_EDIT_RATE), &QAction::triggered, m_status, &CScrollDisplay::OnEditRate);
     connect(Action(ID_EMAIL_SETUP), &QAction::triggered, m_status, &CScrollDisplay::OnEmailSetup);
 
+    CreateTrayAndPanes();
+
     // Not running, audible alert on: the state every start of the program begins with.
     RefreshToolbar(false, true);
+}
+
+void CMainFrame::CreateTrayAndPanes() {
+    m_siteStatus = new SiteStatusView(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_siteStatus);
+    m_siteStatus->hide();
+    if (QMenu* view = findChild<QMenu*>(QStringLiteral("view")))
+        view->addAction(m_siteStatus->toggleViewAction());
+
+    m_tray = new TrayIcon(this);
+    connect(m_tray, &TrayIcon::StartRequested, this,
+            [this] { Action(ID_SEARCH_START)->trigger(); });
+    connect(m_tray, &TrayIcon::StopRequested, this, [this] { Action(ID_SEARCH_STOP)->trigger(); });
+    connect(m_tray, &TrayIcon::ShowRequested, this, &CMainFrame::BringToFront);
+    connect(m_tray, &TrayIcon::ExitRequested, this, &CMainFrame::Exit);
+    m_tray->Show();
 }
 
 CMainFrame::~CMainFrame() {
@@ -126,9 +148,36 @@ void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addSeparator();
     QAction* exit = file->addAction(tr("E&xit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(exit, &QAction::triggered, this, &CMainFrame::Exit);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("view"));
+    QAction* history = view->addAction(tr("&History..."));
+    history->setObjectName(QStringLiteral("history"));
+    connect(history, &QAction::triggered, this, &CMainFrame::OnViewHistory);
 
     QMenu* options = menuBar()->addMenu(tr("&Options"));
+    const std::pair<const char*, QString> switches[] = {
+        {PreferenceKeys::kNewOnly, tr("Alert Only on Lines &Not Seen Before")},
+        {PreferenceKeys::kNotify, tr("&Desktop Notifications")},
+        {PreferenceKeys::kCloseToTray, tr("&Close to Tray")},
+    };
+    for (const auto& [key, text] : switches) {
+        QAction* action = options->addAction(text);
+        action->setCheckable(true);
+        action->setObjectName(QString::fromLatin1(key));
+        m_options[key] = action;
+        connect(action, &QAction::triggered, this, [this, action, key = std::string(key)](bool on) {
+            std::string problem;
+            if (!m_status->Session().SetPreferenceFlag(key.c_str(), on, &problem))
+                QMessageBox::warning(this, QStringLiteral("Tarvolk"),
+                                     tr("The option holds until Tarvolk ends, but %1.")
+                                         .arg(QString::fromStdString(problem)));
+            action->setChecked(on);
+        });
+    }
+    connect(options, &QMenu::aboutToShow, this, &CMainFrame::SyncOptions);
+    options->addSeparator();
     m_matchModeAction = options->addAction(tr("&Match Mode..."));
     m_matchModeAction->setObjectName(QStringLiteral("matchMode"));
     connect(m_matchModeAction, &QAction::triggered, this, &CMainFrame::OnMatchMode);
@@ -169,6 +218,10 @@ void CMainFrame::RefreshToolbar(bool running, bool audible) {
         if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
             button->setAutoRaise(false);
     }
+    // Idle again: no stop waits any more.
+    if (!running && m_bStopPending)
+        SetStopPending(false);
+    m_tray->SetRunState(running, m_bStopPending);
 }
 
 std::vector<int> CMainFrame::ToolbarCommands() const {
@@ -252,7 +305,7 @@ void CMainFrame::ShowHelp(const QString& page) {
             return;
         if (BrowserEngine::MayStart()) {
             if (!m_helpWindow)
-                m_helpWindow = new CHelpWindow(this);
+                m_helpWindow = new HelpBrowserWindow(this);
             m_helpWindow->ShowPage(url);
             return;
         }
@@ -266,7 +319,78 @@ void CMainFrame::ShowHelp(const QString& page) {
                          tr("Failed to launch help.") + QStringLiteral("\n\n") + where);
 }
 
+QAction* CMainFrame::OptionAction(const std::string& key) const {
+    const auto it = m_options.find(key);
+    return it == m_options.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SyncOptions() {
+    const Preferences& prefs = m_status->Session().GetPreferences();
+    // The defaults the window program runs with when the file does not say.
+    OptionAction(PreferenceKeys::kNewOnly)
+        ->setChecked(prefs.GetFlag(PreferenceKeys::kNewOnly, false));
+    OptionAction(PreferenceKeys::kNotify)->setChecked(prefs.GetFlag(PreferenceKeys::kNotify, true));
+    OptionAction(PreferenceKeys::kCloseToTray)
+        ->setChecked(prefs.GetFlag(PreferenceKeys::kCloseToTray, false));
+}
+
+void CMainFrame::SetStopPending(bool pending) {
+    m_bStopPending = pending;
+    QAction* stop = Action(ID_SEARCH_STOP);
+    stop->setCheckable(pending);
+    stop->setChecked(pending);
+    stop->setToolTip(pending ? tr(" Stopping after this download. Press again to stop at once.")
+                             : QStringLiteral(" Stops monitoring web pages for words or phrases."));
+    m_tray->SetRunState(ToolbarCommands().front() == ID_SEARCH_STOP, pending);
+}
+
+void CMainFrame::BringToFront() {
+    if (!isVisible())
+        showMaximized();
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::ShowSitePage(const QString& address) {
+    BringToFront();
+    m_html->ShowSite(address);
+}
+
+void CMainFrame::OpenSite(const QString& address) {
+    const QUrl url = QUrl::fromUserInput(address);
+    // Only addresses that a run could have downloaded go to the desktop.
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+                     scheme == QLatin1String("file");
+    if (web && (m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url)))
+        return;
+    ShowSitePage(address);
+}
+
+void CMainFrame::OnViewHistory() {
+    HistoryDlg dlg(m_status->Session().History(), this);
+    connect(&dlg, &HistoryDlg::OpenSite, this, &CMainFrame::OpenSite);
+    dlg.exec();
+}
+
+bool CMainFrame::ClosesToTray() const {
+    return m_status->Session().GetPreferences().GetFlag(PreferenceKeys::kCloseToTray, false);
+}
+
+void CMainFrame::Exit() {
+    m_bExiting = true;
+    close();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The tray keeps the program: monitoring goes on, and the tray's menu has it back.
+    if (!m_bExiting && ClosesToTray() && m_tray->IsInTray()) {
+        hide();
+        event->ignore();
+        return;
+    }
     m_status->Shutdown();
     QMainWindow::closeEvent(event);
 }

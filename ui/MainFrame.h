@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The program's one top-level window: the menu, the six-button toolbar, the status line with its
-// progress bar and the three stacked panes (results, errors, match page). The frame owns the
-// actions and the panes; every toolbar action goes straight to the status view's slots. The
-// document is owned by whoever makes the frame and must outlive it.
+// progress bar and the three stacked panes (results, errors, match page), and beside them the
+// tray icon, the site status pane (hidden until asked for) and the History dialog. The frame
+// owns the actions and the panes; every toolbar action goes straight to the status view's
+// slots. The document is owned by whoever makes the frame and must outlive it.
 
 #include "Commands.h"
 #include "MatchMode.h"
@@ -13,17 +14,20 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CWexDoc;
 class CScrollDisplay;
 class CErrorsScrollDisplay;
-class CHelpWindow;
+class HelpBrowserWindow;
 class CHtmlDisplay;
 class CProgressStatusBar;
 class QAction;
 class QUrl;
-class CPaneSplitter;
+class PaneSplitter;
+class SiteStatusView;
+class TrayIcon;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -36,8 +40,10 @@ public:
     CErrorsScrollDisplay& ErrorsView() const { return *m_errors; }
     CHtmlDisplay& HtmlView() const { return *m_html; }
     CProgressStatusBar& ProgressBar() const { return *m_progressBar; }
-    CPaneSplitter& Splitter() const { return *m_splitter; }
+    PaneSplitter& Splitter() const { return *m_splitter; }
     QToolBar& ToolBar() const { return *m_toolBar; }
+    TrayIcon& Tray() const { return *m_tray; }
+    SiteStatusView& SiteStatus() const { return *m_siteStatus; }
 
     // The action of a command id (every id of Commands.h but ID_HELP_WITH).
     QAction* Action(int commandId) const;
@@ -51,6 +57,25 @@ public:
 
     void SetStatusText(const QString& text);
     void SetProgress(int percent);
+
+    // A stop waits for the download in progress: the toolbar's Stop is shown pressed, its
+    // tip and the tray's menu offer to stop at once. RefreshToolbar for an idle run ends it.
+    void SetStopPending(bool pending);
+    bool IsStopPending() const { return m_bStopPending; }
+    // Brings the window to the front, out of the tray too, and shows the site's page in the
+    // match page pane (a clicked notification).
+    void ShowSitePage(const QString& address);
+    // A site in the desktop's browser (http, https and file addresses only), else in the match
+    // page pane.
+    void OpenSite(const QString& address);
+    // View > History: the kept history of records.
+    void OnViewHistory();
+    // The switch of Options for a key of PreferenceKeys, or null.
+    QAction* OptionAction(const std::string& key) const;
+    // Sets the Options switches from the preferences the session loaded.
+    void SyncOptions();
+    // Ends the program: also when closing would hide the window in the tray.
+    void Exit();
 
     // The help page beside the program, or in the installed share folder; empty when neither.
     static QString FindHelpPage(const QString& programDir);
@@ -72,7 +97,7 @@ public:
     }
 
     // The help window once it has been needed, else null.
-    CHelpWindow* HelpWindow() const { return m_helpWindow; }
+    HelpBrowserWindow* HelpWindow() const { return m_helpWindow; }
     // The height the three panes start with: a quarter of the screen.
     static int RowHeight();
 
@@ -93,17 +118,25 @@ private:
     void CreateActions();
     void CreateMenus();
     QAction* MakeAction(int commandId, int image, const QString& text, const QString& tip);
+    void CreateTrayAndPanes();
+    void BringToFront();
+    bool ClosesToTray() const;
 
     std::map<int, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;
     CProgressStatusBar* m_progressBar = nullptr;
-    CPaneSplitter* m_splitter = nullptr;
+    PaneSplitter* m_splitter = nullptr;
     CScrollDisplay* m_status = nullptr;
     CErrorsScrollDisplay* m_errors = nullptr;
     CHtmlDisplay* m_html = nullptr;
-    CHelpWindow* m_helpWindow = nullptr;  // owned through Qt's parent links
+    HelpBrowserWindow* m_helpWindow = nullptr; // owned through Qt's parent links
+    TrayIcon* m_tray = nullptr;
+    SiteStatusView* m_siteStatus = nullptr;
+    std::map<std::string, QAction*> m_options;
     QAction* m_matchModeAction = nullptr; // owned through Qt's parent links
     QString m_baseTitle;
     std::function<std::optional<MatchMode>(MatchMode)> m_chooseMatchMode;
     std::function<bool(const QUrl&)> m_openExternally;
+    bool m_bStopPending = false;
+    bool m_bExiting = false;
 };

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-CPaneSplitter::CPaneSplitter(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
+PaneSplitter::PaneSplitter(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
     setChildrenCollapsible(true);
     connect(this, &QSplitter::splitterMoved, this, [this] {
         const QList<int> now = sizes();
@@ -13,17 +13,17 @@ CPaneSplitter::CPaneSplitter(QWidget* parent) : QSplitter(Qt::Vertical, parent) 
     });
 }
 
-void CPaneSplitter::SetIdealHeights(const QList<int>& heights) {
+void PaneSplitter::SetIdealHeights(const QList<int>& heights) {
     m_ideal = heights;
     Distribute();
 }
 
-void CPaneSplitter::resizeEvent(QResizeEvent* event) {
+void PaneSplitter::resizeEvent(QResizeEvent* event) {
     QSplitter::resizeEvent(event);
     Distribute();
 }
 
-void CPaneSplitter::Distribute() {
+void PaneSplitter::Distribute() {
     const QList<int> now = sizes();
     if (now.isEmpty())
         return;

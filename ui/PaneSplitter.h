@@ -7,10 +7,10 @@
 #include <QList>
 #include <QSplitter>
 
-class CPaneSplitter : public QSplitter {
+class PaneSplitter : public QSplitter {
     Q_OBJECT
 public:
-    explicit CPaneSplitter(QWidget* parent);
+    explicit PaneSplitter(QWidget* parent);
 
     // The heights kept for every pane but the last.
     void SetIdealHeights(const QList<int>& heights);

@@ -12,6 +12,7 @@
 #include "SearchRateDlg.h"
 #include "SearchWordsDlg.h"
 #include "SettingsStore.h"
+#include "SiteStatusView.h"
 #include "WebSitesDlg.h"
 #include "WexDoc.h"
 
@@ -45,6 +46,11 @@ void CScrollDisplay::SetSiblings(CErrorsScrollDisplay* errors, CHtmlDisplay* htm
 
 void CScrollDisplay::SetSearching(int flag) {
     m_session->Signals().SetSearching(flag);
+}
+
+void CScrollDisplay::OnInitialUpdate() {
+    m_session->OnInitialUpdate();
+    m_frame.SyncOptions();
 }
 
 int CScrollDisplay::LineCount() const {
@@ -103,6 +109,16 @@ void CScrollDisplay::ShowStartRefused(const std::string& message) {
     QMessageBox::critical(this, kTitle, QString::fromStdString(message));
 }
 
+void CScrollDisplay::ShowSiteStatus(const SiteStatusTable& table, int) {
+    if (!IsClosing())
+        m_frame.SiteStatus().Show(table);
+}
+
+void CScrollDisplay::NotificationClicked(const std::string& address) {
+    if (!IsClosing())
+        m_frame.ShowSitePage(QString::fromStdString(address));
+}
+
 void CScrollDisplay::ShowNotice(const std::string& message) {
     QMessageBox::information(this, kTitle, QString::fromStdString(message));
 }
@@ -154,6 +170,10 @@ void CScrollDisplay::OnSearchStart() {
 }
 
 bool CScrollDisplay::AskForWebSites() {
+    // Why a dialog opens instead of the run, before it opens.
+    QMessageBox::information(this, kTitle,
+                             tr("The web site list is empty, so there is nothing to watch yet. "
+                                "Add at least one web page address in the next window."));
     CWebSitesDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted || g_webSites.IsEmpty())
         return false;
@@ -163,6 +183,9 @@ bool CScrollDisplay::AskForWebSites() {
 }
 
 bool CScrollDisplay::AskForSearchWords() {
+    QMessageBox::information(this, kTitle,
+                             tr("The search word list is empty, so there is nothing to look for "
+                                "yet. Add at least one word or phrase in the next window."));
     CSearchWordsDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted || g_searchWords.IsEmpty())
         return false;
@@ -172,7 +195,17 @@ bool CScrollDisplay::AskForSearchWords() {
 }
 
 void CScrollDisplay::OnSearchStop() {
+    if (!IsRunActive())
+        return;
+    // The second press ends the download in progress at once.
+    if (m_session->IsStopPending()) {
+        m_session->OnSearchStopNow();
+        return;
+    }
     m_session->OnSearchStop();
+    // The first says at once that the run ends after its download.
+    m_frame.SetStatusText(QString::fromUtf8(MonitorSession::kStopping));
+    m_frame.SetStopPending(true);
 }
 
 void CScrollDisplay::OnAlertOn() {

@@ -30,7 +30,7 @@ public:
     void SetSiblings(CErrorsScrollDisplay* errors, CHtmlDisplay* html);
 
     // Start-up: loads the four settings files, derives the email switch, clears the flag.
-    void OnInitialUpdate() { m_session->OnInitialUpdate(); }
+    void OnInitialUpdate();
 
     MonitorSession& Session() { return *m_session; }
     MonitorSignals& Signals() { return m_session->Signals(); }
@@ -91,6 +91,10 @@ private:
     bool AskForList(List list) override;
     void ShowStartRefused(const std::string& message) override;
     void ShowNotice(const std::string& message) override;
+    void ShowSiteStatus(const SiteStatusTable& table, int updated) override;
+    bool NotifiesByDefault() const override { return true; }
+    bool CanShowNotifiedPage() const override { return true; }
+    void NotificationClicked(const std::string& address) override;
 
     void SetEditCommands(int flag);
     void RefreshToolbar(bool running);

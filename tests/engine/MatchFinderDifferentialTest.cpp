@@ -282,7 +282,10 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceWhenReadInBatches) {
                     CPageFetcher::ForChunks(chunks, "text/html; charset=utf-8", limits);
                 const int before = doc.GetMatchCount();
                 Outcome actual;
-                PageSearch search(text, kAddress, doc, [&actual] { ++actual.beeps; }, {});
+                const bool once = gen.Below(2) == 0; // the worker's rule: one beep a search
+                PageSearch search(
+                    text, kAddress, doc, [&actual] { ++actual.beeps; }, {},
+                    once ? PageSearch::Beeps::Once : PageSearch::Beeps::EveryHit);
                 const CPageFetcher::ReadResult read = fetcher->ReadBatches(
                     [&search, &batchesSearched](std::string_view batch) {
                         ++batchesSearched;
@@ -292,8 +295,9 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceWhenReadInBatches) {
                 actual.result = search.Result();
                 for (int i = before; i < doc.GetMatchCount(); ++i)
                     actual.records.push_back(doc.GetMatch(i));
-                const ReferenceOutcome expected =
-                    reference.FindMatches(lines, words, 0, kAddress, true);
+                ReferenceOutcome expected = reference.FindMatches(lines, words, 0, kAddress, true);
+                if (once)
+                    expected.beeps = std::min(expected.beeps, 1);
                 const std::string where = "run " + std::to_string(run) + " download " +
                                           std::to_string(download) + " batch " +
                                           std::to_string(batchBytes);

@@ -2,7 +2,8 @@
 // Fuzzes the page fetcher's body-to-lines step (charset sniffing, conversion to UTF-8, cutting
 // at LF, removing CR, the page cap) without a connection. The same body is handed over whole
 // and in pieces of the input's choosing: how the network cuts a body must never change the
-// lines. A body taken as it is must give exactly its own lines.
+// lines. A body taken as it is must give exactly its own lines (a UTF-8 byte order mark
+// aside).
 #include "FuzzInput.h"
 #include "PageFetcher.h"
 
@@ -85,11 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole.charset == cut.charset);
     FUZZ_CHECK(whole.lines == cut.lines);
 
+    // The cap counts the body as it arrives and, once converted, the text it becomes: a body
+    // over the cap always fails; a converted one may also fail when its text grows past it.
     const bool capped = body.size() > limits.maxPageBytes;
-    FUZZ_CHECK(whole.end ==
-               (capped ? CPageFetcher::ReadResult::Failed : CPageFetcher::ReadResult::End));
+    if (capped || whole.charset.empty())
+        FUZZ_CHECK(whole.end ==
+                   (capped ? CPageFetcher::ReadResult::Failed : CPageFetcher::ReadResult::End));
     if (whole.charset.empty()) {
-        const std::string_view kept = std::string_view(body).substr(0, limits.maxPageBytes);
+        // Taken as it is: its own lines, without a UTF-8 byte order mark in front.
+        std::string_view kept = std::string_view(body).substr(0, limits.maxPageBytes);
+        if (kept.starts_with("\xEF\xBB\xBF"))
+            kept.remove_prefix(3);
         FUZZ_CHECK(whole.lines == RawLines(kept, !capped));
     }
     return 0;

@@ -5,6 +5,8 @@
 #include "MonitorSession.h"
 
 #include "FixedPasswordSource.h"
+#include "HistoryFile.h"
+#include "IsoTime.h"
 #include "LocalServer.h"
 #include "LoopbackListener.h"
 #include "MonitorThread.h"
@@ -379,6 +381,95 @@ TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     RunEventsFor(50ms);
     EXPECT_EQ(front.halts, 1);
     EXPECT_FALSE(front.Saw(PROGRESS_COUNTDOWN));
+}
+
+// Every record goes into the history with its site and word; with "alert only on lines not
+// seen before", a second run of the same page mails nothing, yet still shows its records.
+TEST_F(SessionTest, HistoryKeepsEachRecordAndNewOnlyKeepsARepeatQuiet) {
+    ScriptedSmtpServer smtp(SmtpScript{});
+    ASSERT_TRUE(smtp.IsListening());
+    Files({Url("/alpha-beta"), Url("/stock")}, "alpha\r\nstock\r\n",
+          smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write("preferences.conf", "alerts.new_only = on\r\n");
+    session.OnInitialUpdate();
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
+    ASSERT_EQ(doc.GetMatchCount(), 2);
+    EXPECT_EQ(smtp.Sessions().size(), 2u);
+    const std::vector<HistoryEntry> kept = session.History().Read();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].site, Url("/alpha-beta"));
+    EXPECT_EQ(kept[0].word, "alpha");
+    EXPECT_EQ(kept[0].record, doc.GetMatch(0));
+    EXPECT_EQ(kept[1].site, Url("/stock"));
+    EXPECT_EQ(kept[1].word, "stock");
+    EXPECT_TRUE(IsoTime::Parse(kept[1].time).has_value()) << kept[1].time;
+
+    // The same page again: the records are made and shown, kept again, but nothing is mailed.
+    front.records.clear();
+    front.progress.clear();
+    ASSERT_TRUE(RunOnce());
+    RunEventsFor(200ms);
+    EXPECT_EQ(front.records.size(), 2u);
+    EXPECT_EQ(smtp.Sessions().size(), 2u);
+    EXPECT_FALSE(front.Saw(PROGRESS_SENDING_ALERT));
+    EXPECT_EQ(session.History().Read().size(), 4u);
+
+    // Switched off, the repeat is mailed again; what another dialog saved meanwhile stays.
+    data.Write("preferences.conf", data.Read("preferences.conf") + "other.key = kept\r\n");
+    ASSERT_TRUE(session.SetPreferenceFlag(PreferenceKeys::kNewOnly, false));
+    EXPECT_NE(data.Read("preferences.conf").find("other.key = kept"), std::string::npos);
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return smtp.Sessions().size() == 4u; }, 10s));
+    EXPECT_NE(data.Read("preferences.conf").find("alerts.new_only = off"), std::string::npos);
+}
+
+TEST_F(SessionTest, EachSiteHasItsStatusForTheRun) {
+    const std::string closed = Closed();
+    Files({Url("/stock"), closed}, "stock\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(RunOnce()); // a new run starts a new table
+    const std::vector<SiteStatusTable::Row>& rows = session.SiteStatus().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].checked);
+    EXPECT_EQ(rows[0].address, Url("/stock"));
+    EXPECT_EQ(rows[0].httpStatus, 200);
+    EXPECT_EQ(rows[0].bytes,
+              std::string("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n").size());
+    EXPECT_NE(rows[0].lastMatch, 0);
+    EXPECT_EQ(rows[0].records, 1);
+    EXPECT_EQ(rows[0].failuresInRow, 0);
+    EXPECT_TRUE(rows[0].lastError.empty());
+    EXPECT_TRUE(rows[1].checked);
+    EXPECT_EQ(rows[1].failuresInRow, 1);
+    EXPECT_EQ(rows[1].lastMatch, 0);
+    EXPECT_NE(rows[1].lastError.find(kUnableToOpen + closed), std::string::npos)
+        << rows[1].lastError;
+    EXPECT_NE(rows[1].lastError.find("refused"), std::string::npos) << rows[1].lastError;
+}
+
+// The first stop waits for the download; the second ends it at once, what it read is still
+// searched, and its entry says the user stopped it, counted as no download error.
+TEST_F(SessionTest, ASecondStopEndsTheDownloadAndSearchesWhatItRead) {
+    Files({Url("/stall")}, "stock\r\n");
+    ASSERT_TRUE(session.OnSearchStart());
+    ASSERT_TRUE(WaitUntil([&] { return front.Saw(PROGRESS_CHECKING); }));
+    RunEventsFor(200ms);
+    session.OnSearchStop();
+    EXPECT_TRUE(session.IsStopPending());
+    RunEventsFor(300ms);
+    EXPECT_TRUE(session.IsRunActive()) << "the first stop waits for the download";
+    QElapsedTimer timer;
+    timer.start();
+    session.OnSearchStopNow();
+    ASSERT_TRUE(WaitUntil([&] { return front.halts == 1; }, 5s));
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(session.IsStopPending());
+    EXPECT_EQ(front.records.size(), 1u);
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kStoppedByUser + Url("/stall")}));
+    EXPECT_EQ(doc.GetDownloadErrors(), 0);
+    ASSERT_EQ(session.SiteStatus().Rows().size(), 1u);
+    EXPECT_EQ(session.SiteStatus().Rows()[0].failuresInRow, 0);
 }
 
 } // namespace

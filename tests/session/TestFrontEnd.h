@@ -26,6 +26,9 @@ public:
     bool AskForList(List list) override { return askForList ? askForList(list) : false; }
     void ShowStartRefused(const std::string& message) override { refused.push_back(message); }
     void ShowNotice(const std::string& message) override { notices.push_back(message); }
+    bool CanShowNotifiedPage() const override { return showsNotifiedPages; }
+    void NotificationClicked(const std::string& address) override { clicked.push_back(address); }
+    void NotificationsUnavailable(const std::string& why) override { unavailable.push_back(why); }
 
     // Whether a progress code has been shown; the lParam of its first showing.
     bool Saw(int code, int* lParam = nullptr) const {
@@ -45,6 +48,9 @@ public:
     std::vector<std::string> errors;
     std::vector<std::string> refused;
     std::vector<std::string> notices;
+    std::vector<std::string> clicked;
+    std::vector<std::string> unavailable;
+    bool showsNotifiedPages = false;
     int beeps = 0;
     int halts = 0;
     std::function<bool(List)> askForList;

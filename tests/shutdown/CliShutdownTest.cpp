@@ -77,8 +77,11 @@ protected:
     }
     void ExpectSettingsUntouched() {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(data.Path()))
-            names.push_back(entry.path().filename().string());
+        // The history takes each record as it is made; nothing else is written.
+        for (const auto& entry : fs::directory_iterator(data.Path())) {
+            if (entry.path().filename() != "history.csv")
+                names.push_back(entry.path().filename().string());
+        }
         EXPECT_EQ(names.size(), m_files.size()) << "a file was added to the data directory";
         for (const auto& [name, bytes] : m_files)
             EXPECT_EQ(data.Read(name), bytes) << name;

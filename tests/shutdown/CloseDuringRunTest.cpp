@@ -143,9 +143,11 @@ void CloseDuringRunTest::closesAtOnce() {
           QTest::currentDataTag(), static_cast<long long>(closeMs), static_cast<long long>(goneMs));
     QVERIFY2(goneMs < 5000, qPrintable(QString::number(goneMs)));
 
-    // Nothing is saved at exit: the files are as they were, and there are no others.
-    QCOMPARE(QDir(dir.QPath()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
-             qsizetype(files.size()));
+    // Nothing is saved at exit: the files are as they were, and there are no others but the
+    // history, which each record of the run went into as it was made.
+    QStringList others = QDir(dir.QPath()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    others.removeAll(QStringLiteral("history.csv"));
+    QCOMPARE(others.size(), qsizetype(files.size()));
     for (const auto& [name, bytes] : files) {
         QFile file(QDir(dir.QPath()).filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -107,9 +107,12 @@ good_checked=$((checked - refused_checked))
 
 echo "soak: ${seconds} s, $attempts attempts ($good_checked pages, $refused_checked refused), $errors errors, $records records"
 echo "soak: RSS at start ${start_rss} kB, at end ${end_rss} kB, highest ${max_rss} kB"
-[ "$attempts" -eq "$checked" ] || fail "halt line counts $attempts attempts, $checked were printed"
-[ "$errors" -eq "$refused_checked" ] || fail "$errors errors counted, $refused_checked refused attempts"
-[ "$error_lines" -eq "$errors" ] || fail "$error_lines error lines for $errors errors"
+# The counters run 0 to 10000 and then start again at 0 (a fast machine gets past that with
+# --rate 0), so they are compared with the printed lines modulo 10001.
+wrap=10001
+[ "$attempts" -eq $((checked % wrap)) ] || fail "halt line counts $attempts attempts, $checked were printed"
+[ "$errors" -eq $((refused_checked % wrap)) ] || fail "$errors errors counted, $refused_checked refused attempts"
+[ $((error_lines % wrap)) -eq "$errors" ] || fail "$error_lines error lines for $errors errors"
 [ "$wrong_errors" -eq 0 ] || fail "$wrong_errors error lines of the wrong text"
 [ "$errors" -gt 20 ] || echo "soak: note: fewer than 21 errors, the error list never reached its cap"
 [ "$records" -eq "$unique_records" ] || fail "a record was printed twice"

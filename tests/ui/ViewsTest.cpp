@@ -5,7 +5,7 @@
 #include "Commands.h"
 #include "CurlGlobal.h"
 #include "ErrorsScrollDisplay.h"
-#include "HelpWindow.h"
+#include "HelpBrowserWindow.h"
 #include "HtmlDisplay.h"
 #include "LocalPageServer.h"
 #include "LoopbackListener.h"
@@ -238,7 +238,7 @@ void ViewsTest::paneRows() {
 // Too short a window shrinks the lowest pane first, down to nothing, then the middle one; grown
 // again, the upper rows get their heights back. A dragged bar sets the heights kept.
 void ViewsTest::panesShrinkFromTheBottom() {
-    CPaneSplitter& splitter = m_frame->Splitter();
+    PaneSplitter& splitter = m_frame->Splitter();
     splitter.SetIdealHeights({200, 150});
     m_frame->show();
     m_frame->setWindowState(Qt::WindowNoState);
@@ -363,15 +363,20 @@ void ViewsTest::startAsksForSitesThenGivesUp() {
     m_frame->show();
     m_frame->Action(ID_SEARCH_START)->trigger();
 
+    // Why the dialog opens, first; then the dialog; then the program's message.
     const auto& seen = dismisser.Seen();
-    QCOMPARE(seen.size(), std::size_t(2));
-    QCOMPARE(seen[0].className, QStringLiteral("CWebSitesDlg"));
+    QCOMPARE(seen.size(), std::size_t(3));
+    QCOMPARE(seen[0].className, QStringLiteral("QMessageBox"));
+    QVERIFY2(seen[0].text.startsWith(QStringLiteral("The web site list is empty")),
+             qPrintable(seen[0].text));
+    QCOMPARE(seen[0].icon, QMessageBox::Information);
+    QCOMPARE(seen[1].className, QStringLiteral("CWebSitesDlg"));
     QCOMPARE(slot0WhileAsking, int(ID_SEARCH_STOP));
     QVERIFY(!editsWhileAsking);
-    QCOMPARE(seen[1].className, QStringLiteral("QMessageBox"));
-    QCOMPARE(seen[1].title, QStringLiteral("Tarvolk"));
-    QCOMPARE(seen[1].text, QStringLiteral("A web site must be entered to perform a search"));
-    QCOMPARE(seen[1].icon, QMessageBox::Critical);
+    QCOMPARE(seen[2].className, QStringLiteral("QMessageBox"));
+    QCOMPARE(seen[2].title, QStringLiteral("Tarvolk"));
+    QCOMPARE(seen[2].text, QStringLiteral("A web site must be entered to perform a search"));
+    QCOMPARE(seen[2].icon, QMessageBox::Critical);
 
     QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
     for (const int id : kEditCommands)
@@ -395,12 +400,14 @@ void ViewsTest::startSavesSiteFromDialogThenAsksForWords() {
     m_frame->Action(ID_SEARCH_START)->trigger();
 
     const auto& seen = dismisser.Seen();
-    QCOMPARE(seen.size(), std::size_t(3));
-    QCOMPARE(seen[0].className, QStringLiteral("CWebSitesDlg"));
-    QCOMPARE(seen[1].className, QStringLiteral("CSearchWordsDlg"));
-    QCOMPARE(seen[2].text,
+    QCOMPARE(seen.size(), std::size_t(5));
+    QCOMPARE(seen[1].className, QStringLiteral("CWebSitesDlg"));
+    QVERIFY2(seen[2].text.startsWith(QStringLiteral("The search word list is empty")),
+             qPrintable(seen[2].text));
+    QCOMPARE(seen[3].className, QStringLiteral("CSearchWordsDlg"));
+    QCOMPARE(seen[4].text,
              QStringLiteral("A search word or phrase must be entered to perform a search"));
-    QCOMPARE(seen[2].icon, QMessageBox::Critical);
+    QCOMPARE(seen[4].icon, QMessageBox::Critical);
     QCOMPARE(m_data->Read(QStringLiteral("websites.dat")), (site + "\r\n").toUtf8());
     QVERIFY(!m_data->Exists(QStringLiteral("words.dat")));
     QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HelpWindow.h"
+#include "HelpBrowserWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWebEngineView>
 
-CHelpWindow::CHelpWindow(QWidget* owner) : QMainWindow(owner, Qt::Window) {
+HelpBrowserWindow::HelpBrowserWindow(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     setObjectName(QStringLiteral("help"));
     setWindowTitle(QStringLiteral("Help With Tarvolk"));
     m_view = new QWebEngineView(this);
@@ -21,7 +21,7 @@ CHelpWindow::CHelpWindow(QWidget* owner) : QMainWindow(owner, Qt::Window) {
     }
 }
 
-void CHelpWindow::ShowPage(const QUrl& page) {
+void HelpBrowserWindow::ShowPage(const QUrl& page) {
     if (m_view->url() != page)
         m_view->load(page);
     show();
@@ -29,6 +29,6 @@ void CHelpWindow::ShowPage(const QUrl& page) {
     activateWindow();
 }
 
-QUrl CHelpWindow::url() const {
+QUrl HelpBrowserWindow::url() const {
     return m_view->url();
 }

@@ -9,10 +9,10 @@
 
 class QWebEngineView;
 
-class CHelpWindow : public QMainWindow {
+class HelpBrowserWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit CHelpWindow(QWidget* owner);
+    explicit HelpBrowserWindow(QWidget* owner);
 
     // Loads the page and brings the window to the front.
     void ShowPage(const QUrl& page);

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// Desktop notifications through the freedesktop Notifications service on the D-Bus session bus
+// (org.freedesktop.Notifications), for both programs. Calls never block: a notification goes
+// out once the service's capabilities are known, and the service's answers come back on the
+// main thread's event loop. The body is text from web pages: it is escaped wherever the service
+// would read markup in it. Main thread only.
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class DesktopNotifier : public QObject {
+    Q_OBJECT
+public:
+    // The names the service is reached by; tests start a stand-in under them.
+    static constexpr const char* kService = "org.freedesktop.Notifications";
+    static constexpr const char* kPath = "/org/freedesktop/Notifications";
+    static constexpr const char* kInterface = "org.freedesktop.Notifications";
+
+    explicit DesktopNotifier(QObject* parent = nullptr);
+    ~DesktopNotifier() override;
+
+    // Reaches for the service (once): asks what it can do, and says Unavailable at once when
+    // there is no bus or no service. Notify starts it too.
+    void Start();
+
+    // Shows one notification. With `clickable`, clicking it (its default action) comes back as
+    // Clicked with `tag`.
+    void Notify(const std::string& summary, const std::string& body, bool clickable,
+                const std::string& tag);
+    // Notifications asked for that the service has not answered yet (Idle when none is left).
+    bool IsBusy() const { return m_pending > 0; }
+
+Q_SIGNALS:
+    void Clicked(const QString& tag);
+    // Notifications cannot be shown; said once, the first time it shows.
+    void Unavailable(const QString& why);
+    void Idle();
+
+private Q_SLOTS:
+    void OnActionInvoked(uint id, const QString& action);
+    void OnNotificationClosed(uint id, uint reason);
+
+private:
+    struct Waiting {
+        QString summary;
+        QString body;
+        bool clickable;
+        QString tag;
+    };
+
+    void AskCapabilities();
+    void Send(const Waiting& notification);
+    void TellUnavailable(const QString& why);
+    void Answered();
+
+    QDBusConnection m_bus;
+    bool m_started = false;
+    bool m_capabilitiesKnown = false;
+    bool m_bodyMarkup = false;
+    bool m_toldUnavailable = false;
+    int m_pending = 0;              // asked for, not answered yet
+    std::vector<Waiting> m_waiting; // until the capabilities are known
+    std::map<uint, QString> m_tags; // clickable notifications still on screen
+};

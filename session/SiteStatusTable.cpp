@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "SiteStatusTable.h"
+
+void SiteStatusTable::Reset(const std::vector<std::string>& addresses) {
+    m_rows.clear();
+    for (const std::string& address : addresses) {
+        Row row;
+        row.address = address;
+        m_rows.push_back(std::move(row));
+    }
+}
+
+void SiteStatusTable::Update(const SiteCheck& check) {
+    if (check.siteIndex < 0 || static_cast<std::size_t>(check.siteIndex) >= m_rows.size())
+        return;
+    Row& row = m_rows[static_cast<std::size_t>(check.siteIndex)];
+    row.address = check.address;
+    row.checked = true;
+    row.lastCheck = check.started;
+    row.tookMs = static_cast<long>(check.took.count());
+    row.httpStatus = check.httpStatus;
+    row.bytes = check.bytes;
+    if (check.failed && !check.stoppedByUser) {
+        row.lastError = check.error;
+        row.lastErrorAt = check.started;
+        ++row.failuresInRow;
+    } else if (!check.failed) {
+        row.failuresInRow = 0;
+    }
+    if (check.newRecords > 0) {
+        row.lastMatch = check.started;
+        row.records += check.newRecords;
+    }
+}
+
+std::string SiteStatusTable::LocalTime(std::time_t moment) {
+    if (moment == 0)
+        return "-";
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &moment);
+#else
+    localtime_r(&moment, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: Apache-2.0
+// tarvolk-cli's own run options from outside: the stop that answers (Ctrl+C, then Ctrl+C again),
+// the per-site status table, and the kept history with --history and --since.
+#include "CliProcess.h"
+#include "LocalServer.h"
+#include "LoopbackListener.h"
+#include "TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class CliRunOptions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
+        s_server = new LocalServer([](httplib::Server& http) {
+            http.Get("/news", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("Stock prices, up\n", "text/html");
+            });
+            // One line, then nothing until the test ends or 10 s have passed (not text/*, which
+            // the server would compress and so hold back).
+            http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+                const auto until = Clock::now() + 10s;
+                res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
+                                                 [until](size_t offset, httplib::DataSink& sink) {
+                                                     if (offset == 0) {
+                                                         sink.write("stock before the stall\n", 23);
+                                                         return true;
+                                                     }
+                                                     s_server->Stall(20ms);
+                                                     return !s_server->StallsReleased() &&
+                                                            Clock::now() < until;
+                                                 });
+            });
+        });
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    std::vector<std::string> Args(std::vector<std::string> more) const {
+        std::vector<std::string> args = {"--data-dir", data.Path().string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    static std::string Url(const std::string& path) { return s_server->Url(path); }
+
+    static LocalServer* s_server;
+    TempDataDir data;
+};
+
+LocalServer* CliRunOptions::s_server = nullptr;
+
+// The first Ctrl+C says it waits for the download; the second ends it at once, and what it read
+// is still searched.
+TEST_F(CliRunOptions, SecondInterruptEndsTheDownloadAndKeepsWhatItRead) {
+    data.Write("websites.dat", Url("/stall") + "\n");
+    data.Write("words.dat", "stock\n");
+    CliProcess cli(Args({}));
+    ASSERT_TRUE(cli.WaitForStderr(" Checking", 10s)) << cli.Err();
+    std::this_thread::sleep_for(300ms);
+    cli.Signal(SIGINT);
+    ASSERT_TRUE(cli.WaitForStderr(" Stopping after this download\xe2\x80\xa6 (Ctrl+C again stops "
+                                  "at once)\n",
+                                  2s))
+        << cli.Err();
+    std::this_thread::sleep_for(300ms);
+    const auto start = Clock::now();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(5s), 0) << cli.Err();
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(cli.Out(), "stock found at " + Url("/stall") +
+                             " in the following html text: STOCK before the stall\n");
+    EXPECT_NE(cli.Err().find("error: Download stopped by the user - " + Url("/stall") + "\n"),
+              std::string::npos)
+        << cli.Err();
+    EXPECT_NE(cli.Err().find(" Search Halted  :  Download Attempts 1  :  Download Errors 0 \n"),
+              std::string::npos)
+        << cli.Err();
+}
+
+TEST_F(CliRunOptions, StatusTableAfterTheRound) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    data.Write("websites.dat", Url("/news") + "\n" + closed + "\n");
+    data.Write("words.dat", "stock\n");
+    CliProcess cli(Args({"--once", "--rate", "0", "--status"}));
+    ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
+    const std::string& err = cli.Err();
+    const std::size_t table = err.find(" Site status:\n  1. " + Url("/news") + "\n");
+    ASSERT_NE(table, std::string::npos) << err;
+    EXPECT_EQ(table, err.rfind(" Site status:")) << "one table: the round ended with the run";
+    EXPECT_NE(err.find(", HTTP 200, 17 bytes\n", table), std::string::npos) << err;
+    EXPECT_NE(err.find("failures in a row 0, last match ", table), std::string::npos) << err;
+    EXPECT_NE(err.find(" (1 record)\n", table), std::string::npos) << err;
+    EXPECT_NE(err.find("  2. " + closed + "\n", table), std::string::npos) << err;
+    EXPECT_NE(err.find("failures in a row 1, last match -\n", table), std::string::npos) << err;
+    EXPECT_NE(err.find(": Unable to open requested URL - " + closed, table), std::string::npos)
+        << err;
+}
+
+TEST_F(CliRunOptions, HistoryPrintsWhatRunsKeptSinceADate) {
+    CliProcess none(Args({"--history"}));
+    EXPECT_EQ(none.Wait(10s), 0);
+    EXPECT_EQ(none.Out(), "");
+    EXPECT_EQ(none.Err(),
+              "tarvolk-cli: no history yet (" + data.File("history.csv").string() + ")\n");
+
+    data.Write("websites.dat", Url("/news") + "\n");
+    data.Write("words.dat", "stock\nup\n");
+    CliProcess run(Args({"--once"}));
+    ASSERT_EQ(run.Wait(20s), 0) << run.Err();
+    // An older entry written by hand, with a control character from a page in it.
+    const std::string old = "2001-02-03T04:05:06+00:00,http://a.example.org/,x,x found at "
+                            "http://a.example.org/ in the following html text: \x1b[2J\n";
+    data.Write("history.csv",
+               "time,site,word,record\n" + old + data.Read("history.csv").substr(22));
+
+    CliProcess all(Args({"--history"}));
+    ASSERT_EQ(all.Wait(10s), 0) << all.Err();
+    const std::string record =
+        "stock found at " + Url("/news") + " in the following html text: STOCK prices, up\n";
+    ASSERT_EQ(all.Out().rfind("2001-02-03T04:05:06+00:00  x found at http://a.example.org/ in the "
+                              "following html text: \\x1b[2J\n",
+                              0),
+              0u)
+        << all.Out();
+    EXPECT_NE(all.Out().find("  " + record), std::string::npos) << all.Out();
+    EXPECT_NE(all.Out().find("  up found at "), std::string::npos) << all.Out();
+
+    CliProcess since(Args({"--history", "--since", "2002-01-01"}));
+    ASSERT_EQ(since.Wait(10s), 0) << since.Err();
+    EXPECT_EQ(std::count(since.Out().begin(), since.Out().end(), '\n'), 2) << since.Out();
+    EXPECT_EQ(since.Out().find("2001-02-03"), std::string::npos);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--history", "--since", "yesterday"},
+          {"--since", "2002-01-01"},
+          {"--history", "--once"},
+          {"--history", "--list"}}) {
+        CliProcess cli(Args(bad));
+        EXPECT_EQ(cli.Wait(10s), 2) << bad.back();
+        EXPECT_NE(cli.Err().find("--help"), std::string::npos);
+    }
+}
+
+} // namespace

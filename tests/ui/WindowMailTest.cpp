@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: Apache-2.0
+// The window program mails each new record through a server that demands STARTTLS and a login,
+// as Email Setup saved them: Start on the toolbar, the run, the alerts, and the entry a refused
+// login leaves in the errors pane.
+
+#include "Commands.h"
+#include "ErrorsScrollDisplay.h"
+#include "FixedPasswordSource.h"
+#include "LocalPageServer.h"
+#include "MainFrame.h"
+#include "QtTestMain.h"
+#include "ScrollDisplay.h"
+#include "SecureSmtpServer.h"
+#include "SettingsReset.h"
+#include "SmtpAlertSender.h"
+#include "Socket.h"
+#include "TempDataDir.h"
+#include "TestCertificates.h"
+#include "WexDoc.h"
+
+#include <QAction>
+#include <QTest>
+
+#include <memory>
+
+class WindowMailTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deliversEachRecordAfterStartTlsAndLogin_data();
+    void deliversEachRecordAfterStartTlsAndLogin();
+};
+
+void WindowMailTest::deliversEachRecordAfterStartTlsAndLogin_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("right password") << QStringLiteral("s3cret pass") << true;
+    QTest::newRow("wrong password") << QStringLiteral("wrong") << false;
+}
+
+void WindowMailTest::deliversEachRecordAfterStartTlsAndLogin() {
+    QFETCH(QString, password);
+    QFETCH(bool, delivered);
+    const TestCertificates& certs = TestCertificates::Get();
+    QVERIFY(certs.ok);
+    QSocket::SetExtraCaCertificates({certs.ca});
+    SecureSmtpOptions options;
+    options.certificate = certs.server;
+    options.key = certs.serverKey;
+    SecureSmtpServer smtp(options);
+    LocalPageServer page("<html><body><p>alpha</p><p>beta</p></body></html>");
+    QVERIFY(page.IsListening());
+
+    TempDataDir data;
+    ResetSettingsStore();
+    data.Write(QStringLiteral("websites.dat"),
+               (page.Url(QStringLiteral("/page.html")) + QStringLiteral("\r\n")).toUtf8());
+    data.Write(QStringLiteral("words.dat"), "alpha\r\nbeta\r\n");
+    data.Write(QStringLiteral("email.dat"),
+               QByteArray::fromStdString(smtp.Address()) +
+                   "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
+    data.Write(QStringLiteral("preferences.conf"),
+               "smtp.security = starttls\nsmtp.user = watcher\n");
+
+    CWexDoc doc;
+    CMainFrame frame(doc);
+    frame.StatusView().OnInitialUpdate(); // the start-up loads: email.dat switches alerts on
+    frame.StatusView().Session().AlertSender().SetPasswordSource(
+        std::make_unique<FixedPasswordSource>(password.toStdString()));
+    frame.show();
+    frame.Action(ID_SEARCH_START)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(doc.GetMatchCount(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(smtp.Sessions().size(), std::size_t{2}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.StatusView().Session().IsMailing(), 10000);
+    for (std::size_t i = 0; i < smtp.Sessions().size(); ++i) {
+        QCOMPARE(smtp.Words(i).at(1), std::string("STARTTLS"));
+        QCOMPARE(smtp.Sessions()[i].dataDone, delivered);
+    }
+    if (delivered) {
+        QVERIFY(smtp.Sessions()[0].data.find("Subject: alpha found - Email Alert") !=
+                std::string::npos);
+        QVERIFY(smtp.Sessions()[1].data.find("Subject: beta found - Email Alert") !=
+                std::string::npos);
+        QCOMPARE(doc.GetErrorCount(), 0);
+    } else {
+        QCOMPARE(doc.GetErrorCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(doc.GetError(i).rfind(SmtpAlertSender::kLoginRefused, 0) == 0,
+                     doc.GetError(i).c_str());
+    }
+    frame.Action(ID_SEARCH_STOP)->trigger();
+    QSocket::SetExtraCaCertificates({});
+}
+
+TARVOLK_QT_TEST(WindowMailTest)
+#include "WindowMailTest.moc"
