@@ -13,6 +13,7 @@
 #include "MatchModeDlg.h"
 #include "Messages.h"
 #include "ModalDismisser.h"
+#include "MonitorSession.h"
 #include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
 #include "ProgressText.h"
@@ -35,6 +36,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -91,6 +94,7 @@ private Q_SLOTS:
     void helpFallsBackToOwnBrowser();
     void failedSaveIsReported();
     void matchModeIsChosenSavedAndShown();
+    void renderedModeRunsInTheWindowProgram();
 
 private:
     CScrollDisplay& Status() { return m_frame->StatusView(); }
@@ -740,6 +744,30 @@ void ViewsTest::matchModeIsChosenSavedAndShown() {
     QVERIFY(!m_frame->MatchModeAction()->isEnabled());
     m_frame->Action(ID_SEARCH_STOP)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(m_frame->MatchModeAction()->isEnabled(), 5000);
+}
+
+void ViewsTest::renderedModeRunsInTheWindowProgram() {
+    if (QByteArray(TARVOLK_TEST_RENDER_HELPER).isEmpty())
+        QSKIP("this build has no page renderer");
+    // The browser's sandbox does not work for root; the program never switches it off.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Only a browser that runs the script sees the word.
+    LocalPageServer server("<p id=\"x\"></p><script>document.getElementById('x').textContent"
+                           " = 'need' + 'le in the text';</script>\n");
+    const QString page = server.Url(QStringLiteral("/page.html"));
+    m_data->Write(QStringLiteral("preferences.conf"), "match.mode = rendered\n");
+    MonitorRunConfig config;
+    config.renderHelper = TARVOLK_TEST_RENDER_HELPER;
+    Status().Session().SetRunConfig(config);
+    StartWith({page}, "10");
+    QTRY_COMPARE_WITH_TIMEOUT(m_doc->GetMatchCount(), 1, 15000);
+    QCOMPARE(Q(m_doc->GetMatch(0)), QStringLiteral("needle found at ") + page +
+                                        QStringLiteral(" in the following html text: NEEDLE in "
+                                                       "the text"));
+    QCOMPARE(m_doc->GetErrorCount(), 0);
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Status().IsRunActive(), 5000);
 }
 
 #include "ViewsTest.moc"
