@@ -112,8 +112,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
         } else if (is("--mode")) {
             const auto text = value("--mode");
             const auto mode = text ? MatchModes::Parse(*text) : std::nullopt;
-            if (!mode || *mode == MatchMode::Rendered)
-                return Bad("--mode takes source or text");
+            if (!mode)
+                return Bad("--mode takes source, text or rendered");
             line.mode = mode;
             runOption = runOption.empty() ? "--mode" : runOption;
         } else if (arg == "--test-email") {
@@ -172,8 +172,10 @@ std::string CommandLine::Usage() {
            "  --rate SECONDS    seconds between two downloads, for this run only (0 to 9999;\n"
            "                    0 gives no pause); nothing is saved\n"
            "  --mode MODE       how pages are read, for this run (over match.mode of\n"
-           "                    preferences.conf): source (the page's HTML lines, the default)\n"
-           "                    or text (the text a reader sees, markup and entities read)\n"
+           "                    preferences.conf): source (the page's HTML lines, the default),\n"
+           "                    text (the text a reader sees, markup and entities read) or\n"
+           "                    rendered (the text a browser shows once the page's scripts\n"
+           "                    have run)\n"
            "  --notify          a desktop notification for each new record (D-Bus session bus)\n"
            "  --new-only        alert (mail, notification) only on lines not in the history yet\n"
            "  --status          print each site's status after every round and at the end\n"

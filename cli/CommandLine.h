@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The command line of tarvolk-cli:
-//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text] [--notify]
-//               [--new-only] [--status] [--smtp-security none|starttls|tls]
+//   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text|rendered]
+//               [--notify] [--new-only] [--status] [--smtp-security none|starttls|tls]
 //               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]

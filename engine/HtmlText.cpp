@@ -377,6 +377,12 @@ Result ReplaceWithText(LineStore& lines, const Limits& limits, const std::functi
     return result;
 }
 
+void AppendTextLines(std::string_view text, LineStore& lines) {
+    LineMaker maker(lines);
+    maker.Text(text, true);
+    maker.Break();
+}
+
 bool IsPlainTextType(std::string_view mediaType) {
     if (mediaType == "application/json")
         return true;

@@ -39,6 +39,11 @@ Result Extract(std::string_view html, LineStore& lines, const Limits& limits = {
 Result ReplaceWithText(LineStore& lines, const Limits& limits = {},
                        const std::function<bool()>& stop = {});
 
+// Adds the lines of `text`, text that a browser shows (its line ends kept), to `lines` as the
+// text lines above are made: runs of white space inside a line one space, lines trimmed, empty
+// lines dropped.
+void AppendTextLines(std::string_view text, LineStore& lines);
+
 // True for a media type (lower case, without parameters) that browsers show as preformatted
 // text instead of parsing it as HTML: text/plain and the other text types but HTML, and JSON.
 // Such a page's text is its lines.

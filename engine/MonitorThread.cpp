@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "MonitorHost.h"
 #include "PageFetcher.h"
+#include "PageRenderer.h"
 #include "PageSearch.h"
 #include "PageText.h"
 #include "SettingsStore.h"
@@ -94,6 +95,11 @@ private:
         // The index goes with the message: the site may have changed once it is shown.
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
         Position(5);
+        if (m_config.mode == MatchMode::Rendered) {
+            const bool rendered = RenderAndSearch(pageText, check);
+            Report(check, began, recordsBefore);
+            return rendered;
+        }
         auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
         Position(10);
         check.httpStatus = fetcher->GetResponseCode();
@@ -102,15 +108,7 @@ private:
             Report(check, began, recordsBefore);
             return false;
         }
-        // A page that answers with an error status is still searched; the entry only tells
-        // that it has gone wrong, and is no failed download (the site's status counts it).
-        if (std::string status = FetchMessages::HttpError(fetcher->GetResponseCode(),
-                                                          fetcher->GetStatusText(), address);
-            !status.empty()) {
-            check.failed = true;
-            check.error = status;
-            RecordError(std::move(status), false);
-        }
+        StatusEntry(fetcher->GetResponseCode(), fetcher->GetStatusText(), check);
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
@@ -137,6 +135,17 @@ private:
         }
         check.error = reason.empty() ? entry : entry + " (" + reason + ")";
         RecordError(entry);
+    }
+
+    // A page that answers with an error status is still searched; the entry only tells that it
+    // has gone wrong, and is no failed download (the site's status counts it).
+    void StatusEntry(long status, const std::string& phrase, SiteCheck& check) {
+        if (std::string entry = FetchMessages::HttpError(status, phrase, check.address);
+            !entry.empty()) {
+            check.failed = true;
+            check.error = entry;
+            RecordError(std::move(entry), false);
+        }
     }
 
     void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
@@ -219,6 +228,43 @@ private:
             }
         }
         return pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop);
+    }
+
+    // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
+    // taken, by the page renderer in a process of its own; that text is searched with the same
+    // rule. A page that could not be opened or rendered within the bounds is a failed download.
+    bool RenderAndSearch(CPageText& pageText, SiteCheck& check) {
+        const std::string& address = check.address;
+        pageText.RemoveAllLines();
+        PageRenderer::Limits limits = m_config.renderLimits;
+        limits.maxTextBytes = m_config.limits.maxPageBytes;
+        const PageRenderer::Outcome outcome = PageRenderer::Render(
+            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
+        Position(10);
+        check.httpStatus = outcome.status;
+        switch (outcome.result) {
+        case PageRenderer::Result::Stopped:
+            pageText.RemoveAllLines();
+            if (m_abort.IsAbortedByUser())
+                Failure({}, {}, check); // says that the user stopped it
+            return false;
+        case PageRenderer::Result::OpenFailed:
+            Failure(FetchMessages::UnableToOpen(address, outcome.reason), {}, check);
+            return false;
+        case PageRenderer::Result::Failed:
+            Failure(kUnableToRender + address + " (" + outcome.reason + ")", {}, check);
+            return false;
+        case PageRenderer::Result::Rendered:
+            break;
+        }
+        check.bytes = pageText.Lines().EndedText().size();
+        StatusEntry(outcome.status, {}, check);
+        Position(50);
+        Position(70);
+        PageHooks hooks(*this);
+        if (pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop) == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        return true;
     }
 
     void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {

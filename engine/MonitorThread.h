@@ -8,8 +8,10 @@
 #include "HtmlText.h"
 #include "MatchMode.h"
 #include "PageFetcher.h"
+#include "PageRenderer.h"
 
 #include <chrono>
+#include <string>
 
 class FetchAbort;
 class MonitorHost;
@@ -23,6 +25,10 @@ inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
 // The error-list message of a page whose text could not be read in text mode, followed by its
 // address and the reason in brackets. The page is not searched; the download did not fail.
 inline constexpr const char* kUnableToReadText = "Unable to read the text of ";
+// The error-list message of a page that could not be rendered in rendered mode (it did not
+// finish loading in time, its text was too long, the page renderer is missing), followed by its
+// address and the reason in brackets; a failed download.
+inline constexpr const char* kUnableToRender = "Unable to render ";
 // The error-list message of a run that ended on a failure of the program itself, followed by
 // what went wrong.
 inline constexpr const char* kRunStopped = "Monitoring stopped after an internal error: ";
@@ -45,6 +51,10 @@ struct MonitorRunConfig {
     MatchMode mode = MatchMode::Source;
     // The bounds of reading a page's text in text mode.
     HtmlText::Limits textLimits;
+    // Rendered mode: the page renderer's path (none found: every page is an error entry), and
+    // its bounds besides the page cap above, which holds for its text.
+    std::string renderHelper;
+    PageRenderer::Limits renderLimits;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has

@@ -10,6 +10,14 @@ if(TARGET tarvolk-cli)
     set(TARVOLK_INSTALL_CLI ON)
 endif()
 
+# The page renderer of the rendered match mode, a helper of both programs, not a command: it goes
+# where the programs look for it, libexec/tarvolk/ beside their bin/.
+set(TARVOLK_INSTALL_RENDER OFF)
+if(TARGET tarvolk-render)
+    set(TARVOLK_INSTALL_RENDER ON)
+endif()
+set(TARVOLK_RENDER_DESTINATION "${CMAKE_INSTALL_LIBEXECDIR}/tarvolk")
+
 set(TARVOLK_INSTALL_GUI OFF)
 if(TARGET tarvolk)
     set(TARVOLK_INSTALL_GUI ON)

@@ -8,12 +8,14 @@
 #include "MatchRecord.h"
 #include "Messages.h"
 #include "PasswordSourceChoice.h"
+#include "RenderHelper.h"
 #include "SearchStart.h"
 #include "SessionFrontEnd.h"
 #include "SettingsStore.h"
 #include "SmtpAlertSender.h"
 #include "WexDoc.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -156,6 +158,8 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
     config.mode = m_runMode;
+    if (m_runMode == MatchMode::Rendered && config.renderHelper.empty())
+        config.renderHelper = RenderHelper::Find(QCoreApplication::applicationDirPath());
     m_runActive = true;
     m_worker.Start(*this, config);
     return true;

@@ -2,10 +2,12 @@
 #include "MainFrame.h"
 
 #include "BrowserEngine.h"
+#include "DataDirectory.h"
 #include "ErrorsScrollDisplay.h"
 #include "HelpBrowserWindow.h"
 #include "HistoryDlg.h"
 #include "HtmlDisplay.h"
+#include "MatchModeDlg.h"
 #include "MonitorSession.h"
 #include "PaneSplitter.h"
 #include "Preferences.h"
@@ -33,7 +35,12 @@
 #include <QUrl>
 
 CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex"));
+    m_baseTitle = QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex");
+    {
+        Preferences preferences;
+        preferences.Load();
+        ShowMatchMode(MatchModes::FromSetting(preferences.Get(PreferenceKeys::kMatchMode)));
+    }
     // Screen-sized at the top left before it is maximised, also where no window manager is.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
@@ -173,6 +180,10 @@ void CMainFrame::CreateMenus() {
         });
     }
     connect(options, &QMenu::aboutToShow, this, &CMainFrame::SyncOptions);
+    options->addSeparator();
+    m_matchModeAction = options->addAction(tr("&Match Mode..."));
+    m_matchModeAction->setObjectName(QStringLiteral("matchMode"));
+    connect(m_matchModeAction, &QAction::triggered, this, &CMainFrame::OnMatchMode);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("&About Tarvolk..."));
@@ -193,6 +204,7 @@ void CMainFrame::SetCommandEnabled(int commandId, bool enabled) {
 }
 
 void CMainFrame::RefreshToolbar(bool running, bool audible) {
+    m_matchModeAction->setEnabled(!running);
     m_toolBar->clear();
     const int slotIds[] = {
         running ? ID_SEARCH_STOP : ID_SEARCH_START,
@@ -228,6 +240,43 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 void CMainFrame::SetProgress(int percent) {
     m_progressBar->SetProgress(percent);
+}
+
+// The title and the status line of source mode stay what they have always been; another mode
+// is named in the title, which is always in view, while the status line changes every second.
+void CMainFrame::ShowMatchMode(MatchMode mode) {
+    if (mode == MatchMode::Source)
+        setWindowTitle(m_baseTitle);
+    else
+        setWindowTitle(m_baseTitle +
+                       QStringLiteral(" (%1 mode)").arg(QLatin1String(MatchModes::Name(mode))));
+}
+
+void CMainFrame::OnMatchMode() {
+    if (!m_matchModeAction->isEnabled())
+        return;
+    Preferences preferences;
+    preferences.Load();
+    const MatchMode current = MatchModes::FromSetting(preferences.Get(PreferenceKeys::kMatchMode));
+    std::optional<MatchMode> chosen;
+    if (m_chooseMatchMode) {
+        chosen = m_chooseMatchMode(current);
+    } else {
+        CMatchModeDlg dlg(current, this);
+        if (dlg.exec() == QDialog::Accepted)
+            chosen = dlg.SelectedMode();
+    }
+    if (!chosen)
+        return;
+    preferences.Set(PreferenceKeys::kMatchMode, MatchModes::Name(*chosen));
+    if (!preferences.Save()) {
+        QMessageBox::warning(
+            this, QStringLiteral("Tarvolk"),
+            tr("Could not save the match mode to %1.")
+                .arg(QString::fromStdString(DataDirectory::FilePath(Preferences::kFileName))));
+        return;
+    }
+    ShowMatchMode(*chosen);
 }
 
 int CMainFrame::RowHeight() {

@@ -7,11 +7,13 @@
 // slots. The document is owned by whoever makes the frame and must outlive it.
 
 #include "Commands.h"
+#include "MatchMode.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,16 @@ public:
     void SetExternalOpener(std::function<bool(const QUrl&)> opener) {
         m_openExternally = std::move(opener);
     }
+    // The Options menu's "Match Mode..." (off while monitoring runs: a run keeps the mode it
+    // started with).
+    QAction* MatchModeAction() const { return m_matchModeAction; }
+    // The window title: the document's, with the match mode after it when that is not source.
+    void ShowMatchMode(MatchMode mode);
+    // How a mode is chosen (tests stand in for the dialog): the mode, or none when cancelled.
+    void SetMatchModeChooser(std::function<std::optional<MatchMode>(MatchMode)> chooser) {
+        m_chooseMatchMode = std::move(chooser);
+    }
+
     // The help window once it has been needed, else null.
     HelpBrowserWindow* HelpWindow() const { return m_helpWindow; }
     // The height the three panes start with: a quarter of the screen.
@@ -96,6 +108,8 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void OnHelpWith();
+    // Asks for the match mode and saves it in preferences.conf.
+    void OnMatchMode();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -119,6 +133,9 @@ private:
     TrayIcon* m_tray = nullptr;
     SiteStatusView* m_siteStatus = nullptr;
     std::map<std::string, QAction*> m_options;
+    QAction* m_matchModeAction = nullptr; // owned through Qt's parent links
+    QString m_baseTitle;
+    std::function<std::optional<MatchMode>(MatchMode)> m_chooseMatchMode;
     std::function<bool(const QUrl&)> m_openExternally;
     bool m_bStopPending = false;
     bool m_bExiting = false;

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +30,11 @@ protected:
         });
         http.Get("/caf\xc3\xa9.html", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("Le CAF\xc9 du march\xe9\n", "text/html; charset=ISO-8859-1");
+        });
+        http.Get("/scripted.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p id=\"x\"></p><script>document.getElementById('x').textContent"
+                            " = 'stock' + ' ' + 'up';</script>\n",
+                            "text/html");
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
             const auto until = Clock::now() + 10s;
@@ -103,6 +109,23 @@ TEST_F(CliTest, ModeChoosesHowPagesAreReadForOneRun) {
     EXPECT_EQ(cli.Err(), " Match mode: text\n Checking " + news + " ...\n" +
                              " Search Halted  :  Download Attempts 1  :  Download Errors 0 \n");
     EXPECT_EQ(data.Read("preferences.conf"), "match.mode = source\n");
+}
+
+// The rendered mode on the offscreen platform, with the page renderer beside the program.
+TEST_F(CliTest, RenderedModeFindsTextThatAScriptWrites) {
+    if (!TARVOLK_TEST_HAVE_RENDER)
+        GTEST_SKIP() << "this build has no page renderer";
+    const std::string page = Url("/scripted.html");
+    Lists(page + "\r\n", "stock up\r\n");
+    // The browser's sandbox does not work for root; the program never switches it off.
+    std::vector<std::string> environment;
+    if (::geteuid() == 0)
+        environment.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+    CliProcess cli(Args({"--once", "--rate", "0", "--mode", "rendered"}), environment);
+    ASSERT_EQ(cli.Wait(30s), 0) << cli.Err();
+    EXPECT_EQ(cli.Out(), Record("stock up", page, "STOCK UP"));
+    EXPECT_EQ(cli.Err(), " Match mode: rendered\n Checking " + page + " ...\n" +
+                             " Search Halted  :  Download Attempts 1  :  Download Errors 0 \n");
 }
 
 TEST_F(CliTest, OneCountdownLinePerPause) {

@@ -43,7 +43,7 @@ std::size_t AddressSpace() {
     return 0;
 }
 
-enum ChildEnd { kReadFailure = 0, kOtherResult = 2, kThrown = 3 };
+enum ChildEnd { kReadFailure = 0, kOtherResult = 2, kThrown = 3, kNoLimit = 4 };
 
 TEST(FetcherOutOfMemory, AFailedAllocationIsAReadFailure) {
     if (kSanitized)
@@ -65,9 +65,12 @@ TEST(FetcherOutOfMemory, AFailedAllocationIsAReadFailure) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const rlimit limit{AddressSpace() + (std::size_t{64} << 20),
-                           AddressSpace() + (std::size_t{64} << 20)};
-        ::setrlimit(RLIMIT_AS, &limit);
+        // Measured once: a second look can find less, and a hard limit below the soft one is
+        // refused, which would leave the child without any limit.
+        const std::size_t room = AddressSpace() + (std::size_t{64} << 20);
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(kNoLimit);
         int end = kOtherResult;
         try {
             CPageFetcher fetcher(url);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -47,6 +49,27 @@ protected:
         });
         http.Get("/latin", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>\x84stock\x93</p>\n", "text/html; charset=iso-8859-1");
+        });
+        // Its text is written by a script, a moment after the load: only a browser sees it.
+        http.Get("/scripted", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>Prices</p><p id=\"x\"></p>\n"
+                            "<script>setTimeout(() => { document.getElementById('x')"
+                            ".textContent = 'the ' + 'stock' + ' ' + 'market' + ' fell'; }, 200);"
+                            "</script>\n",
+                            "text/html");
+        });
+        // A page whose load never finishes (until the server lets go).
+        http.Get("/never", [](const httplib::Request&, httplib::Response& res) {
+            const auto until = Clock::now() + 20s;
+            res.set_chunked_content_provider(
+                "text/html", [until](size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0) {
+                        sink.write("<p>stock</p>\n", 13);
+                        return true;
+                    }
+                    s_server->Stall(20ms);
+                    return !s_server->StallsReleased() && Clock::now() < until;
+                });
         });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
@@ -250,6 +273,122 @@ TEST_F(MonitorThreadTest, TheTextModeSearchesTheTextOfEachPage) {
             EXPECT_EQ(host.doc.GetErrorCount(), 0);
         }
     }
+}
+
+// The rendered mode: the page loaded in a browser engine by the page renderer, its scripts run.
+class RenderedModeTest : public MonitorThreadTest {
+protected:
+    void SetUp() override {
+        MonitorThreadTest::SetUp();
+        if (std::string(TARVOLK_TEST_RENDER_HELPER).empty())
+            GTEST_SKIP() << "this build has no page renderer";
+        // The browser's sandbox does not work for root; the program never switches it off.
+        if (::geteuid() == 0)
+            ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    }
+
+    MonitorRunConfig Rendered() const {
+        MonitorRunConfig config;
+        config.timing = kFast;
+        config.oneRound = true;
+        config.mode = MatchMode::Rendered;
+        config.renderHelper = TARVOLK_TEST_RENDER_HELPER;
+        config.renderLimits.loadTimeout = 5s;
+        config.renderLimits.settle = 2s;
+        return config;
+    }
+    std::vector<std::string> Errors() {
+        std::vector<std::string> errors;
+        for (int i = 0; i < host.doc.GetErrorCount(); ++i)
+            errors.push_back(host.doc.GetError(i));
+        return errors;
+    }
+};
+
+TEST_F(RenderedModeTest, TextThatAScriptWritesIsFoundInRenderedModeOnly) {
+    const std::string record = "stock market found at " + Url("/scripted") +
+                               " in the following html text: the STOCK MARKET fell";
+    for (const MatchMode mode : {MatchMode::Source, MatchMode::Text, MatchMode::Rendered}) {
+        SCOPED_TRACE(MatchModes::Name(mode));
+        Prepare({Url("/scripted")}, {"stock market"});
+        host.doc.ClearMatches();
+        MonitorRunConfig config = Rendered();
+        config.mode = mode;
+        Run(config);
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+        ASSERT_EQ(host.doc.GetMatchCount(), mode == MatchMode::Rendered ? 1 : 0);
+        if (mode == MatchMode::Rendered) {
+            EXPECT_EQ(host.doc.GetMatch(0), record);
+        }
+    }
+}
+
+// What cannot be rendered is an entry that says why, in its bounds; an address of another
+// scheme is refused before any browser starts, and an error status still gives the page.
+TEST_F(RenderedModeTest, PagesThatCannotBeRenderedAreEntriesThatSayWhy) {
+    const std::string refused = Refused();
+    const struct {
+        std::string address;
+        std::string helper; // empty: the real one
+        std::string entry;
+        int downloadErrors;
+        int records;
+    } cases[] = {
+        {Url("/never"),
+         {},
+         "Unable to render " + Url("/never") +
+             " (the page did not finish loading within 2 seconds)",
+         1,
+         0},
+        {"ftp://127.0.0.1/stock",
+         {},
+         "Unable to open requested URL - ftp://127.0.0.1/stock (Protocol \"ftp\" not supported)",
+         1,
+         0},
+        {refused,
+         {},
+         "Unable to open requested URL - " + refused + " (net::ERR_CONNECTION_REFUSED)",
+         1,
+         0},
+        {Url("/gone"), {}, "HTTP 404 Not Found - " + Url("/gone"), 0, 1},
+        {Url("/stock"), "/nonexistent/tarvolk-render",
+         "Unable to render " + Url("/stock") +
+             " (the page renderer tarvolk-render is not installed (/nonexistent/tarvolk-render))",
+         1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        Prepare({c.address}, {"stock"});
+        host.doc.ClearMatches();
+        host.doc.ClearErrors();
+        MonitorRunConfig config = Rendered();
+        config.renderLimits.loadTimeout = 2s;
+        if (!c.helper.empty())
+            config.renderHelper = c.helper;
+        const auto start = Clock::now();
+        Run(config);
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.entry});
+        EXPECT_EQ(host.doc.GetDownloadErrors(), c.downloadErrors);
+        EXPECT_EQ(host.doc.GetMatchCount(), c.records);
+        // The load's two seconds, the browser's start and end.
+        EXPECT_LT(Clock::now() - start, 8s);
+    }
+}
+
+// Closing ends a render at once: the page renderer and its browser are killed.
+TEST_F(RenderedModeTest, ClosingEndsARenderAtOnce) {
+    Prepare({Url("/never")}, {"stock"});
+    std::thread closer([this] {
+        host.WaitFor("c", 5s);
+        std::this_thread::sleep_for(300ms); // the browser is loading the page by now
+        host.signals.SetSearching(0);
+        abort.Abort();
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(Run(Rendered()), 0);
+    closer.join();
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 // A page whose text is past the parser's bounds is not searched: an entry says why, and the

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -283,17 +285,19 @@ TEST_F(Layout, LicenceAndChangelogAreInTheDocFolder) {
 }
 
 TEST_F(Layout, ProgramsNeedNothingFromTheBuildTree) {
-    std::vector<std::string> programs;
+    std::vector<fs::path> programs;
     if (TARVOLK_INSTALL_CLI)
-        programs.push_back("tarvolk-cli");
+        programs.push_back(Bin("tarvolk-cli"));
     if (TARVOLK_INSTALL_GUI)
-        programs.push_back("tarvolk");
+        programs.push_back(Bin("tarvolk"));
+    if (TARVOLK_INSTALL_RENDER)
+        programs.push_back(*g_prefix / InstallLayout::kRenderDir / "tarvolk-render");
     if (programs.empty())
         GTEST_SKIP() << "neither program is built yet";
     if (!HaveProgram("ldd"))
         GTEST_SKIP() << "no ldd here";
     for (const auto& program : programs) {
-        const auto libraries = Command::Run("ldd " + Quote(Bin(program).string()) + " 2>&1");
+        const auto libraries = Command::Run("ldd " + Quote(program.string()) + " 2>&1");
         EXPECT_EQ(libraries.status, 0) << program << ":\n" << libraries.output;
         EXPECT_EQ(libraries.output.find("not found"), std::string::npos) << program << ":\n"
                                                                          << libraries.output;
@@ -319,6 +323,32 @@ TEST_F(CommandLineMonitor, HelpAndManualPageNameTheSameOptions) {
     EXPECT_EQ(LongOptions(help.output), ManPageOptions(ManPageText(ManPage("tarvolk-cli"))))
         << "--help says:\n"
         << help.output;
+}
+
+// The installed monitor finds the installed page renderer, which renders on the offscreen
+// platform with nothing of the build around it.
+TEST_F(CommandLineMonitor, RendersAPageWithTheInstalledPageRenderer) {
+    if (!TARVOLK_INSTALL_CLI || !TARVOLK_INSTALL_RENDER)
+        GTEST_SKIP() << "tarvolk-cli or the page renderer is not built";
+    const fs::path data = g_prefix->Scratch() / "rendered";
+    fs::create_directories(data);
+    const std::string page = "file://" + (data / "page.html").string();
+    std::ofstream(data / "page.html")
+        << "<p id=\"x\"></p><script>document.getElementById('x').textContent = 'stock' + ' up';"
+           "</script>\n";
+    std::ofstream(data / "websites.dat") << page << "\r\n";
+    std::ofstream(data / "words.dat") << "stock up\r\n";
+    // The browser's sandbox does not work for root; the program never switches it off.
+    const std::string sandbox = ::geteuid() == 0 ? " QTWEBENGINE_DISABLE_SANDBOX=1" : "";
+    const auto run =
+        Command::Run("env -i PATH=/usr/bin:/bin HOME=" + Quote(g_prefix->Scratch().string()) +
+                     sandbox + " " + Quote(Bin("tarvolk-cli").string()) + " --data-dir " +
+                     Quote(data.string()) + " --once --rate 0 --mode rendered 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("stock up found at " + page + " in the following html text: STOCK UP\n"),
+        std::string::npos)
+        << run.output;
 }
 
 TEST_F(WindowProgram, FindsItsHelpPageFromThePrefix) {

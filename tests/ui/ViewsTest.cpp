@@ -10,8 +10,10 @@
 #include "LocalPageServer.h"
 #include "LoopbackListener.h"
 #include "MainFrame.h"
+#include "MatchModeDlg.h"
 #include "Messages.h"
 #include "ModalDismisser.h"
+#include "MonitorSession.h"
 #include "PaneSplitter.h"
 #include "ProgressStatusBar.h"
 #include "ProgressText.h"
@@ -28,11 +30,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -88,6 +93,8 @@ private Q_SLOTS:
     void helpFailureIsReported();
     void helpFallsBackToOwnBrowser();
     void failedSaveIsReported();
+    void matchModeIsChosenSavedAndShown();
+    void renderedModeRunsInTheWindowProgram();
 
 private:
     CScrollDisplay& Status() { return m_frame->StatusView(); }
@@ -707,5 +714,60 @@ void ViewsTest::failedSaveIsReported() {
 }
 
 TARVOLK_QT_TEST(ViewsTest)
+
+void ViewsTest::matchModeIsChosenSavedAndShown() {
+    // The dialog starts on the mode it is given and says which one is chosen.
+    CMatchModeDlg dlg(MatchMode::Text);
+    QVERIFY(dlg.Choice(MatchMode::Text)->isChecked());
+    dlg.Choice(MatchMode::Rendered)->click();
+    QCOMPARE(dlg.SelectedMode(), MatchMode::Rendered);
+
+    // Source mode keeps the title; another mode is saved and named in it.
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex"));
+    MatchMode offered = MatchMode::Rendered;
+    m_frame->SetMatchModeChooser([&](MatchMode current) {
+        offered = current;
+        return std::optional<MatchMode>(MatchMode::Text);
+    });
+    m_frame->MatchModeAction()->trigger();
+    QCOMPARE(offered, MatchMode::Source);
+    QCOMPARE(m_data->Read(QStringLiteral("preferences.conf")), QByteArray("match.mode = text\r\n"));
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex (text mode)"));
+    m_frame->SetMatchModeChooser([](MatchMode) { return std::optional<MatchMode>(); });
+    m_frame->MatchModeAction()->trigger(); // cancelled: nothing changes
+    QCOMPARE(m_data->Read(QStringLiteral("preferences.conf")), QByteArray("match.mode = text\r\n"));
+    CMainFrame another(*m_doc);
+    QCOMPARE(another.windowTitle(), QStringLiteral("Tarvolk - Wex (text mode)"));
+
+    // A run keeps the mode it started with: no choice while it runs.
+    StartWith({ClosedPortUrl()}, "1");
+    QVERIFY(!m_frame->MatchModeAction()->isEnabled());
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->MatchModeAction()->isEnabled(), 5000);
+}
+
+void ViewsTest::renderedModeRunsInTheWindowProgram() {
+    if (QByteArray(TARVOLK_TEST_RENDER_HELPER).isEmpty())
+        QSKIP("this build has no page renderer");
+    // The browser's sandbox does not work for root; the program never switches it off.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Only a browser that runs the script sees the word.
+    LocalPageServer server("<p id=\"x\"></p><script>document.getElementById('x').textContent"
+                           " = 'need' + 'le in the text';</script>\n");
+    const QString page = server.Url(QStringLiteral("/page.html"));
+    m_data->Write(QStringLiteral("preferences.conf"), "match.mode = rendered\n");
+    MonitorRunConfig config;
+    config.renderHelper = TARVOLK_TEST_RENDER_HELPER;
+    Status().Session().SetRunConfig(config);
+    StartWith({page}, "10");
+    QTRY_COMPARE_WITH_TIMEOUT(m_doc->GetMatchCount(), 1, 15000);
+    QCOMPARE(Q(m_doc->GetMatch(0)), QStringLiteral("needle found at ") + page +
+                                        QStringLiteral(" in the following html text: NEEDLE in "
+                                                       "the text"));
+    QCOMPARE(m_doc->GetErrorCount(), 0);
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Status().IsRunActive(), 5000);
+}
 
 #include "ViewsTest.moc"

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "SettledPage.h"
+
+#include "RenderProtocol.h"
+#include "SchemeGuard.h"
+
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace {
+
+// Poll this often whether the document has been quiet long enough.
+constexpr int kPollMs = 100;
+
+// In a world of its own, out of the page scripts' reach: the time of the document's last change.
+const QString kChangeMarker = QStringLiteral(
+    "(() => { const mark = () => { window.__tarvolkChanged = performance.now(); }; mark();"
+    " new MutationObserver(mark).observe(document, {subtree: true, childList: true,"
+    " characterData: true, attributes: true}); })();");
+const QString kQuietFor = QStringLiteral("performance.now() - (window.__tarvolkChanged || 0)");
+const QString kVisibleText =
+    QStringLiteral("document.documentElement ? document.documentElement.innerText : ''");
+
+// A page that asks nothing of anyone: no dialogs, no console, navigations only to the schemes
+// the guard allows.
+class QuietPage : public QWebEnginePage {
+public:
+    QuietPage(QWebEngineProfile* profile, bool localFile, QObject* parent)
+        : QWebEnginePage(profile, parent), m_bLocalFile(localFile) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        return SchemeGuard::Allows(m_bLocalFile, url.scheme());
+    }
+    void javaScriptAlert(const QUrl&, const QString&) override {}
+    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+        return false;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override {
+        return {};
+    }
+
+private:
+    const bool m_bLocalFile;
+};
+
+void Refuse(QWebEngineSettings* settings) {
+    using S = QWebEngineSettings;
+    for (const S::WebAttribute off :
+         {S::AutoLoadImages, S::PluginsEnabled, S::PdfViewerEnabled, S::JavascriptCanOpenWindows,
+          S::JavascriptCanAccessClipboard, S::JavascriptCanPaste,
+          S::LocalContentCanAccessRemoteUrls, S::ErrorPageEnabled, S::WebGLEnabled,
+          S::Accelerated2dCanvasEnabled, S::AutoLoadIconsForPage, S::DnsPrefetchEnabled,
+          S::ScreenCaptureEnabled, S::FocusOnNavigationEnabled, S::NavigateOnDropEnabled})
+        settings->setAttribute(off, false);
+    settings->setAttribute(S::PlaybackRequiresUserGesture, true);
+    // Never hand an address to another program (mailto:, a custom scheme).
+    settings->setUnknownUrlSchemePolicy(S::DisallowUnknownUrlSchemes);
+}
+
+} // namespace
+
+SettledPage::SettledPage(const QUrl& url, const Options& options, QObject* parent)
+    : QObject(parent), m_url(url), m_options(options) {
+    const bool localFile = url.isLocalFile();
+    m_guard = new SchemeGuard(localFile, this);
+    // No storage name: off the record, in memory only.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setUrlRequestInterceptor(m_guard);
+    Refuse(m_profile->settings());
+    m_page = new QuietPage(m_profile, localFile, this);
+
+    QWebEngineScript marker;
+    marker.setName(QStringLiteral("change-marker"));
+    marker.setSourceCode(kChangeMarker);
+    marker.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    marker.setWorldId(QWebEngineScript::ApplicationWorld);
+    marker.setRunsOnSubFrames(false);
+    m_page->scripts().insert(marker);
+
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &SettledPage::OnLoadingChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus, int code) {
+                Finish(RenderProtocol::kBroken, "the browser's renderer ended (exit status " +
+                                                    QByteArray::number(code) + ")");
+            });
+    connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                m_page->setFeaturePermission(origin, feature,
+                                             QWebEnginePage::PermissionDeniedByUser);
+            });
+
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        Finish(RenderProtocol::kUnsettled, "the page did not finish loading within " +
+                                               QByteArray::number(m_options.loadTimeoutMs / 1000) +
+                                               " seconds");
+    });
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &SettledPage::Poll);
+}
+
+SettledPage::~SettledPage() {
+    // The page goes before its profile.
+    delete m_page;
+    m_page = nullptr;
+}
+
+void SettledPage::Start() {
+    m_deadline.start(m_options.loadTimeoutMs);
+    m_page->load(m_url);
+}
+
+void SettledPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+    if (m_outcome.kind)
+        return;
+    const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // A new document (a redirect by script, say): wait for its load.
+        ++m_generation;
+        m_bLoaded = false;
+        m_poll.stop();
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        // An answer with an error status is still a page; a load replaced by another is not
+        // over yet.
+        if (!httpStatus || info.isErrorPage()) {
+            if (info.errorCode() != -3) // net::ERR_ABORTED
+                Finish(RenderProtocol::kFailed, info.errorString().toUtf8());
+            return;
+        }
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        break;
+    }
+    m_status = httpStatus ? info.errorCode() : 0;
+    m_bLoaded = true;
+    m_deadline.stop();
+    m_sinceLoaded.start();
+    m_poll.start();
+}
+
+void SettledPage::Poll() {
+    if (!m_bLoaded || m_bPollPending || m_outcome.kind)
+        return;
+    if (m_sinceLoaded.elapsed() >= m_options.settleMs) {
+        TakeText();
+        return;
+    }
+    m_bPollPending = true;
+    const unsigned generation = m_generation;
+    m_page->runJavaScript(kQuietFor, QWebEngineScript::ApplicationWorld,
+                          [this, generation](const QVariant& quietFor) {
+                              m_bPollPending = false;
+                              if (generation == m_generation && m_bLoaded &&
+                                  quietFor.toDouble() >= m_options.quietMs)
+                                  TakeText();
+                          });
+}
+
+void SettledPage::TakeText() {
+    m_poll.stop();
+    m_bLoaded = false; // asked once
+    const unsigned generation = m_generation;
+    m_page->runJavaScript(kVisibleText, QWebEngineScript::ApplicationWorld,
+                          [this, generation](const QVariant& text) {
+                              if (generation != m_generation)
+                                  return;
+                              QByteArray utf8 = text.toString().toUtf8();
+                              if (utf8.size() > m_options.maxBytes) {
+                                  Finish(RenderProtocol::kBroken,
+                                         "its text is longer than " +
+                                             QByteArray::number(m_options.maxBytes) + " bytes");
+                                  return;
+                              }
+                              Finish(RenderProtocol::kRendered, QByteArray::number(m_status), utf8);
+                          });
+}
+
+void SettledPage::Finish(const char* kind, const QByteArray& detail, const QByteArray& text) {
+    if (m_outcome.kind)
+        return;
+    m_deadline.stop();
+    m_poll.stop();
+    m_outcome.kind = kind;
+    m_outcome.detail = detail;
+    m_outcome.text = text;
+    Q_EMIT Finished();
+}
