@@ -6,61 +6,8 @@
 #include "StringList.h"
 #include "TextFile.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace fs = std::filesystem;
-
-namespace {
-
-// Appends the bytes with one write where the system allows it, so that two programs appending
-// to the same file at once never interleave within a line.
-bool AppendBytes(const std::string& path, const std::string& bytes, std::string* problem) {
-#ifndef _WIN32
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (problem)
-            *problem = "cannot open " + path + ": " +
-                       std::error_code(errno, std::generic_category()).message();
-        return false;
-    }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (!ok && problem)
-        *problem = "cannot write " + path + ": " +
-                   std::error_code(errno, std::generic_category()).message();
-    ::close(fd);
-    return ok;
-#else
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out && problem)
-        *problem = "cannot write " + path;
-    return static_cast<bool>(out);
-#endif
-}
-
-} // namespace
 
 HistoryFile::HistoryFile() : HistoryFile(DataDirectory::FilePath(kFileName)) {}
 
@@ -114,7 +61,7 @@ bool HistoryFile::Append(const std::string& site, const std::string& word,
         size = 0;
     }
     const std::string bytes = size == 0 ? std::string(HistoryEntry::kHeader) + "\n" + line : line;
-    if (!AppendBytes(m_path, bytes, problem))
+    if (!TextFile::Append(m_path, bytes, problem))
         return false;
     if (m_seenLoaded)
         m_seen.insert(Key(entry.site, entry.word, entry.record));

@@ -66,6 +66,24 @@ std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
+#ifndef _WIN32
+// Every byte, however many writes the system takes for them; false (errno set) on a failure.
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+#endif
+
 // The file a save replaces: the path itself, or the end of its chain of symbolic links. Empty,
 // with the problem told, when a link cannot be read, the chain does not end, or it ends nowhere.
 fs::path SaveTarget(const fs::path& path, std::string* problem) {
@@ -107,19 +125,7 @@ bool WriteNewFile(const std::string& path, const std::string& content, std::opti
         return false;
     }
     bool ok = !mode || ::fchmod(fd, static_cast<mode_t>(*mode)) == 0;
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    ok = ok && WriteAll(fd, content);
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (!ok)
@@ -188,6 +194,28 @@ bool WriteAtomically(const std::string& path, const std::string& content, std::s
         return false;
     }
     return true;
+}
+
+bool Append(const std::string& path, const std::string& bytes, std::string* problem) {
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Tell(problem, "cannot open " + path + ": " + Reason(errno));
+        return false;
+    }
+    const bool ok = WriteAll(fd, bytes);
+    if (!ok)
+        Tell(problem, "cannot write " + path + ": " + Reason(errno));
+    ::close(fd);
+    return ok;
+#else
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out)
+        Tell(problem, "cannot write " + path);
+    return static_cast<bool>(out);
+#endif
 }
 
 } // namespace TextFile

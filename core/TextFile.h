@@ -22,6 +22,11 @@ void ReadLines(const std::string& path, StringList& lines);
 bool WriteAtomically(const std::string& path, const std::string& content,
                      std::string* problem = nullptr);
 
+// Appends `bytes` to the end of the file, creating it when it is missing, with one write where
+// the system allows it, so that two programs appending to one file never interleave within it.
+// Returns false and, when `problem` is given, says there why, when anything fails.
+bool Append(const std::string& path, const std::string& bytes, std::string* problem = nullptr);
+
 // Each entry followed by CR LF.
 std::string JoinLines(const StringList& lines);
 
