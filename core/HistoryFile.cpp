@@ -7,6 +7,7 @@
 #include "TextFile.h"
 
 #include <filesystem>
+
 namespace fs = std::filesystem;
 
 HistoryFile::HistoryFile() : HistoryFile(DataDirectory::FilePath(kFileName)) {}
