@@ -175,22 +175,24 @@ TEST(HistoryFile, SeenBeforeAcrossRunsAndRotations) {
     const std::string path = dir.File("history.csv").string();
     {
         HistoryFile first(path, 260, 1);
-        EXPECT_FALSE(first.Seen("http://a/", "stock", "stock found, at a"));
-        ASSERT_TRUE(first.Append("http://a/", "stock", "stock found, at a", kMay));
-        EXPECT_TRUE(first.Seen("http://a/", "stock", "stock found, at a"));
+        EXPECT_FALSE(first.Seen("http://a.example.org/", "stock", "stock found, at a"));
+        ASSERT_TRUE(first.Append("http://a.example.org/", "stock", "stock found, at a", kMay));
+        EXPECT_TRUE(first.Seen("http://a.example.org/", "stock", "stock found, at a"));
     }
     // A later run reads what the earlier one kept: the same site, word and line.
     HistoryFile second(path, 260, 1);
-    EXPECT_TRUE(second.Seen("http://a/", "stock", "stock found, at a"));
-    EXPECT_FALSE(second.Seen("http://b/", "stock", "stock found, at a"));
-    EXPECT_FALSE(second.Seen("http://a/", "Stock", "stock found, at a"));
-    EXPECT_FALSE(second.Seen("http://a/", "stock", "stock found, at a and more"));
+    EXPECT_TRUE(second.Seen("http://a.example.org/", "stock", "stock found, at a"));
+    EXPECT_FALSE(second.Seen("http://b.example.org/", "stock", "stock found, at a"));
+    EXPECT_FALSE(second.Seen("http://a.example.org/", "Stock", "stock found, at a"));
+    EXPECT_FALSE(second.Seen("http://a.example.org/", "stock", "stock found, at a and more"));
 
     // Once rotated out of the kept files, a line counts as new again.
     for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(second.Append("http://c/", "w", "filler " + std::to_string(i), kMay));
-    EXPECT_FALSE(HistoryFile(path, 260, 1).Seen("http://a/", "stock", "stock found, at a"));
-    EXPECT_TRUE(HistoryFile(path, 260, 1).Seen("http://c/", "w", "filler 9"));
+        ASSERT_TRUE(
+            second.Append("http://c.example.org/", "w", "filler " + std::to_string(i), kMay));
+    EXPECT_FALSE(
+        HistoryFile(path, 260, 1).Seen("http://a.example.org/", "stock", "stock found, at a"));
+    EXPECT_TRUE(HistoryFile(path, 260, 1).Seen("http://c.example.org/", "w", "filler 9"));
 }
 
 TEST(HistoryFile, AppendIntoAFolderThatCannotBeMadeSaysWhy) {
