@@ -8,12 +8,12 @@
 #include <string>
 
 struct Alert {
-    std::string record;   // the record as the status view shows it
-    std::string word;     // the search word that was found
-    int wordIndex = -1;   // its place in the run's word list (-1: not known)
-    std::string site;     // the address of the page it was found on
-    std::string line;     // the page's line around the hit
-    int recordIndex = -1; // the record's place in the document of its run (-1: an older run)
+    std::string record;    // the record as the status view shows it
+    std::string word;      // the search word that was found
+    int wordIndex = -1;    // its place in the run's word list (-1: not known)
+    std::string site;      // the address of the page it was found on
+    std::string line;      // the page's line around the hit
+    int recordIndex = -1;  // the record's place in the document of its run (-1: an older run)
     std::int64_t time = 0; // when the record was made, seconds since the epoch
     std::string mode;      // the run's match mode ("source", "text", "rendered")
     std::string rule;      // the alert rule that let the record out

@@ -59,8 +59,7 @@ std::mutex& QueueGate() {
 
 MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent)
     : QObject(parent), m_doc(doc), m_frontEnd(frontEnd),
-      m_channels([this](AlertChannel& channel, const Alert& alert,
-                        const DeliveryOutcome& outcome) {
+      m_channels([this](AlertChannel& channel, const Alert& alert, const DeliveryOutcome& outcome) {
           OnDeliveryOutcome(channel, alert, outcome);
       }) {
     // The channels, each registered once. The sender runs on this thread; what it records

@@ -169,10 +169,10 @@ private:
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
     std::unique_ptr<HistoryFile> m_history;
-    AlertChannels m_channels;                     // main thread only
-    MailChannel* m_mail = nullptr;                // in m_channels
+    AlertChannels m_channels;                      // main thread only
+    MailChannel* m_mail = nullptr;                 // in m_channels
     NotificationChannel* m_notification = nullptr; // in m_channels
-    SiteStatusTable m_siteStatus;                 // main thread only
+    SiteStatusTable m_siteStatus;                  // main thread only
 
     // The alerts of records the worker may yet hand over for mail (WM_SEND_ALERT), by record
     // index: made on the worker's thread, taken on the main thread. Emptied at each start.

@@ -16,10 +16,11 @@ void NotificationChannel::Start() {
     if (!m_notifier) {
         m_notifier = std::make_unique<DesktopNotifier>();
         DesktopNotifier* notifier = m_notifier.get();
-        QObject::connect(notifier, &DesktopNotifier::Clicked, notifier, [this](const QString& site) {
-            if (!m_shutdown)
-                m_frontEnd.NotificationClicked(site.toStdString());
-        });
+        QObject::connect(notifier, &DesktopNotifier::Clicked, notifier,
+                         [this](const QString& site) {
+                             if (!m_shutdown)
+                                 m_frontEnd.NotificationClicked(site.toStdString());
+                         });
         QObject::connect(notifier, &DesktopNotifier::Unavailable, notifier,
                          [this](const QString& why) {
                              if (!m_shutdown)
@@ -28,9 +29,8 @@ void NotificationChannel::Start() {
         QObject::connect(notifier, &DesktopNotifier::Undelivered, notifier,
                          [this](const QString& summary, const QString& body, const QString& site) {
                              if (!m_shutdown)
-                                 m_frontEnd.ShowUndeliveredNotification(summary.toStdString(),
-                                                                        body.toStdString(),
-                                                                        site.toStdString());
+                                 m_frontEnd.ShowUndeliveredNotification(
+                                     summary.toStdString(), body.toStdString(), site.toStdString());
                          });
         QObject::connect(notifier, &DesktopNotifier::Idle, notifier, [this] {
             if (m_idle)
@@ -42,16 +42,15 @@ void NotificationChannel::Start() {
 
 void NotificationChannel::Send(const Alert& alert, Done done) {
     Start();
-    m_notifier->Notify(alert.word + MonitorSession::kNotificationJoin + alert.site, alert.line,
-                       m_frontEnd.CanShowNotifiedPage(), alert.site,
-                       [this, done = std::move(done)](bool shown) {
-                           if (m_shutdown || !done)
-                               return;
-                           done(shown ? DeliveryOutcome::Delivered()
-                                      : DeliveryOutcome::Failed(
-                                            DeliveryOutcome::Kind::PermanentFailure,
-                                            "The desktop did not show the notification."));
-                       });
+    m_notifier->Notify(
+        alert.word + MonitorSession::kNotificationJoin + alert.site, alert.line,
+        m_frontEnd.CanShowNotifiedPage(), alert.site, [this, done = std::move(done)](bool shown) {
+            if (m_shutdown || !done)
+                return;
+            done(shown ? DeliveryOutcome::Delivered()
+                       : DeliveryOutcome::Failed(DeliveryOutcome::Kind::PermanentFailure,
+                                                 "The desktop did not show the notification."));
+        });
 }
 
 bool NotificationChannel::IsBusy() const {
