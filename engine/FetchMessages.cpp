@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FetchMessages.h"
 
-#include "MonitorThread.h"
-
 #include <utility>
 
 namespace FetchMessages {

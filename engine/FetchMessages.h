@@ -6,6 +6,9 @@
 
 #include <string>
 
+// The start of an open failure's entry, followed by the address.
+inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
+
 namespace FetchMessages {
 
 // "Unable to open requested URL - ADDRESS (REASON)"; without the brackets when the reason is

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "MatchRecord.h"
 
+#include "Limits.h"
 #include "Utf8.h"
-#include "WexDoc.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ std::string Make(const std::string& word, const std::string& address, std::strin
     // Records are valid UTF-8 (matching saw the page's bytes): the part of a long line is
     // chosen on the text as it will be shown, with U+FFFD for each invalid sequence.
     std::string record = utf8::MakeValid(word + kFoundAt + address + kInText);
-    constexpr std::size_t kLimit = CWexDoc::kMaxMatchLength;
+    constexpr std::size_t kLimit = Limits::kMaxMatchLength;
     const std::size_t marks = 2 * kCutMark.size();
     // A record shows less than kLimit bytes of a line that does not fit, around the found text:
     // only that far on either side is looked at, however long the line (the text of a page can

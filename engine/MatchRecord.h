@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The text of one match record: "WORD found at ADDRESS in the following html text: LINE". A
-// record is kept to CWexDoc::kMaxMatchLength bytes; when the line does not fit, the record
+// record is kept to Limits::kMaxMatchLength bytes; when the line does not fit, the record
 // shows the part of the line around the found text instead of its start, marked with "…"
 // where it was cut, so that the record always shows what was found.
 

@@ -5,6 +5,7 @@
 // email alert per new record and counts down the search rate between pages. It reaches the
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
+#include "FetchMessages.h"
 #include "HtmlText.h"
 #include "MatchMode.h"
 #include "PageFetcher.h"
@@ -17,7 +18,6 @@ class FetchAbort;
 class MonitorHost;
 
 // The error-list messages of failed downloads.
-inline constexpr const char* kUnableToOpen = "Unable to open requested URL - ";
 inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
 // The entry of a download that the user's stop-now ended, followed by the address; it is not
 // counted as a download error.

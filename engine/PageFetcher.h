@@ -8,6 +8,8 @@
 // arrived and not been read. The monitoring worker creates one
 // per attempt on its own thread and owns it; the fetcher owns its libcurl handles.
 
+#include "Limits.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -23,7 +25,7 @@ public:
     // The most one page may hold, counted as the body arrives (after decompression) and again
     // as the text that a declared charset makes of it; a longer body is a read failure after the
     // lines that fitted.
-    static constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
+    static constexpr std::size_t kMaxPageBytes = ::Limits::kMaxPageBytes;
 
     struct Limits {
         std::size_t maxPageBytes = kMaxPageBytes;

@@ -7,7 +7,7 @@
 // when the program is closing. The time and memory bounds are real: nothing of the browser runs
 // in the program. Plain functions, called by the monitoring worker on its thread.
 
-#include "PageFetcher.h"
+#include "Limits.h"
 
 #include <chrono>
 #include <cstddef>
@@ -28,7 +28,7 @@ struct Limits {
     // The helper's own start and end, on top of the two above, before it is killed.
     std::chrono::milliseconds grace{15000};
     // The most text a page may have, as for a download.
-    std::size_t maxTextBytes = CPageFetcher::kMaxPageBytes;
+    std::size_t maxTextBytes = ::Limits::kMaxPageBytes;
     // What each process of the browser may hold (its data segment).
     std::size_t memoryBytes = std::size_t{4} << 30;
 };

@@ -6,14 +6,9 @@
 #if TARVOLK_HAVE_VECTORSCAN
 #include "LiteralScanner.h"
 #endif
-#include "SearchStart.h"
 #include "WexDoc.h"
 
 #include <algorithm>
-
-static_assert(CPageText::kMaxSites == SearchStart::kMaxSites &&
-                  CPageText::kMaxWords == SearchStart::kMaxWords,
-              "a run must never hold more sites or words than the reported table");
 
 CPageText::~CPageText() = default;
 
