@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "IsoTime.h"
+#include "core/IsoTime.h"
 
 #include <algorithm>
 #include <iterator>

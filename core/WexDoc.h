@@ -4,8 +4,8 @@
 // worker thread share. Each guarded field has its own mutex, held for one operation only and
 // never together with another; texts leave as copies.
 
-#include "Limits.h"
-#include "StringList.h"
+#include "core/Limits.h"
+#include "core/StringList.h"
 
 #include <atomic>
 #include <cstdint>

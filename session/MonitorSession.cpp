@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MonitorSession.h"
+#include "session/MonitorSession.h"
 
-#include "AlertRequest.h"
-#include "DataDirectory.h"
-#include "DesktopNotifier.h"
-#include "HistoryFile.h"
-#include "MatchRecord.h"
-#include "Messages.h"
-#include "PasswordSourceChoice.h"
-#include "RenderHelper.h"
-#include "SearchStart.h"
-#include "SessionFrontEnd.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "WexDoc.h"
+#include "core/DataDirectory.h"
+#include "core/HistoryFile.h"
+#include "core/Messages.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "engine/match/MatchRecord.h"
+#include "frontend/SearchStart.h"
+#include "mail/AlertRequest.h"
+#include "mail/PasswordSourceChoice.h"
+#include "mail/SmtpAlertSender.h"
+#include "session/DesktopNotifier.h"
+#include "session/RenderHelper.h"
+#include "session/SessionFrontEnd.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
