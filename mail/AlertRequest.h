@@ -25,6 +25,9 @@ struct AlertRequest {
     // g_emailSettings now. On the thread that owns g_emailSettings (the user-interface thread).
     static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex,
                                      const SmtpSettings& smtp = {});
+    // The given record and word with the entries of g_emailSettings now (the same thread).
+    static AlertRequest ForRecord(int recordIndex, std::string record, std::string word,
+                                  const SmtpSettings& smtp);
     // The search word of the run that `record` begins with (the longest that fits, as a word
     // may itself hold " found at "); empty when none does. Any thread: the run's words change
     // only between runs.

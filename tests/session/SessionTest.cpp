@@ -472,4 +472,45 @@ TEST_F(SessionTest, ASecondStopEndsTheDownloadAndSearchesWhatItRead) {
     EXPECT_EQ(session.SiteStatus().Rows()[0].failuresInRow, 0);
 }
 
+// A channel registered with the session is given each record that may alert, as data: the word,
+// its index, the site and the line, on the main thread; a channel that is off is given none.
+TEST_F(SessionTest, ARegisteredChannelIsGivenEachAlertAsData) {
+    struct RecordingChannel : AlertChannel {
+        explicit RecordingChannel(bool isOn) : on(isOn) {}
+        std::string Name() const override { return "recording"; }
+        bool IsOn() const override { return on; }
+        void Send(const Alert& alert, Done done) override {
+            alerts.push_back(alert);
+            done(DeliveryOutcome::Delivered());
+        }
+        bool IsBusy() const override { return false; }
+        bool on;
+        std::vector<Alert> alerts;
+    };
+    RecordingChannel& on = session.Channels().Add(std::make_unique<RecordingChannel>(true));
+    RecordingChannel& off = session.Channels().Add(std::make_unique<RecordingChannel>(false));
+    Files({Url("/stock")}, "up\r\nmarket\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return on.alerts.size() == 2; }));
+    EXPECT_TRUE(off.alerts.empty());
+    const struct {
+        const char* word;
+        int wordIndex;
+        const char* line;
+    } expected[] = {
+        {"market", 1, "<p>prices on the stock MARKET fell</p>"},
+        {"up", 0, "<p>stock UP</p>"},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Alert& alert = on.alerts[i];
+        SCOPED_TRACE(alert.record);
+        EXPECT_EQ(alert.word, expected[i].word);
+        EXPECT_EQ(alert.wordIndex, expected[i].wordIndex);
+        EXPECT_EQ(alert.site, Url("/stock"));
+        EXPECT_EQ(alert.line, expected[i].line);
+        EXPECT_EQ(alert.record, doc.GetMatch(static_cast<int>(i)));
+        EXPECT_EQ(alert.mode, "source");
+    }
+}
+
 } // namespace
