@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SmtpAlertSender.h"
+#include "mail/SmtpAlertSender.h"
 
-#include "AsciiCase.h"
-#include "EmailAddress.h"
-#include "Messages.h"
-#include "MonitorSignals.h"
-#include "SmtpMessage.h"
-#include "SmtpTranscript.h"
-#include "WexDoc.h"
+#include "core/AsciiCase.h"
+#include "core/Messages.h"
+#include "core/MonitorSignals.h"
+#include "core/WexDoc.h"
+#include "mail/EmailAddress.h"
+#include "mail/SmtpMessage.h"
+#include "mail/SmtpTranscript.h"
 
 #include <QByteArray>
 #include <QPointer>

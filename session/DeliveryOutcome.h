@@ -4,6 +4,6 @@
 // (delivered, a temporary failure with the delay the peer asked for, a permanent failure, or a
 // refused login), one value for every channel. `entry` never holds a secret.
 
-#include "AlertOutcome.h"
+#include "mail/AlertOutcome.h"
 
 using DeliveryOutcome = AlertOutcome;
