@@ -20,7 +20,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -234,40 +233,19 @@ public:
         return m_bDone && m_result == CURLE_OK;
     }
 
-    ReadResult ReadLine(std::string& line) {
-        for (;;) {
-            std::string_view queued;
-            if (m_queueReader->Next(queued)) {
-                line.assign(queued);
-                return ReadResult::Line;
-            }
-            // Every ended line has been handed out: make room, keep the open one.
-            m_queue.RemoveEndedLines();
-            m_queueReader.emplace(m_queue);
-            if (m_bDone) {
-                if (m_bFinished)
-                    return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
-                FinishText(); // may end a last line
-                continue;
-            }
-            Drive([this] { return m_queue.LineCount() > 0; });
-        }
-    }
-
     ReadResult ReadAllLines(LineStore& lines) {
-        // Lines that ReadLine has not handed out yet come first. A fast server may have sent
-        // much of the page while the fetcher waited for the headers: move it, don't copy it.
-        if (m_queueReader->LinesRead() == 0 && lines.LineCount() == 0 && !lines.HasOpenLine()) {
+        // What arrived with the headers comes first. A fast server may have sent much of the
+        // page while the fetcher waited for them: move it, don't copy it.
+        if (lines.LineCount() == 0 && !lines.HasOpenLine()) {
             std::swap(lines, m_queue);
         } else {
-            std::string_view queued;
-            while (m_queueReader->Next(queued))
+            LineStore::Reader reader(m_queue);
+            for (std::string_view queued; reader.Next(queued);)
                 lines.AddLine(queued);
             if (m_queue.HasOpenLine())
                 lines.Append(m_queue.OpenLine());
         }
         m_queue.Clear();
-        m_queueReader.emplace(m_queue);
         m_sink = &lines;
         Drive([] { return false; });
         if (!m_bFinished)
@@ -276,24 +254,15 @@ public:
     }
 
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
-        // Lines that ReadLine has not handed out yet come first.
+        // What arrived with the headers comes first.
         LineBatch& batch = m_lineBatch;
         batch.Clear();
-        std::string_view queued;
-        if (m_queueReader->LinesRead() == 0) {
-            batch.Append(m_queue.EndedText());
-        } else {
-            while (m_queueReader->Next(queued)) {
-                batch.Append(queued);
-                batch.Append("\n");
-            }
-        }
+        batch.Append(m_queue.EndedText());
         if (m_queue.HasOpenLine()) {
             batch.Append(m_queue.OpenLine());
             batch.SetOpen(true);
         }
         m_queue.Clear();
-        m_queueReader.emplace(m_queue);
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
         if (batch.Lines().size() >= batchBytes)
@@ -541,8 +510,8 @@ private:
         if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
             return 0;
         // One perform call can take in a whole page from a fast server while the fetcher only
-        // waits for the headers or for ReadLine's next line: libcurl holds the block back once
-        // the queue is a batch long, so that it never grows with the page.
+        // waits for the headers: libcurl holds the block back once the queue is a batch long, so
+        // that it never grows with the page.
         if (m_easy && !m_bReplay && m_sink == &m_queue &&
             m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
             m_bPaused = true;
@@ -739,9 +708,8 @@ private:
     std::string m_headerCharset; // the Content-Type header's label
     std::unique_ptr<CharsetConverter> m_converter;
     std::string m_converted; // a block of the body after conversion
-    // Lines waiting for ReadLine; ReadAllLines sends them, and the rest, to its own store.
+    // Lines that arrived with the headers, before a read began; the read takes them first.
     LineStore m_queue;
-    std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
     LineStore* m_sink = &m_queue;
     // While ReadBatches runs: where full batches go, and how large they grow.
     LineBatch m_lineBatch;
@@ -779,12 +747,6 @@ std::unique_ptr<CPageFetcher> CPageFetcher::ForChunks(std::vector<std::string> c
 }
 
 CPageFetcher::~CPageFetcher() = default;
-
-CPageFetcher::ReadResult CPageFetcher::ReadLine(std::string& line) {
-    if (m_bFailed || !m_pTransfer)
-        return ReadResult::Failed;
-    return m_pTransfer->ReadLine(line);
-}
 
 CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
     if (m_bFailed || !m_pTransfer)

@@ -47,12 +47,6 @@ std::string_view CPageText::LineView(int index) const {
     return m_lines.Line(static_cast<std::size_t>(index));
 }
 
-bool CPageText::IsReported(int site, int word) const {
-    if (site < 0 || site >= kMaxSites || word < 0 || word >= kMaxWords)
-        return false;
-    return m_bReported[static_cast<std::size_t>(site * kMaxWords + word)] == 1;
-}
-
 int* CPageText::ReportedEntry(int site, int word) {
     if (site < 0 || site >= kMaxSites || word < 0 || word >= kMaxWords)
         return nullptr;

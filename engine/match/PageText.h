@@ -47,7 +47,8 @@ public:
     CPageText& operator=(const CPageText&) = delete;
 
     void AddLine(std::string_view line) { m_lines.AddLine(line); }
-    // A copy of the line; an index outside the page gives an empty text.
+    // A copy of the line; an index outside the page gives an empty text. The page's own
+    // operation, kept though the program reads lines through LineView (no copy).
     std::string GetLine(int index) const { return std::string(LineView(index)); }
     std::string_view LineView(int index) const;
     int GetLineCount() const { return static_cast<int>(m_lines.LineCount()); }
@@ -57,8 +58,6 @@ public:
     LineStore& Lines() { return m_lines; }
 
     void ClearReported() { m_bReported.fill(0); }
-    // True once the word at `word` has been recorded for the site at `site` in this run.
-    bool IsReported(int site, int word) const;
 
     // Searches every line for every word of the document with case ignored, asks for a beep on
     // each hit and adds a match record the first time in the run that a word is found on the

@@ -148,7 +148,6 @@ TEST_F(PageTextTest, ARecordedWordBeepsAgainButIsNotRecordedAgain) {
     EXPECT_EQ(second.result, 1);
     EXPECT_EQ(second.beeps, 3);
     EXPECT_TRUE(second.records.empty());
-    EXPECT_TRUE(text.IsReported(0, 0));
 
     text.ClearReported(); // a new run
     EXPECT_EQ(Fetch(page).records.size(), 1u);
