@@ -188,18 +188,7 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            // One line, then nothing until the suite ends (or for a few seconds at most).
-            const auto until = Clock::now() + std::chrono::seconds(5);
-            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                             [until](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset == 0) {
-                                                     sink.write("line one\n", 9);
-                                                     return true;
-                                                 }
-                                                 s_server->Stall(std::chrono::milliseconds(20));
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            s_server->ServeLineThenStall(res, "line one\n", std::chrono::seconds(5));
         });
         http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
             // Headers, then not a byte of the body for a few seconds.
