@@ -5,6 +5,7 @@
 #include "engine/fetch/FetchAbort.h"
 #include "engine/text/LineStore.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/UnansweredPort.h"
 
 #include <gtest/gtest.h>
 
@@ -453,6 +454,22 @@ TEST_F(PageFetcherTest, AbortEndsAStalledReadAtOnce) {
     abort.Reset();
     CPageFetcher again(Url("/plain"), &abort);
     EXPECT_EQ(again.HasFailed(), 0);
+}
+
+TEST_F(PageFetcherTest, AConnectionThatNeverCompletesIsGivenUpAtTheConnectLimit) {
+    UnansweredPort port;
+    if (!port.Hangs())
+        GTEST_SKIP() << "this kernel answers a connection to a full queue";
+    CPageFetcher::Limits limits;
+    limits.connectTimeoutSeconds = 1;
+    const auto start = Clock::now();
+    CPageFetcher fetcher(port.Url(), nullptr, limits);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(fetcher.HasFailed(), 1);
+    EXPECT_NE(fetcher.GetErrorText().find("Timeout was reached"), std::string::npos)
+        << fetcher.GetErrorText();
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {
