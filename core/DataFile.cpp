@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DataFile.h"
+#include "core/DataFile.h"
 
-#include "DataFileLock.h"
+#include "core/DataFileLock.h"
 
 #include <atomic>
 #include <cerrno>

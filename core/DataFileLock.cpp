@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DataFileLock.h"
+#include "core/DataFileLock.h"
 
 #include <cerrno>
 #include <system_error>

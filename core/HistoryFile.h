@@ -8,7 +8,7 @@
 // beside it (history.csv.lock, DataFileLock) keeps two programs that share it from rotating or
 // appending at once.
 
-#include "HistoryEntry.h"
+#include "core/HistoryEntry.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "TextFile.h"
+#include "core/TextFile.h"
 
-#include "DataFile.h"
+#include "core/DataFile.h"
 
 namespace TextFile {
 

@@ -4,10 +4,10 @@
 // through; a secret is owner-only; the history stays whole when several processes append and
 // rotate it at once.
 
-#include "DataFile.h"
-#include "HistoryEntry.h"
-#include "HistoryFile.h"
-#include "TempDataDir.h"
+#include "core/DataFile.h"
+#include "core/HistoryEntry.h"
+#include "core/HistoryFile.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 
