@@ -4,6 +4,7 @@
 #include "BrowserEngine.h"
 #include "DataDirectory.h"
 #include "Messages.h"
+#include "PanePage.h"
 #include "SettingsStore.h"
 #include "WexDoc.h"
 
@@ -17,6 +18,7 @@ CHtmlDisplay::CHtmlDisplay(CWexDoc& doc, QWidget* parent) : QWidget(parent), m_d
     layout->setContentsMargins(0, 0, 0, 0);
     if (BrowserEngine::MayStart()) {
         m_view = new QWebEngineView(this);
+        m_view->setPage(new PanePage(m_view));
         connect(m_view, &QWebEngineView::loadFinished, this, &CHtmlDisplay::loadFinished);
         layout->addWidget(m_view);
         setFocusProxy(m_view);
