@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "PageAccess.h"
+#include "core/PageAccess.h"
 
-#include "AsciiCase.h"
+#include "core/AsciiCase.h"
 
 namespace PageAccess {
 

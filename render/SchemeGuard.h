@@ -6,7 +6,7 @@
 // a custom scheme) is blocked before it is made. Installed on a page or its profile; the
 // browser calls it on the main thread. It holds nothing that changes.
 
-#include "PageAccess.h"
+#include "core/PageAccess.h"
 
 #include <QWebEngineUrlRequestInterceptor>
 

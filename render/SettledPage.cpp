@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SettledPage.h"
+#include "render/SettledPage.h"
 
-#include "RenderProtocol.h"
-#include "SchemeGuard.h"
+#include "core/RenderProtocol.h"
+#include "render/SchemeGuard.h"
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -140,22 +140,22 @@ void SettledPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         // A new document (a redirect by script, say): wait for its load.
         ++m_generation;
-        m_bLoading = true;
+        m_loading = true;
         m_poll.stop();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         // A load that went nowhere (an address of another program's scheme, which the browser
         // neither loads nor hands on): the document there is, is the page.
-        m_bLoading = false;
-        if (m_bHasDocument)
+        m_loading = false;
+        if (m_hasDocument)
             Settle();
         return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         // An answer with an error status is still a page. A later load that fails (refused,
         // replaced by another) leaves the page as it was.
         if (!httpStatus || info.isErrorPage()) {
-            m_bLoading = false;
-            if (m_bHasDocument)
+            m_loading = false;
+            if (m_hasDocument)
                 Settle();
             else if (info.errorCode() != -3) // net::ERR_ABORTED: another load replaced it
                 Finish(RenderProtocol::kFailed, info.errorString().toUtf8());
@@ -166,9 +166,9 @@ void SettledPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         break;
     }
     m_status = httpStatus ? info.errorCode() : 0;
-    m_bLoading = false;
-    if (!m_bHasDocument) {
-        m_bHasDocument = true;
+    m_loading = false;
+    if (!m_hasDocument) {
+        m_hasDocument = true;
         m_deadline.stop();
         m_settleBound.start(m_options.settleMs);
     }
@@ -182,7 +182,7 @@ void SettledPage::Settle() {
 }
 
 void SettledPage::Poll() {
-    if (m_bLoading || m_bPollPending || m_bTaking || m_outcome.kind)
+    if (m_loading || m_bPollPending || m_taking || m_outcome.kind)
         return;
     m_bPollPending = true;
     const unsigned generation = m_generation;
@@ -191,23 +191,23 @@ void SettledPage::Poll() {
                               if (generation != m_generation)
                                   return;
                               m_bPollPending = false;
-                              if (!m_bLoading && quietFor.toDouble() >= m_options.quietMs)
+                              if (!m_loading && quietFor.toDouble() >= m_options.quietMs)
                                   TakeText();
                           });
 }
 
 void SettledPage::TakeText() {
-    if (m_bTaking || m_outcome.kind)
+    if (m_taking || m_outcome.kind)
         return;
     m_poll.stop();
-    m_bTaking = true; // asked once
+    m_taking = true; // asked once
     const unsigned generation = m_generation;
     m_page->runJavaScript(kVisibleText, QWebEngineScript::ApplicationWorld,
                           [this, generation](const QVariant& text) {
                               // Another document came meanwhile: wait for it to settle, unless
                               // the settle time is over.
                               if (generation != m_generation && m_settleBound.isActive()) {
-                                  m_bTaking = false;
+                                  m_taking = false;
                                   return;
                               }
                               QByteArray utf8 = text.toString().toUtf8();

@@ -70,10 +70,10 @@ private:
     QTimer m_deadline;    // the load time
     QTimer m_settleBound; // the settle time, from the end of the first load
     QTimer m_poll;
-    bool m_bHasDocument = false; // a load has finished: there is a text to take
-    bool m_bLoading = false;     // another load is under way
+    bool m_hasDocument = false; // a load has finished: there is a text to take
+    bool m_loading = false;     // another load is under way
     bool m_bPollPending = false;
-    bool m_bTaking = false;
+    bool m_taking = false;
     int m_status = 0;
     unsigned m_generation = 0; // a new load makes the answers to earlier questions stale
     Outcome m_outcome;

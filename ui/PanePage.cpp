@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "PanePage.h"
+#include "ui/PanePage.h"
 
-#include "PageAccess.h"
-#include "SchemeGuard.h"
+#include "core/PageAccess.h"
+#include "render/SchemeGuard.h"
 
 #include <QWebEngineSettings>
 

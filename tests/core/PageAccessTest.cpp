@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The rules of what a page in the program's browsers may reach, as a table of the kind of page
 // against the address it asks for and how.
-#include "PageAccess.h"
+#include "core/PageAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The page renderer (the helper of the rendered match mode) on pages of the test's own: what a
 // page may reach, how its text is read, and how long a page that never settles may take.
-#include "PageRenderer.h"
+#include "engine/run/PageRenderer.h"
 
-#include "LineStore.h"
-#include "LocalServer.h"
-#include "LoopbackListener.h"
+#include "engine/text/LineStore.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <gtest/gtest.h>
 

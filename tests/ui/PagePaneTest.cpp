@@ -3,11 +3,11 @@
 // (pgmatch.html, a site's file) reads no other file and reaches no network, and a page that names
 // no charset is read as UTF-8.
 
-#include "HtmlDisplay.h"
-#include "LocalPageServer.h"
-#include "QtTestMain.h"
-#include "TempDataDir.h"
-#include "WexDoc.h"
+#include "core/WexDoc.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/ui/LocalPageServer.h"
+#include "ui/HtmlDisplay.h"
 
 #include <QSignalSpy>
 #include <QTest>
