@@ -5,7 +5,6 @@
 // email alert per new record and counts down the search rate between pages. It reaches the
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
-#include "HtmlText.h"
 #include "MatchMode.h"
 #include "PageFetcher.h"
 #include "PageRenderer.h"
@@ -49,8 +48,6 @@ struct MonitorRunConfig {
     bool oneRound = false;
     // How every page of the run is read before it is searched.
     MatchMode mode = MatchMode::Source;
-    // The bounds of reading a page's text in text mode.
-    HtmlText::Limits textLimits;
     // Rendered mode: the page renderer's path (none found: every page is an error entry), and
     // its bounds besides the page cap above, which holds for its text.
     std::string renderHelper;
