@@ -3,9 +3,11 @@
 // words and rare hits: the search of the source lines alone, against the HTML parse that makes
 // the text lines plus the search of those; on the page as it is (text lines, no markup) and
 // with every line marked up as a paragraph with a bold word, as real pages are.
-#include "HtmlText.h"
-#include "PageCache.h"
-#include "WexDoc.h"
+#include "bench/PageCache.h"
+#include "core/WexDoc.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
+#include "engine/text/HtmlText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +66,9 @@ void BM_TextMode(benchmark::State& state) {
         if (mode == kText)
             HtmlText::ReplaceWithText(page.Lines());
         textLines = page.Lines().LineCount();
-        benchmark::DoNotOptimize(page.FindMatches("http://127.0.0.1/page", doc, {}));
+        ReportedOncePerRun reported;
+        RecordSink sink(doc, "http://127.0.0.1/page", reported);
+        benchmark::DoNotOptimize(page.FindMatches(doc, sink, {}));
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

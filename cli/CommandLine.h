@@ -9,8 +9,8 @@
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
 //               --remove-word WORD | --list)...
 
-#include "Limits.h"
-#include "MatchMode.h"
+#include "core/Limits.h"
+#include "engine/run/MatchMode.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +48,9 @@ struct CommandLine {
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 
+    // Reads the arguments by the options of CommandLineOptions() (on Qt's command-line parser;
+    // the bytes of each argument are kept as given).
     static CommandLine Parse(int argc, const char* const* argv);
+    // The help of --help, written from the same table.
     static std::string Usage();
 };

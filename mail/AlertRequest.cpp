@@ -1,18 +1,27 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AlertRequest.h"
+#include "mail/AlertRequest.h"
 
-#include "SettingsStore.h"
-#include "WexDoc.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
 
-#include <string_view>
+#include <utility>
 
 AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
-                                        const SmtpSettings& smtp) {
+                                        const SmtpSettings& smtp, int wordIndex) {
+    const bool known = wordIndex >= 0 && wordIndex < doc.GetWordCount();
+    AlertRequest request = ForRecord(recordIndex, doc.GetMatch(recordIndex),
+                                     known ? doc.GetWord(wordIndex) : std::string(), smtp);
+    request.wordIndex = known ? wordIndex : -1;
+    return request;
+}
+
+AlertRequest AlertRequest::ForRecord(int recordIndex, std::string record, std::string word,
+                                     const SmtpSettings& smtp) {
     AlertRequest request;
     request.smtp = smtp;
     request.recordIndex = recordIndex;
-    request.record = doc.GetMatch(recordIndex);
-    request.word = WordOf(doc, request.record);
+    request.record = std::move(record);
+    request.word = std::move(word);
     request.settingsComplete = g_emailSettings.GetCount() > EMAIL_TO;
     if (request.settingsComplete) {
         request.server = g_emailSettings.GetAt(EMAIL_SMTP_SERVER);
@@ -20,14 +29,4 @@ AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
         request.to = g_emailSettings.GetAt(EMAIL_TO);
     }
     return request;
-}
-
-std::string AlertRequest::WordOf(const CWexDoc& doc, const std::string& record) {
-    std::string found;
-    for (const std::string& word : doc.Words()) {
-        if (word.size() > found.size() && record.starts_with(word) &&
-            std::string_view(record).substr(word.size()).starts_with(" found at "))
-            found = word;
-    }
-    return found;
 }

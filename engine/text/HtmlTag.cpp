@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HtmlTag.h"
+#include "engine/text/HtmlTag.h"
 
 #include <array>
 #include <cstddef>

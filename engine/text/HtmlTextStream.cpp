@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HtmlTextStream.h"
+#include "engine/text/HtmlTextStream.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <string>

@@ -5,9 +5,9 @@
 // lines, each ended by its LF, as source lines are. Memory stays about a batch (and the open
 // line) whatever the page; the work is linear in the page. Owned by one reader, on its thread.
 
-#include "HtmlTokenizer.h"
-#include "TextBuilder.h"
-#include "TextLines.h"
+#include "engine/text/HtmlTokenizer.h"
+#include "engine/text/TextBuilder.h"
+#include "engine/text/TextLines.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HtmlTokenizer.h"
+#include "engine/text/HtmlTokenizer.h"
 
 #include <algorithm>
 #include <array>

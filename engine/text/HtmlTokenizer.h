@@ -9,8 +9,8 @@
 // are skipped. Memory stays a few hundred bytes whatever the page. Owned by one reader, on its
 // thread; the sink must outlive it.
 
-#include "HtmlTag.h"
-#include "NamedReferenceMatcher.h"
+#include "engine/text/HtmlTag.h"
+#include "engine/text/NamedReferenceMatcher.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "NamedReferenceMatcher.h"
+#include "engine/text/NamedReferenceMatcher.h"
 
-#include "NamedReferences.h"
+#include "engine/text/NamedReferences.h"
 
 #include <algorithm>
 

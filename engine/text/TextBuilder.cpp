@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "TextBuilder.h"
+#include "engine/text/TextBuilder.h"
 
-#include "TextLines.h"
+#include "engine/text/TextLines.h"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 // boundary, so the work per tag is constant however deep the page nests. The stack holds at
 // most kMaxDepth elements; deeper ones are only counted. Owned by one reader, on its thread.
 
-#include "HtmlTag.h"
-#include "HtmlTokenizer.h"
+#include "engine/text/HtmlTag.h"
+#include "engine/text/HtmlTokenizer.h"
 
 #include <array>
 #include <cstddef>

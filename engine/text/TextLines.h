@@ -5,7 +5,7 @@
 // lines are trimmed and never empty). The ended lines, each followed by its LF, are taken off
 // the front in batches; the open line stays. Owned by one reader, on its thread.
 
-#include "ByteBuffer.h"
+#include "engine/text/ByteBuffer.h"
 
 #include <array>
 

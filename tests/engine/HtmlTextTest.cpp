@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // The text mode: a page's text as a reader sees it, and the records the same matcher makes of
 // it beside those of the source lines. Small pages kept here, each with what it must give.
-#include "HtmlText.h"
-#include "LineStore.h"
-#include "PageText.h"
-#include "WexDoc.h"
+#include "engine/text/HtmlText.h"
+#include "core/WexDoc.h"
+#include "engine/match/PageText.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
+#include "engine/text/LineStore.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +128,9 @@ TEST(HtmlTextTest, RecordsInSourceAndTextMode) {
             if (textMode) {
                 HtmlText::ReplaceWithText(page.Lines());
             }
-            page.FindMatches(address, doc, {});
+            ReportedOncePerRun reported;
+            RecordSink sink(doc, address, reported);
+            page.FindMatches(doc, sink, {});
             Lines records;
             for (int i = 0; i < doc.GetMatchCount(); ++i)
                 records.push_back(doc.GetMatch(i));

@@ -3,11 +3,13 @@
 // words, page lines, site and audible switch, over two downloads of one run, both must give the
 // same result, the same number of beeps and the same match records (as the document keeps them,
 // cut to 1000 bytes on a character boundary).
-#include "FuzzInput.h"
-#include "PageText.h"
-#include "ReferenceMatcher.h"
-#include "Utf8.h"
-#include "WexDoc.h"
+#include "core/Utf8.h"
+#include "core/WexDoc.h"
+#include "engine/match/PageText.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/ReferenceMatcher.h"
 
 #include <vector>
 
@@ -50,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         doc.AddWord(word);
     doc.SetAudibleAlert(audible ? 1 : 0);
     CPageText pageText;
+    ReportedOncePerRun reported;
     ReferenceMatcher reference;
     const std::string address = "http://example.org/page";
 
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& line : lines)
             pageText.AddLine(line);
         int beeps = 0;
-        const int result = pageText.FindMatches(address, doc, [&beeps] { ++beeps; });
+        RecordSink sink(doc, address, reported);
+        const int result = pageText.FindMatches(doc, sink, [&beeps] { ++beeps; });
         const ReferenceOutcome expected =
             reference.FindMatches(lines, words, site, address, audible);
         FUZZ_CHECK(result == expected.result);

@@ -2,10 +2,10 @@
 // Fuzzes the text mode's reading of a page: the tokenizer and the text builder on any bytes.
 // Whatever the page, the text lines must be what the text mode promises: never empty, no white
 // space at either end or twice in a row, valid UTF-8.
-#include "FuzzInput.h"
-#include "HtmlText.h"
-#include "LineStore.h"
-#include "Utf8.h"
+#include "core/Utf8.h"
+#include "engine/text/HtmlText.h"
+#include "engine/text/LineStore.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstdint>
 #include <string_view>

@@ -3,8 +3,8 @@
 // bytes choose the block sizes, the rest is the page. The text must not depend on where the
 // blocks end (a character reference, a tag, a comment's end or a character cut in two), and
 // every batch handed on must be whole lines.
-#include "FuzzInput.h"
-#include "HtmlTextStream.h"
+#include "engine/text/HtmlTextStream.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <cstdint>
 #include <string>

@@ -3,17 +3,17 @@
 // STARTTLS and TLS on connect with a certificate the tests' own authority signed (trusted
 // through the socket's test hook) or one nothing trusts, AUTH PLAIN and LOGIN accepted and
 // refused, and the faults that must never lead to mail in the clear.
-#include "FixedPasswordSource.h"
-#include "MonitorSignals.h"
-#include "ScriptedSmtpServer.h"
-#include "SecureSmtpServer.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "SmtpTranscript.h"
-#include "TestCertificates.h"
-#include "TestEmail.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/MonitorSignals.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/SmtpAlertSender.h"
+#include "mail/SmtpTranscript.h"
+#include "mail/TestEmail.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/SecureSmtpServer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestLoop.h"
 
 #include <QByteArray>
 
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](SecureSmtpOptions& o) { o.startTlsReply = "454 4.7.0 TLS not available\r\n"; },
             SmtpSecurity::StartTls,
             {"EHLO", "STARTTLS", "QUIT"},
-            std::string(SmtpAlertSender::kTlsFailed) +
+            std::string(SmtpAlertSender::kTryLaterNotRetried) +
                 " (reply to STARTTLS: 454 4.7.0 TLS not available)"},
         SecureCase{"BytesInjectedAfterTheStartTlsReply",
                    [](SecureSmtpOptions& o) { o.injectAfterStartTls = "250 injected\r\n"; },

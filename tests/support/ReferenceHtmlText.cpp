@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ReferenceHtmlText.h"
+#include "tests/support/ReferenceHtmlText.h"
 
-#include "LineStore.h"
+#include "engine/text/LineStore.h"
 
 #include <gumbo.h>
 
