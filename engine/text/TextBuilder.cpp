@@ -491,6 +491,11 @@ void TextBuilder::OnEndTag(HtmlTag tag, std::uint64_t hash) {
     if (InSelect() && EndInSelect(tag))
         return;
     const std::int32_t table = TableContext();
+    if (IsTablePart(tag)) {
+        if (table >= 0 && TopOf(tag) > table)
+            PopTo(TopOf(tag));
+        return;
+    }
     switch (tag) {
     case HtmlTag::Html:
     case HtmlTag::Body:
@@ -525,17 +530,6 @@ void TextBuilder::OnEndTag(HtmlTag tag, std::uint64_t hash) {
     case HtmlTag::Table:
         if (table >= 0)
             PopTo(table);
-        return;
-    case HtmlTag::Tbody:
-    case HtmlTag::Thead:
-    case HtmlTag::Tfoot:
-    case HtmlTag::Tr:
-    case HtmlTag::Td:
-    case HtmlTag::Th:
-    case HtmlTag::Caption:
-    case HtmlTag::Colgroup:
-        if (table >= 0 && TopOf(tag) > table)
-            PopTo(TopOf(tag));
         return;
     case HtmlTag::Template:
         PopTo(TopOf(HtmlTag::Template));
