@@ -48,6 +48,9 @@ struct CommandLine {
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 
+    // Reads the arguments by the options of CommandLineOptions() (on Qt's command-line parser;
+    // the bytes of each argument are kept as given).
     static CommandLine Parse(int argc, const char* const* argv);
+    // The help of --help, written from the same table.
     static std::string Usage();
 };

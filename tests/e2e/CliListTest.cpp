@@ -139,6 +139,13 @@ TEST(CliListCommands, StepsOnOneFolder) {
              "information.\n",
              "https://example.org/b\r\n",
              "shares\r\npasted\r\n"},
+            // An argument reaches the file byte for byte, whatever its encoding.
+            {{"--add-word", "caf\xe9"},
+             0,
+             "Added caf\xe9 to list\n",
+             "",
+             "https://example.org/b\r\n",
+             "shares\r\npasted\r\ncaf\xe9\r\n"},
         });
 }
 
