@@ -242,20 +242,20 @@ bool CookieJar::SaveTo(const std::string& path, std::string* problem) const {
             text += cookie.ToLine() + "\n";
     }
     static std::atomic<unsigned> counter{0};
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(++counter);
+    const std::string temporary =
+        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty())
         std::filesystem::create_directories(parent, ec);
-    const Fd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
+    const Fd file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.IsOpen()) {
         Tell(problem, "cannot create " + temporary + ": " + Reason(errno));
         return false;
     }
-    const bool written = ::fchmod(file.Get(), 0600) == 0 && WriteAll(file.Get(), text) &&
-                         ::fsync(file.Get()) == 0;
+    const bool written =
+        ::fchmod(file.Get(), 0600) == 0 && WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;
     const int writeError = errno;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         Tell(problem, "cannot write " + path + ": " + Reason(written ? errno : writeError));
@@ -326,10 +326,9 @@ int CookieJar::Forget(std::string_view host) {
 void CookieJar::Replace(const std::vector<Cookie>& sent, const std::vector<Cookie>& kept) {
     m_cookies.erase(std::remove_if(m_cookies.begin(), m_cookies.end(),
                                    [&](const Cookie& cookie) {
-                                       return std::any_of(sent.begin(), sent.end(),
-                                                          [&](const Cookie& gone) {
-                                                              return gone.SameAs(cookie);
-                                                          });
+                                       return std::any_of(
+                                           sent.begin(), sent.end(),
+                                           [&](const Cookie& gone) { return gone.SameAs(cookie); });
                                    }),
                     m_cookies.end());
     for (const Cookie& cookie : kept)

@@ -166,8 +166,8 @@ bool SiteOptions::Set(const std::string& address, std::string_view key, std::str
         } else if (std::find(kModes.begin(), kModes.end(), mode) != kModes.end()) {
             changed.mode = mode;
         } else {
-            Tell(problem, "mode is source, text, rendered or default, not \"" +
-                              std::string(value) + "\"");
+            Tell(problem,
+                 "mode is source, text, rendered or default, not \"" + std::string(value) + "\"");
             return false;
         }
     } else if (key == kLogin) {
@@ -182,16 +182,18 @@ bool SiteOptions::Set(const std::string& address, std::string_view key, std::str
             changed.headers.clear();
         } else {
             const std::string_view name = HeaderName(value);
-            const std::string_view content = Trim(value.substr(std::min(value.size(), value.find(':') + 1)));
+            const std::string_view content =
+                Trim(value.substr(std::min(value.size(), value.find(':') + 1)));
             if (std::string why = HeaderProblem(value); !why.empty()) {
                 Tell(problem, std::move(why));
                 return false;
             }
             const std::string line = std::string(name) + ": " + std::string(content);
             auto& headers = changed.headers;
-            const auto same = std::find_if(headers.begin(), headers.end(), [&](const std::string& h) {
-                return AsciiCase::Equal(HeaderName(h), name);
-            });
+            const auto same =
+                std::find_if(headers.begin(), headers.end(), [&](const std::string& h) {
+                    return AsciiCase::Equal(HeaderName(h), name);
+                });
             if (content.empty()) {
                 if (same != headers.end())
                     headers.erase(same);
