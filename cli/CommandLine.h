@@ -10,8 +10,8 @@
 //               --remove-word WORD | --list | --site-option URL KEY=VALUE |
 //               --import-cookies FILE | --forget-login URL)...
 
-#include "Limits.h"
-#include "MatchMode.h"
+#include "core/Limits.h"
+#include "engine/run/MatchMode.h"
 
 #include <cstdint>
 #include <optional>

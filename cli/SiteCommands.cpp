@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SiteCommands.h"
+#include "cli/SiteCommands.h"
 
-#include "DataDirectory.h"
-#include "SettingsStore.h"
+#include "core/DataDirectory.h"
+#include "core/SettingsStore.h"
 
 #include <algorithm>
 #include <map>

@@ -5,9 +5,9 @@
 // login, cookies.txt), and what --list shows of both. The steps are checked as they come and
 // saved together at the end, as the lists are. Never shows a cookie's value. Main thread only.
 
-#include "CommandLine.h"
-#include "CookieJar.h"
-#include "SiteOptions.h"
+#include "cli/CommandLine.h"
+#include "core/CookieJar.h"
+#include "core/SiteOptions.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "CookieJar.h"
+#include "core/CookieJar.h"
 
-#include "AsciiCase.h"
-#include "DataDirectory.h"
+#include "core/AsciiCase.h"
+#include "core/DataDirectory.h"
 
 #include <algorithm>
 #include <atomic>

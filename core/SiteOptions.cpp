@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SiteOptions.h"
+#include "core/SiteOptions.h"
 
-#include "AsciiCase.h"
-#include "DataDirectory.h"
-#include "StringList.h"
-#include "TextFile.h"
+#include "core/AsciiCase.h"
+#include "core/DataDirectory.h"
+#include "core/StringList.h"
+#include "core/TextFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AlertRequest.h"
+#include "mail/AlertRequest.h"
 
-#include "SettingsStore.h"
-#include "WexDoc.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
 
 #include <string_view>
 
 AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
                                         const SmtpSettings& smtp) {
+    std::string record = doc.GetMatch(recordIndex);
+    std::string word = WordOf(doc, record);
+    return ForRecord(recordIndex, std::move(record), std::move(word), smtp);
+}
+
+AlertRequest AlertRequest::ForRecord(int recordIndex, std::string record, std::string word,
+                                     const SmtpSettings& smtp) {
     AlertRequest request;
     request.smtp = smtp;
     request.recordIndex = recordIndex;
-    request.record = doc.GetMatch(recordIndex);
-    request.word = WordOf(doc, request.record);
+    request.record = std::move(record);
+    request.word = std::move(word);
     request.settingsComplete = g_emailSettings.GetCount() > EMAIL_TO;
     if (request.settingsComplete) {
         request.server = g_emailSettings.GetAt(EMAIL_SMTP_SERVER);

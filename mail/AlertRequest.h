@@ -4,7 +4,7 @@
 // server, FROM and TO settings taken at that moment, so a later change of the document (a new
 // run) or of the settings never changes what an alert already asked for sends. A plain value.
 
-#include "SmtpSettings.h"
+#include "mail/SmtpSettings.h"
 
 #include <string>
 
@@ -25,6 +25,9 @@ struct AlertRequest {
     // g_emailSettings now. On the thread that owns g_emailSettings (the user-interface thread).
     static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex,
                                      const SmtpSettings& smtp = {});
+    // The given record and word with the entries of g_emailSettings now (the same thread).
+    static AlertRequest ForRecord(int recordIndex, std::string record, std::string word,
+                                  const SmtpSettings& smtp);
     // The search word of the run that `record` begins with (the longest that fits, as a word
     // may itself hold " found at "); empty when none does. Any thread: the run's words change
     // only between runs.

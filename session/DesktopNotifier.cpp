@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DesktopNotifier.h"
+#include "session/DesktopNotifier.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -62,11 +62,14 @@ void DesktopNotifier::AskCapabilities() {
 }
 
 void DesktopNotifier::Notify(const std::string& summary, const std::string& body, bool clickable,
-                             const std::string& tag) {
+                             const std::string& tag, std::function<void(bool shown)> answered) {
     Start();
-    Waiting notification{FromUtf8(summary), FromUtf8(body), clickable, FromUtf8(tag)};
+    Waiting notification{FromUtf8(summary), FromUtf8(body), clickable, FromUtf8(tag),
+                         std::move(answered)};
     if (!m_bus.isConnected()) {
         Q_EMIT Undelivered(notification.summary, notification.body, notification.tag);
+        if (notification.answered)
+            notification.answered(false);
         return;
     }
     ++m_pending;
@@ -103,6 +106,8 @@ void DesktopNotifier::Send(const Waiting& notification) {
                 } else if (notification.clickable) {
                     m_tags[reply.value()] = notification.tag;
                 }
+                if (notification.answered)
+                    notification.answered(!reply.isError());
                 Answered();
             });
 }

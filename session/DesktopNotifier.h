@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,9 +31,9 @@ public:
     void Start();
 
     // Shows one notification. With `clickable`, clicking it (its default action) comes back as
-    // Clicked with `tag`.
+    // Clicked with `tag`. `answered`, when given, hears once whether the desktop showed it.
     void Notify(const std::string& summary, const std::string& body, bool clickable,
-                const std::string& tag);
+                const std::string& tag, std::function<void(bool shown)> answered = {});
     // Notifications asked for that the service has not answered yet (Idle when none is left).
     bool IsBusy() const { return m_pending > 0; }
 
@@ -55,6 +56,7 @@ private:
         QString body;
         bool clickable;
         QString tag;
+        std::function<void(bool)> answered;
     };
 
     void AskCapabilities();

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MonitorSession.h"
+#include "session/MonitorSession.h"
 
-#include "AlertRequest.h"
-#include "DataDirectory.h"
-#include "DesktopNotifier.h"
-#include "HistoryFile.h"
-#include "MatchRecord.h"
-#include "Messages.h"
-#include "PasswordSourceChoice.h"
-#include "RenderHelper.h"
-#include "SearchStart.h"
-#include "SessionFrontEnd.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "WexDoc.h"
+#include "core/DataDirectory.h"
+#include "core/HistoryFile.h"
+#include "core/Messages.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "engine/match/MatchRecord.h"
+#include "frontend/SearchStart.h"
+#include "mail/AlertRequest.h"
+#include "mail/PasswordSourceChoice.h"
+#include "mail/SmtpAlertSender.h"
+#include "session/MailChannel.h"
+#include "session/NotificationChannel.h"
+#include "session/RenderHelper.h"
+#include "session/SessionFrontEnd.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -57,15 +58,27 @@ std::mutex& QueueGate() {
 } // namespace
 
 MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent)
-    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd) {
-    // The sender runs on this thread; what it records reaches the front end at once.
-    m_alertSender = std::make_unique<SmtpAlertSender>(m_doc, m_signals, [this] {
-        if (!IsClosing())
-            ShowNewErrors(false);
-    });
-    connect(m_alertSender.get(), &SmtpAlertSender::finished, this, &MonitorSession::MailFinished);
+    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd),
+      m_channels([this](AlertChannel& channel, const Alert& alert, const DeliveryOutcome& outcome) {
+          OnDeliveryOutcome(channel, alert, outcome);
+      }) {
+    // The channels, each registered once. The sender runs on this thread; what it records
+    // reaches the front end at once.
+    m_mail = &m_channels.Add(std::make_unique<MailChannel>(
+        m_doc, m_signals,
+        [this] {
+            if (!IsClosing())
+                ShowNewErrors(false);
+        },
+        [this] { Q_EMIT MailFinished(); }));
+    m_notification = &m_channels.Add(
+        std::make_unique<NotificationChannel>(m_frontEnd, [this] { Q_EMIT NotificationsSent(); }));
     // The desktop's secret store, unless the front end names another source.
-    m_alertSender->SetPasswordSource(PasswordSourceChoice::ForDesktop());
+    AlertSender().SetPasswordSource(PasswordSourceChoice::ForDesktop());
+}
+
+SmtpAlertSender& MonitorSession::AlertSender() {
+    return m_mail->Sender();
 }
 
 void MonitorSession::SetSmtpOverrides(std::optional<std::string> security,
@@ -92,8 +105,8 @@ void MonitorSession::OnInitialUpdate() {
 
 void MonitorSession::ApplyAlertFlags(const StartOptions& options) {
     m_newOnly = options.newOnly.value_or(m_preferences.GetFlag(PreferenceKeys::kNewOnly, false));
-    m_notify = options.notify.value_or(
-        m_preferences.GetFlag(PreferenceKeys::kNotify, m_frontEnd.NotifiesByDefault()));
+    m_notification->SetOn(options.notify.value_or(
+        m_preferences.GetFlag(PreferenceKeys::kNotify, m_frontEnd.NotifiesByDefault())));
 }
 
 bool MonitorSession::SetPreferenceFlag(const char* key, bool on, std::string* problem) {
@@ -127,17 +140,21 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     // The email security as Email Setup last saved it, with the front end's options over it.
     Preferences saved;
     saved.Load();
-    m_smtp =
-        PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride);
+    m_mail->SetRunSettings(
+        PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride));
 
     if (!m_history)
         m_history = std::make_unique<HistoryFile>();
     ApplyAlertFlags(options);
     m_historyProblemTold = false;
     m_stopPending = false;
+    {
+        std::lock_guard lock(m_handOverMutex);
+        m_handOver.clear();
+    }
     // Reached for now, so that a missing service is told at the start, not at the first hit.
-    if (m_notify)
-        StartNotifier();
+    if (m_notification->IsOn())
+        m_notification->Start();
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
@@ -199,11 +216,11 @@ bool MonitorSession::IsRunActive() const {
 }
 
 bool MonitorSession::IsMailing() const {
-    return m_alertSender->IsBusy();
+    return m_mail->IsBusy();
 }
 
 bool MonitorSession::IsNotifying() const {
-    return m_notifier && m_notifier->IsBusy();
+    return m_notification->IsBusy();
 }
 
 // ---- the worker's messages ----
@@ -229,7 +246,41 @@ void MonitorSession::OnSendAlert(int index) {
     // Whatever an earlier alert left in the event is not this alert's end.
     m_signals.AlertDoneEvent().Reset();
     // The record and the settings as they are now, not when the exchange gets to them.
-    m_alertSender->OnSendAlert(AlertRequest::FromSettings(m_doc, index, m_smtp));
+    std::optional<Alert> alert;
+    {
+        std::lock_guard lock(m_handOverMutex);
+        if (const auto it = m_handOver.find(index); it != m_handOver.end()) {
+            alert = std::move(it->second);
+            m_handOver.erase(it);
+        }
+    }
+    m_channels.SendTo(*m_mail, alert ? *alert : AlertFor(index, {}));
+}
+
+Alert MonitorSession::AlertFor(int index, const std::string& address) const {
+    Alert alert;
+    alert.recordIndex = index;
+    alert.record = m_doc.GetMatch(index);
+    alert.word = RecordWord(alert.record, m_doc.Words());
+    for (int i = 0; i < m_doc.GetWordCount(); ++i) {
+        if (m_doc.GetWord(i) == alert.word) {
+            alert.wordIndex = i;
+            break;
+        }
+    }
+    alert.site = address;
+    alert.line = RecordLine(alert.record, alert.word, address);
+    alert.time = std::time(nullptr);
+    alert.mode = MatchModes::Name(m_runMode);
+    alert.rule = m_newOnly ? "new lines" : "every record";
+    return alert;
+}
+
+void MonitorSession::OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
+                                       const DeliveryOutcome& outcome) {
+    (void)channel;
+    (void)alert;
+    (void)outcome;
 }
 
 void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
@@ -309,50 +360,25 @@ void MonitorSession::RequestBeep() {
 // On the worker's thread, in record order: the line is looked up before it is kept, so that
 // "seen before" means seen in an earlier run (a run records each site and word once).
 bool MonitorSession::RecordAdded(int index, const std::string& address) {
-    const std::string record = m_doc.GetMatch(index);
-    const std::string word = RecordWord(record, m_doc.Words());
-    const bool quiet = m_newOnly && m_history->Seen(address, word, record);
+    Alert alert = AlertFor(index, address);
+    const bool quiet = m_newOnly && m_history->Seen(address, alert.word, alert.record);
     if (std::string problem;
-        !m_history->Append(address, word, record, std::time(nullptr), &problem) &&
+        !m_history->Append(address, alert.word, alert.record, alert.time, &problem) &&
         !m_historyProblemTold.exchange(true)) {
         m_doc.RecordError("Could not add to the history: " + problem);
         RequestRedraw(HostView::Errors);
     }
-    if (!quiet && m_notify)
-        QueueOnMainThread([this, address, word, record] {
-            if (!IsClosing())
-                Notify(address, word, record);
-        });
-    return !quiet;
-}
-
-void MonitorSession::StartNotifier() {
-    if (!m_notifier) {
-        m_notifier = std::make_unique<DesktopNotifier>();
-        connect(m_notifier.get(), &DesktopNotifier::Clicked, this, [this](const QString& site) {
-            if (!IsClosing())
-                m_frontEnd.NotificationClicked(site.toStdString());
-        });
-        connect(m_notifier.get(), &DesktopNotifier::Unavailable, this, [this](const QString& why) {
-            if (!IsClosing())
-                m_frontEnd.NotificationsUnavailable(why.toStdString());
-        });
-        connect(m_notifier.get(), &DesktopNotifier::Undelivered, this,
-                [this](const QString& summary, const QString& body, const QString& site) {
-                    if (!IsClosing())
-                        m_frontEnd.ShowUndeliveredNotification(
-                            summary.toStdString(), body.toStdString(), site.toStdString());
-                });
-        connect(m_notifier.get(), &DesktopNotifier::Idle, this, &MonitorSession::NotificationsSent);
+    if (quiet)
+        return false;
+    {
+        std::lock_guard lock(m_handOverMutex);
+        m_handOver[index] = alert;
     }
-    m_notifier->Start();
-}
-
-void MonitorSession::Notify(const std::string& address, const std::string& word,
-                            const std::string& record) {
-    StartNotifier();
-    m_notifier->Notify(word + kNotificationJoin + address, RecordLine(record, word, address),
-                       m_frontEnd.CanShowNotifiedPage(), address);
+    QueueOnMainThread([this, alert = std::move(alert)] {
+        if (!IsClosing())
+            m_channels.Dispatch(alert, AlertChannel::Route::OnRecord);
+    });
+    return true;
 }
 
 void MonitorSession::SiteChecked(const SiteCheck& check) {
@@ -422,7 +448,7 @@ void MonitorSession::Shutdown() {
     }
     m_callDone.notify_all();
     m_signals.SetSearching(0);
-    m_alertSender->Shutdown();
+    m_channels.Shutdown();
     // A worker waiting for an email alert to finish need not wait any longer.
     m_signals.AlertDoneEvent().Set();
     m_worker.AbortDownload();

@@ -9,19 +9,23 @@
 // end (SessionFrontEnd), which it tells on the main thread. Each record also goes into the kept
 // history (HistoryFile), may raise a desktop notification (DesktopNotifier), and, with "alert
 // only on lines not seen before", a line already in the history raises neither mail nor
-// notification. It keeps the status of each site for the run (SiteStatusTable).
+// notification. It keeps the status of each site for the run (SiteStatusTable). Alerts reach
+// the user through its alert channels (AlertChannels): mail by the worker's hand-over, the
+// desktop notification as soon as the record is added.
 //
 // Created, used and destroyed on the main thread (the one with the Qt event loop). The document
 // and the front end belong to the program and must outlive the session; Shutdown (or the
 // destructor) joins the worker before either may go.
 
-#include "MonitorHost.h"
-#include "MonitorSignals.h"
-#include "MonitorThread.h"
-#include "MonitorWorker.h"
-#include "Preferences.h"
-#include "SiteStatusTable.h"
-#include "SmtpSettings.h"
+#include "core/MonitorSignals.h"
+#include "core/Preferences.h"
+#include "engine/run/MonitorHost.h"
+#include "engine/run/MonitorThread.h"
+#include "engine/run/MonitorWorker.h"
+#include "mail/SmtpSettings.h"
+#include "session/Alert.h"
+#include "session/AlertChannels.h"
+#include "session/SiteStatusTable.h"
 
 #include <QObject>
 
@@ -29,14 +33,16 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 class CWexDoc;
-class DesktopNotifier;
 class HistoryFile;
+class MailChannel;
+class NotificationChannel;
 class SessionFrontEnd;
 class SmtpAlertSender;
 
@@ -116,7 +122,10 @@ public:
     // How the run that is going on, or was started last, reads its pages: `match.mode` of
     // preferences.conf as it was at the start, or the front end's choice for the run.
     MatchMode RunMode() const { return m_runMode; }
-    SmtpAlertSender& AlertSender() { return *m_alertSender; }
+    SmtpAlertSender& AlertSender();
+    // The session's alert channels; a channel registered here is given the alerts of the runs
+    // to come.
+    AlertChannels& Channels() { return m_channels; }
     // The timing and download limits of the runs to come (tests shorten them).
     void SetRunConfig(const MonitorRunConfig& config) { m_config = config; }
 
@@ -148,8 +157,10 @@ private:
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
     void ApplyAlertFlags(const StartOptions& options);
-    void StartNotifier();
-    void Notify(const std::string& address, const std::string& word, const std::string& record);
+    // The alert of record `index` of the document, found on the page at `address`.
+    Alert AlertFor(int index, const std::string& address) const;
+    void OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
+                           const DeliveryOutcome& outcome);
 
     CWexDoc& m_doc;
     SessionFrontEnd& m_frontEnd;
@@ -157,18 +168,22 @@ private:
     Preferences m_preferences;
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
-    std::unique_ptr<SmtpAlertSender> m_alertSender;
     std::unique_ptr<HistoryFile> m_history;
-    std::unique_ptr<DesktopNotifier> m_notifier; // made when the first notification is due
-    SiteStatusTable m_siteStatus;                // main thread only
+    AlertChannels m_channels;                      // main thread only
+    MailChannel* m_mail = nullptr;                 // in m_channels
+    NotificationChannel* m_notification = nullptr; // in m_channels
+    SiteStatusTable m_siteStatus;                  // main thread only
+
+    // The alerts of records the worker may yet hand over for mail (WM_SEND_ALERT), by record
+    // index: made on the worker's thread, taken on the main thread. Emptied at each start.
+    std::mutex m_handOverMutex;
+    std::map<int, Alert> m_handOver;
 
     // Read by the worker in RecordAdded; set on the main thread.
     std::atomic<bool> m_newOnly{false};
-    std::atomic<bool> m_notify{false};
     std::atomic<bool> m_historyProblemTold{false}; // once per run
     std::optional<std::string> m_smtpSecurityOverride;
     std::optional<std::string> m_smtpUserOverride;
-    SmtpSettings m_smtp; // of the current run
 
     // Main thread only.
     std::uint64_t m_recordsShown = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "LoginDlg.h"
+#include "ui/LoginDlg.h"
 
-#include "DataDirectory.h"
+#include "core/DataDirectory.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -6,7 +6,7 @@
 // browser holds replace those of the kept login (cookies.txt), which both programs send. The
 // cookies' values never leave the window's code but into that file. Modal, on the main thread.
 
-#include "CookieJar.h"
+#include "core/CookieJar.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SiteOptionsDlg.h"
+#include "ui/SiteOptionsDlg.h"
 
-#include "SiteOptions.h"
+#include "core/SiteOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

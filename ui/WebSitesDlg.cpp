@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "WebSitesDlg.h"
+#include "ui/WebSitesDlg.h"
 
-#include "BrowserEngine.h"
-#include "LoginDlg.h"
-#include "SettingsStore.h"
-#include "SiteOptionsDlg.h"
+#include "ui/BrowserEngine.h"
+#include "ui/LoginDlg.h"
+#include "core/SettingsStore.h"
+#include "ui/SiteOptionsDlg.h"
 
 #include <QPushButton>
 

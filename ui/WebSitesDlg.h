@@ -5,7 +5,7 @@
 // field, "Options..." sets its options (SiteOptionsDlg) and "Log In..." opens it in the
 // program's browser to keep its login (LoginDlg).
 
-#include "ListEditDlg.h"
+#include "ui/ListEditDlg.h"
 
 class CWebSitesDlg : public CListEditDlg {
     Q_OBJECT

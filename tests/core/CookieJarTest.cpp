@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "CookieJar.h"
-#include "TempDataDir.h"
+#include "core/CookieJar.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SiteOptions.h"
-#include "TempDataDir.h"
+#include "core/SiteOptions.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

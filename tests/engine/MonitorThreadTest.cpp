@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // The monitoring worker against a recording host and a local server: the messages of a cycle in
 // their order, the site rotation, errors and counters, alerts, and how a run ends.
-#include "MonitorThread.h"
-#include "FetchAbort.h"
-#include "LocalServer.h"
-#include "MonitorWorker.h"
-#include "RecordingHost.h"
-#include "SettingsStore.h"
+#include "engine/run/MonitorThread.h"
+#include "core/SettingsStore.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/run/MonitorWorker.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 

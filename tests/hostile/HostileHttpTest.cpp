@@ -4,14 +4,14 @@
 // certificate nobody vouches for. Each download must end in the right error-list entry and in
 // the records of what could be read, within the (shortened) time-outs, with the page cap holding
 // the memory. The lines before a failure are searched as usual.
-#include "FetchAbort.h"
-#include "FetchMessages.h"
-#include "LocalServer.h"
-#include "MonitorThread.h"
-#include "PageFetcher.h"
-#include "RawHttpServer.h"
-#include "RecordingHost.h"
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/fetch/FetchMessages.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/run/MonitorThread.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

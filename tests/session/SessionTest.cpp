@@ -2,25 +2,25 @@
 // The monitoring session: the start command's steps, what the front end is told (each record
 // and error once, the halt), the alert hand-over, the stop and the closing order. The worker
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
-#include "MonitorSession.h"
+#include "session/MonitorSession.h"
 
-#include "FixedPasswordSource.h"
-#include "HistoryFile.h"
-#include "IsoTime.h"
-#include "LocalServer.h"
-#include "LoopbackListener.h"
-#include "MonitorThread.h"
-#include "ScriptedSmtpServer.h"
-#include "SearchStart.h"
-#include "SecureSmtpServer.h"
-#include "SettingsReset.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "TempDataDir.h"
-#include "TestCertificates.h"
-#include "TestFrontEnd.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/HistoryFile.h"
+#include "core/IsoTime.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "engine/run/MonitorThread.h"
+#include "frontend/SearchStart.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/SmtpAlertSender.h"
+#include "tests/session/TestFrontEnd.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/SecureSmtpServer.h"
+#include "tests/support/SettingsReset.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestLoop.h"
 
 #include <QElapsedTimer>
 
@@ -470,6 +470,47 @@ TEST_F(SessionTest, ASecondStopEndsTheDownloadAndSearchesWhatItRead) {
     EXPECT_EQ(doc.GetDownloadErrors(), 0);
     ASSERT_EQ(session.SiteStatus().Rows().size(), 1u);
     EXPECT_EQ(session.SiteStatus().Rows()[0].failuresInRow, 0);
+}
+
+// A channel registered with the session is given each record that may alert, as data: the word,
+// its index, the site and the line, on the main thread; a channel that is off is given none.
+TEST_F(SessionTest, ARegisteredChannelIsGivenEachAlertAsData) {
+    struct RecordingChannel : AlertChannel {
+        explicit RecordingChannel(bool isOn) : on(isOn) {}
+        std::string Name() const override { return "recording"; }
+        bool IsOn() const override { return on; }
+        void Send(const Alert& alert, Done done) override {
+            alerts.push_back(alert);
+            done(DeliveryOutcome::Delivered());
+        }
+        bool IsBusy() const override { return false; }
+        bool on;
+        std::vector<Alert> alerts;
+    };
+    RecordingChannel& on = session.Channels().Add(std::make_unique<RecordingChannel>(true));
+    RecordingChannel& off = session.Channels().Add(std::make_unique<RecordingChannel>(false));
+    Files({Url("/stock")}, "up\r\nmarket\r\n");
+    ASSERT_TRUE(RunOnce());
+    ASSERT_TRUE(WaitUntil([&] { return on.alerts.size() == 2; }));
+    EXPECT_TRUE(off.alerts.empty());
+    const struct {
+        const char* word;
+        int wordIndex;
+        const char* line;
+    } expected[] = {
+        {"market", 1, "<p>prices on the stock MARKET fell</p>"},
+        {"up", 0, "<p>stock UP</p>"},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Alert& alert = on.alerts[i];
+        SCOPED_TRACE(alert.record);
+        EXPECT_EQ(alert.word, expected[i].word);
+        EXPECT_EQ(alert.wordIndex, expected[i].wordIndex);
+        EXPECT_EQ(alert.site, Url("/stock"));
+        EXPECT_EQ(alert.line, expected[i].line);
+        EXPECT_EQ(alert.record, doc.GetMatch(static_cast<int>(i)));
+        EXPECT_EQ(alert.mode, "source");
+    }
 }
 
 } // namespace
