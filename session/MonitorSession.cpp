@@ -135,8 +135,6 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     if (!StartLists())
         return false;
     SearchStart::LoadRateWithDefault();
-    if (options.rate)
-        g_searchRate = *options.rate;
     // The email security as Email Setup last saved it, with the front end's options over it.
     Preferences saved;
     saved.Load();
@@ -171,6 +169,8 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
 
     MonitorRunConfig config = m_config;
     config.oneRound = options.oneRound;
+    config.searchRate = options.rate.value_or(g_searchRate.load());
+    config.emailAlerts = g_emailEnabled.load() == 1;
     // How pages are read, as last saved too, unless the front end chose for this run.
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));

@@ -2,7 +2,6 @@
 #include "engine/run/MonitorThread.h"
 
 #include "core/Messages.h"
-#include "core/SettingsStore.h"
 #include "core/WexDoc.h"
 #include "engine/fetch/FetchAbort.h"
 #include "engine/fetch/FetchMessages.h"
@@ -74,7 +73,7 @@ private:
             return;
         }
         // A rate of 0 (tarvolk-cli --rate 0) asks for no pause at all.
-        if (downloaded && g_searchRate.load() > 0)
+        if (downloaded && m_config.searchRate > 0)
             Pause();
         Position(0);
         Countdown();
@@ -288,7 +287,7 @@ private:
                 alerts.push_back(index);
         }
         m_host.RequestRedraw(HostView::Status);
-        if (g_emailEnabled.load() != 1)
+        if (!m_config.emailAlerts)
             return;
         for (const int index : alerts) {
             m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_SENDING_ALERT, 0);
@@ -310,7 +309,7 @@ private:
 
     // The search rate's seconds, one at a time; a stop skips the rest.
     void Countdown() {
-        for (int n = g_searchRate.load(); n >= 1; --n) {
+        for (int n = m_config.searchRate; n >= 1; --n) {
             if (!Searching())
                 break;
             m_host.Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, n);
@@ -360,12 +359,4 @@ int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorRunConf
     } catch (...) {
     }
     return 1;
-}
-
-int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing,
-                      const CPageFetcher::Limits& limits) {
-    MonitorRunConfig config;
-    config.timing = timing;
-    config.limits = limits;
-    return MonitorThreadProc(host, abort, config);
 }

@@ -5,6 +5,7 @@
 // email alert per new record and counts down the search rate between pages. It reaches the
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
+#include "core/Limits.h"
 #include "engine/fetch/FetchMessages.h"
 #include "engine/fetch/PageFetcher.h"
 #include "engine/run/MatchMode.h"
@@ -43,6 +44,13 @@ struct MonitorTiming {
 // What a run is made of besides the document's lists; the defaults are the program's.
 struct MonitorRunConfig {
     MonitorTiming timing;
+    // The search rate: seconds counted down after each page (0 or less: no pause, no
+    // countdown). The session takes it from the settings store at the start, or the front end's
+    // choice for the run: the worker never reads the store.
+    int searchRate = Limits::kDefaultRate;
+    // Whether each new record is handed over for an email alert (the store's email switch at
+    // the start of the run).
+    bool emailAlerts = false;
     // The page cap and the download time-outs of every fetcher of the run.
     CPageFetcher::Limits limits;
     // End the run once every site has had one attempt, right after the last one (no pause).
@@ -63,5 +71,3 @@ struct MonitorRunConfig {
 // failure inside the run ends it too, with a kRunStopped entry in the error list, the halt and
 // 1 returned.
 int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config);
-int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorTiming& timing = {},
-                      const CPageFetcher::Limits& limits = {});
