@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/SiteCommands.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
-#include "cli/SiteCommands.h"
 
 #include <filesystem>
 #include <system_error>

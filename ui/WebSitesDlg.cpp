@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ui/WebSitesDlg.h"
 
+#include "core/SettingsStore.h"
 #include "ui/BrowserEngine.h"
 #include "ui/LoginDlg.h"
-#include "core/SettingsStore.h"
 #include "ui/SiteOptionsDlg.h"
 
 #include <QPushButton>
