@@ -103,12 +103,7 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 5s;
-            res.set_chunked_content_provider(
-                "application/octet-stream", [until](size_t, httplib::DataSink&) {
-                    s_server->Stall(20ms);
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeLineThenStall(res, "", 5s, "application/octet-stream");
         });
     }
     static void TearDownTestSuite() {
