@@ -540,7 +540,7 @@ private:
             }
         } else if (AsciiCase::StartsWith(header, "location:")) {
             m_bBlockHasLocation = !Trim(header.substr(9)).empty();
-        } else if (StartsWithNoCase(header, "retry-after:")) {
+        } else if (AsciiCase::StartsWith(header, "retry-after:")) {
             m_blockRetryAfter = std::string(Trim(header.substr(12)).substr(0, 64));
         }
     }
