@@ -5,6 +5,8 @@
 // with every line marked up as a paragraph with a bold word, as real pages are.
 #include "bench/PageCache.h"
 #include "core/WexDoc.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "engine/text/HtmlText.h"
 
 #include <benchmark/benchmark.h>
@@ -61,12 +63,12 @@ void BM_TextMode(benchmark::State& state) {
             page.AddLine(line);
         doc.ClearMatches();
         state.ResumeTiming();
-        if (mode == kText && HtmlText::ReplaceWithText(page.Lines()) != HtmlText::Result::Done) {
-            state.SkipWithError("the text could not be read");
-            break;
-        }
+        if (mode == kText)
+            HtmlText::ReplaceWithText(page.Lines());
         textLines = page.Lines().LineCount();
-        benchmark::DoNotOptimize(page.FindMatches("http://127.0.0.1/page", doc, {}));
+        ReportedOncePerRun reported;
+        RecordSink sink(doc, "http://127.0.0.1/page", reported);
+        benchmark::DoNotOptimize(page.FindMatches(doc, sink, {}));
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -28,18 +28,23 @@ inline constexpr const char* kNewOnly = "alerts.new_only";
 inline constexpr const char* kNotify = "alerts.notify";
 // "on": closing the main window hides it in the tray.
 inline constexpr const char* kCloseToTray = "window.close_to_tray";
+// The User-Agent of every request; empty or missing: "Tarvolk/VERSION (+address)".
+inline constexpr const char* kUserAgent = "fetch.user_agent";
+// The least seconds between two requests to one host (0 to 60, decimals allowed; default 1).
+inline constexpr const char* kHostDelay = "fetch.host_delay";
 } // namespace PreferenceKeys
 
 class Preferences {
 public:
     static constexpr const char* kFileName = "preferences.conf";
 
-    // Reads the file of the data directory; a missing or unreadable file leaves no entries.
-    void Load();
+    // Reads the file of the data directory; a missing or unreadable file leaves no entries, and
+    // one that breaks the data directory's rules (DataFile) says so in `problem` when given.
+    void Load(std::string* problem = nullptr);
     // Writes the whole file anew in one step; false when that failed (the old file stays).
     bool Save() const;
     // As Load and Save, from and to a given path (tests, `--data-dir`).
-    void LoadFrom(const std::string& path);
+    void LoadFrom(const std::string& path, std::string* problem = nullptr);
     bool SaveTo(const std::string& path) const;
 
     std::optional<std::string> Get(std::string_view key) const;

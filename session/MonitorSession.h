@@ -96,7 +96,8 @@ public:
 
     // The handlers of the worker's WM_SEARCH_PROGRESS and WM_SEND_ALERT, on the main thread.
     void OnSearchProgress(int code, int lParam);
-    void OnSendAlert(int index);
+    // `word`: the place of the record's word in the run's list (WM_SEND_ALERT's lParam).
+    void OnSendAlert(int index, int word = -1);
 
     // From the start command until the worker's halt has been handled.
     bool IsRunActive() const;
@@ -137,7 +138,7 @@ public:
     void Send(unsigned message, int wParam, int lParam) override;
     void RequestRedraw(HostView view) override;
     void RequestBeep() override;
-    bool RecordAdded(int index, const std::string& address) override;
+    bool RecordAdded(const AddedRecord& record) override;
     void SiteChecked(const SiteCheck& check) override;
 
 Q_SIGNALS:
@@ -157,8 +158,8 @@ private:
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
     void ApplyAlertFlags(const StartOptions& options);
-    // The alert of record `index` of the document, found on the page at `address`.
-    Alert AlertFor(int index, const std::string& address) const;
+    // The alert of a record the worker added.
+    Alert AlertFor(const AddedRecord& record) const;
     void OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
                            const DeliveryOutcome& outcome);
 
@@ -166,6 +167,7 @@ private:
     SessionFrontEnd& m_frontEnd;
     MonitorSignals m_signals;
     Preferences m_preferences;
+    std::string m_emailFileProblem; // why email.dat could not be read at start-up, if it could not
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
     std::unique_ptr<HistoryFile> m_history;
