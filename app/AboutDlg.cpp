@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AboutDlg.h"
+#include "app/AboutDlg.h"
 
-#include "ResourcePaths.h"
-#include "ResourcePicture.h"
 #include "TarvolkVersion.h"
+#include "res/ResourcePaths.h"
+#include "ui/ResourcePicture.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

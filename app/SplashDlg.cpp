@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SplashDlg.h"
+#include "app/SplashDlg.h"
 
-#include "ResourcePaths.h"
-#include "ResourcePicture.h"
+#include "res/ResourcePaths.h"
+#include "ui/ResourcePicture.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "WexApp.h"
+#include "app/WexApp.h"
 
-#include "AboutDlg.h"
-#include "CurlGlobal.h"
-#include "HtmlDisplay.h"
-#include "MainFrame.h"
-#include "ResourcePaths.h"
-#include "ResourcePicture.h"
-#include "ScrollDisplay.h"
-#include "SplashDlg.h"
-#include "WexDoc.h"
+#include "app/AboutDlg.h"
+#include "app/SplashDlg.h"
+#include "core/WexDoc.h"
+#include "engine/fetch/CurlGlobal.h"
+#include "res/ResourcePaths.h"
+#include "ui/HtmlDisplay.h"
+#include "ui/MainFrame.h"
+#include "ui/ResourcePicture.h"
+#include "ui/ScrollDisplay.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The window program: one application object, its main window and the event loop.
 
-#include "CurlGlobal.h"
 #include "TarvolkVersion.h"
-#include "WexApp.h"
+#include "app/WexApp.h"
+#include "engine/fetch/CurlGlobal.h"
 
 #include <QApplication>
 

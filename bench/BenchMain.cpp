@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The benchmark program: FindMatches throughput, and fetching a page from a local server.
-#include "CurlGlobal.h"
+#include "engine/fetch/CurlGlobal.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,12 +3,12 @@
 // followed by FindMatches with 100 words, and searched in batches as it arrives, with the process's
 // peak memory (RSS). The server runs in a child process on 127.0.0.1, so that its copy of the page
 // does not count.
-#include "PageCache.h"
-#include "PageFetcher.h"
-#include "PageSearch.h"
-#include "PageText.h"
-#include "SyntheticPage.h"
-#include "WexDoc.h"
+#include "bench/PageCache.h"
+#include "bench/SyntheticPage.h"
+#include "core/WexDoc.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/match/PageSearch.h"
+#include "engine/match/PageText.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>

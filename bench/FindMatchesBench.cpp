@@ -3,8 +3,8 @@
 // thousand) or common (one line in ten), on a mostly ASCII page, a mostly Cyrillic one and one
 // of very short lines, with the fast and the portable scanner. Every iteration is a first download
 // of the run, so each word found is also recorded, and every hit asks for a beep.
-#include "PageCache.h"
-#include "WexDoc.h"
+#include "bench/PageCache.h"
+#include "core/WexDoc.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 //                     [--ascii-words] [--cyrillic] [--short-lines]
 // PAGE gets the body; WORDS one search word a line (LF), as grep -f and words.dat both read.
 
-#include "SyntheticPage.h"
+#include "bench/SyntheticPage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // The synthetic page of the last shape a benchmark asked for, already split into a CPageText.
 // One page at a time, so that a benchmark that measures memory can drop it first.
 
-#include "PageText.h"
-#include "SyntheticPage.h"
+#include "bench/SyntheticPage.h"
+#include "engine/match/PageText.h"
 
 struct CachedPage {
     SyntheticPage page; // its body is emptied once the lines are in `text`

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SyntheticPage.h"
+#include "bench/SyntheticPage.h"
 
-#include "CaseFold.h"
+#include "engine/match/CaseFold.h"
 
 #include <algorithm>
 #include <random>

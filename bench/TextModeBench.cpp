@@ -3,9 +3,9 @@
 // words and rare hits: the search of the source lines alone, against the HTML parse that makes
 // the text lines plus the search of those; on the page as it is (text lines, no markup) and
 // with every line marked up as a paragraph with a bold word, as real pages are.
-#include "HtmlText.h"
-#include "PageCache.h"
-#include "WexDoc.h"
+#include "bench/PageCache.h"
+#include "core/WexDoc.h"
+#include "engine/text/HtmlText.h"
 
 #include <benchmark/benchmark.h>
 

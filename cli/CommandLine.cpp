@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "CliOption.h"
+#include "cli/CliOption.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -9,8 +9,8 @@
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
 //               --remove-word WORD | --list)...
 
-#include "Limits.h"
-#include "MatchMode.h"
+#include "core/Limits.h"
+#include "engine/run/MatchMode.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,9 +3,9 @@
 // occurrence sets the CommandLine; the checks between options (which call an option belongs
 // to) are CommandLine::Parse's, by each row's `use`.
 
-#include "CliOption.h"
-#include "CommandLine.h"
-#include "IsoTime.h"
+#include "cli/CliOption.h"
+#include "cli/CommandLine.h"
+#include "core/IsoTime.h"
 
 #include <optional>
 #include <string_view>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ConsoleFrontEnd.h"
+#include "cli/ConsoleFrontEnd.h"
 
-#include "Messages.h"
-#include "ProgressText.h"
-#include "SiteStatusTable.h"
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
+#include "core/Messages.h"
+#include "frontend/ProgressText.h"
+#include "session/SiteStatusTable.h"
 
 ConsoleFrontEnd::ConsoleFrontEnd(CWexDoc& doc, std::FILE* out, std::FILE* err, bool bell)
     : m_doc(doc), m_out(out), m_err(err), m_bBell(bell) {}

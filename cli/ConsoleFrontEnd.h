@@ -5,7 +5,7 @@
 // standard error. Every text from outside is escaped (TerminalText) the same way on both. The
 // session calls it on the main thread only, so nothing here is shared between threads.
 
-#include "SessionFrontEnd.h"
+#include "session/SessionFrontEnd.h"
 
 #include <cstdio>
 #include <functional>

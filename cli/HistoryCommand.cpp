@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HistoryCommand.h"
+#include "cli/HistoryCommand.h"
 
-#include "HistoryFile.h"
-#include "TerminalText.h"
+#include "cli/TerminalText.h"
+#include "core/HistoryFile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ListCommands.h"
+#include "cli/ListCommands.h"
 
-#include "DataDirectory.h"
-#include "Limits.h"
-#include "SettingsStore.h"
+#include "core/DataDirectory.h"
+#include "core/Limits.h"
+#include "core/SettingsStore.h"
 
 #include <filesystem>
 #include <system_error>

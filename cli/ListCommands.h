@@ -4,8 +4,8 @@
 // the web site and word lists changed by the dialogs' own rules (ListRules) through the settings
 // store and its saves, and the hint a new user gets when a list is empty. Main thread only.
 
-#include "CommandLine.h"
-#include "ListRules.h"
+#include "cli/CommandLine.h"
+#include "frontend/ListRules.h"
 
 #include <cstdio>
 #include <string>

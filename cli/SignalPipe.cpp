@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SignalPipe.h"
+#include "cli/SignalPipe.h"
 
 #include <QSocketNotifier>
 

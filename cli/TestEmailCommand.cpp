@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "TestEmailCommand.h"
+#include "cli/TestEmailCommand.h"
 
-#include "PasswordSourceChoice.h"
-#include "SettingsStore.h"
-#include "SmtpTranscript.h"
-#include "TestEmail.h"
+#include "core/SettingsStore.h"
+#include "mail/PasswordSourceChoice.h"
+#include "mail/SmtpTranscript.h"
+#include "mail/TestEmail.h"
 
 #include <QCoreApplication>
 

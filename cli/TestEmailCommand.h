@@ -4,7 +4,7 @@
 // as loaded, preferences.conf, the run's options), the exchange printed on standard output as
 // it happens, then the verdict. Runs the Qt event loop of the QCoreApplication that must exist.
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 class Preferences;
 

@@ -3,20 +3,20 @@
 // program, on the same settings files; match records go to standard output, status lines and
 // errors to standard error.
 
-#include "CommandLine.h"
-#include "ConsoleFrontEnd.h"
-#include "CurlGlobal.h"
-#include "DataDirectory.h"
-#include "HistoryCommand.h"
-#include "ListCommands.h"
-#include "MonitorSession.h"
-#include "PasswordSourceChoice.h"
-#include "SignalPipe.h"
-#include "SmtpAlertSender.h"
 #include "TarvolkVersion.h"
-#include "Terminal.h"
-#include "TestEmailCommand.h"
-#include "WexDoc.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleFrontEnd.h"
+#include "cli/HistoryCommand.h"
+#include "cli/ListCommands.h"
+#include "cli/SignalPipe.h"
+#include "cli/Terminal.h"
+#include "cli/TestEmailCommand.h"
+#include "core/DataDirectory.h"
+#include "core/WexDoc.h"
+#include "engine/fetch/CurlGlobal.h"
+#include "mail/PasswordSourceChoice.h"
+#include "mail/SmtpAlertSender.h"
+#include "session/MonitorSession.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,4 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
+include(${CMAKE_CURRENT_LIST_DIR}/TarvolkHeaders.cmake)
+
 # Flags shared by every target: link tarvolk_options and nothing else sets warnings.
 add_library(tarvolk_options INTERFACE)
 target_compile_features(tarvolk_options INTERFACE cxx_std_20)

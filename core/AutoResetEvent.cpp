@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AutoResetEvent.h"
+#include "core/AutoResetEvent.h"
 
 void AutoResetEvent::Set() {
     {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DataDirectory.h"
+#include "core/DataDirectory.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -47,7 +47,9 @@ std::string Path() {
 #endif
 }
 
-std::string FilePath(const std::string& fileName) { return Path() + fileName; }
+std::string FilePath(const std::string& fileName) {
+    return Path() + fileName;
+}
 
 void SetOverride(const std::string& directory) {
     std::lock_guard lock(g_overrideMutex);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HistoryEntry.h"
+#include "core/HistoryEntry.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HistoryFile.h"
+#include "core/HistoryFile.h"
 
-#include "DataDirectory.h"
-#include "IsoTime.h"
-#include "StringList.h"
-#include "TextFile.h"
+#include "core/DataDirectory.h"
+#include "core/IsoTime.h"
+#include "core/StringList.h"
+#include "core/TextFile.h"
 
 #include <filesystem>
 

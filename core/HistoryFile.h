@@ -6,7 +6,7 @@
 // It also answers whether a line was seen before (the same site, word and record in any kept
 // file). The owner (the session) calls it from any thread; one lock guards it.
 
-#include "HistoryEntry.h"
+#include "core/HistoryEntry.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "IsoTime.h"
+#include "core/IsoTime.h"
 
 #include <chrono>
 #include <cstdio>

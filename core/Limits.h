@@ -4,6 +4,8 @@
 // bounds of the search rate and the longest text of an email setting. The dialogs, the start
 // command, the match finder and tarvolk-cli all read them from here.
 
+#include <cstddef>
+
 namespace Limits {
 
 // A run monitors at most this many sites and searches for at most this many words; the match
@@ -19,5 +21,11 @@ inline constexpr int kDefaultRate = 10;
 
 // The SMTP server, FROM and TO fields of the email dialog hold at most this many characters.
 inline constexpr int kMaxEmailFieldLength = 50;
+
+// A record keeps at most this many bytes of its line.
+inline constexpr std::size_t kMaxMatchLength = 1000;
+
+// The most a page may bring, downloaded or rendered, before it is cut.
+inline constexpr std::size_t kMaxPageBytes = std::size_t{256} << 20;
 
 } // namespace Limits

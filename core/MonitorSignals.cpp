@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MonitorSignals.h"
+#include "core/MonitorSignals.h"
 
 int MonitorSignals::IsSearching() const {
     std::lock_guard lock(m_semSearching);

@@ -4,7 +4,7 @@
 // worker: the searching flag, the index of the match being mailed and the alert-done event.
 // The owner of the user interface owns one; each value has its own lock.
 
-#include "AutoResetEvent.h"
+#include "core/AutoResetEvent.h"
 
 #include <mutex>
 

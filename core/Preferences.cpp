@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Preferences.h"
+#include "core/Preferences.h"
 
-#include "AsciiCase.h"
-#include "DataDirectory.h"
-#include "TextFile.h"
+#include "core/AsciiCase.h"
+#include "core/DataDirectory.h"
+#include "core/TextFile.h"
 
 namespace {
 

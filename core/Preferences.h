@@ -6,7 +6,7 @@
 // older program never drops what a newer one wrote. A value object: the owner (the session or a
 // dialog) loads it, reads and changes it on its own thread, and saves it.
 
-#include "StringList.h"
+#include "core/StringList.h"
 
 #include <optional>
 #include <string>

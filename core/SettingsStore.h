@@ -4,7 +4,7 @@
 // switch, as process-wide values, with the load and save operation of each of its four files.
 // Only the user-interface thread touches the lists; the worker reads the two integers.
 
-#include "StringList.h"
+#include "core/StringList.h"
 
 #include <atomic>
 #include <string>

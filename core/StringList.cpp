@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "StringList.h"
+#include "core/StringList.h"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "TextFile.h"
+#include "core/TextFile.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // the old file, so a failed save never leaves half a file. A file that is a symbolic link (a data
 // folder kept in a dotfiles repository) stays a link: the file it points to is replaced.
 
-#include "StringList.h"
+#include "core/StringList.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 namespace utf8 {
 
@@ -16,7 +16,9 @@ std::size_t SequenceLength(unsigned char lead) {
         return 4;
     return 0;
 }
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 } // namespace
 
 std::size_t SafeCutPosition(std::string_view text, std::size_t limit) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "WexDoc.h"
+#include "core/WexDoc.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,8 @@
 // worker thread share. Each guarded field has its own mutex, held for one operation only and
 // never together with another; texts leave as copies.
 
-#include "StringList.h"
+#include "core/Limits.h"
+#include "core/StringList.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,7 @@
 class CWexDoc {
 public:
     // Longest match record kept, in bytes; a longer record is cut on a character boundary.
-    static constexpr std::size_t kMaxMatchLength = 1000;
+    static constexpr std::size_t kMaxMatchLength = Limits::kMaxMatchLength;
     // The error list keeps the latest this many messages.
     static constexpr int kMaxErrors = 20;
     // Counters run 0 .. kCounterWrap and then start again at 0.

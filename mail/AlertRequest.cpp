@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AlertRequest.h"
+#include "mail/AlertRequest.h"
 
-#include "SettingsStore.h"
-#include "WexDoc.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
 
 #include <string_view>
 

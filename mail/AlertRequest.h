@@ -4,7 +4,7 @@
 // server, FROM and TO settings taken at that moment, so a later change of the document (a new
 // run) or of the settings never changes what an alert already asked for sends. A plain value.
 
-#include "SmtpSettings.h"
+#include "mail/SmtpSettings.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "EmailAddress.h"
+#include "mail/EmailAddress.h"
 
 std::string EmailAddress::Problem(std::string_view address) {
     if (address.empty())

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "FilePasswordSource.h"
+#include "mail/FilePasswordSource.h"
 
 #include <cerrno>
 #include <cstdlib>

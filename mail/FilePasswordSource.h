@@ -6,7 +6,7 @@
 // ($CREDENTIALS_DIRECTORY) are protected by systemd and taken as they are. The file is read
 // anew at each alert, so a changed password needs no restart.
 
-#include "PasswordSource.h"
+#include "mail/PasswordSource.h"
 
 class FilePasswordSource : public PasswordSource {
 public:

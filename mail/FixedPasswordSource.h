@@ -3,7 +3,7 @@
 // FixedPasswordSource: a password known already, such as the one typed in the email dialog
 // for its test button. Holds the only copy.
 
-#include "PasswordSource.h"
+#include "mail/PasswordSource.h"
 
 #include <utility>
 

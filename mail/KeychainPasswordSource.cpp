@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "KeychainPasswordSource.h"
+#include "mail/KeychainPasswordSource.h"
 
 #include <qt6keychain/keychain.h>
 

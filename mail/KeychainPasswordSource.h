@@ -5,7 +5,7 @@
 // Where no secret store answers, a fetch ends with a text that says so; nothing falls back to a
 // file. Jobs belong to the source: destroying it ends them without a callback. UI thread.
 
-#include "PasswordSource.h"
+#include "mail/PasswordSource.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "PasswordSourceChoice.h"
+#include "mail/PasswordSourceChoice.h"
 
-#include "FilePasswordSource.h"
-#include "KeychainPasswordSource.h"
+#include "mail/FilePasswordSource.h"
+#include "mail/KeychainPasswordSource.h"
 
 #include <cstdlib>
 

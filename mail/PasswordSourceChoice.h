@@ -3,8 +3,8 @@
 // Which password source a program uses for the SMTP login, and the SMTP settings of one run:
 // preferences.conf with tarvolk-cli's options over it. Plain functions.
 
-#include "PasswordSource.h"
-#include "SmtpSettings.h"
+#include "mail/PasswordSource.h"
+#include "mail/SmtpSettings.h"
 
 #include <memory>
 #include <optional>

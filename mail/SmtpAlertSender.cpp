@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SmtpAlertSender.h"
+#include "mail/SmtpAlertSender.h"
 
-#include "EmailAddress.h"
-#include "Messages.h"
-#include "MonitorSignals.h"
-#include "SmtpMessage.h"
-#include "SmtpTranscript.h"
-#include "WexDoc.h"
+#include "core/Messages.h"
+#include "core/MonitorSignals.h"
+#include "core/WexDoc.h"
+#include "mail/EmailAddress.h"
+#include "mail/SmtpMessage.h"
+#include "mail/SmtpTranscript.h"
 
 #include <QByteArray>
 #include <QPointer>

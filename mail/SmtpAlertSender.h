@@ -11,9 +11,9 @@
 // server's reply. The sender owns its socket; the document, the signals and the callback belong
 // to the caller and must outlive it.
 
-#include "AlertRequest.h"
-#include "PasswordSource.h"
-#include "Socket.h"
+#include "mail/AlertRequest.h"
+#include "mail/PasswordSource.h"
+#include "mail/Socket.h"
 
 #include <QHostAddress>
 #include <QList>

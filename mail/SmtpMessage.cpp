@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SmtpMessage.h"
+#include "mail/SmtpMessage.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <QByteArray>
 #include <QDateTime>

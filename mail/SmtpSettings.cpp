@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SmtpSettings.h"
+#include "mail/SmtpSettings.h"
 
-#include "Preferences.h"
+#include "core/Preferences.h"
 
 #include <charconv>
 

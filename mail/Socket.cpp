@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Socket.h"
+#include "mail/Socket.h"
 
-#include "AsciiCase.h"
+#include "core/AsciiCase.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "TestEmail.h"
+#include "mail/TestEmail.h"
 
-#include "SmtpAlertSender.h"
+#include "mail/SmtpAlertSender.h"
 
 TestEmail::TestEmail(QObject* parent)
     : QObject(parent), m_sender(std::make_unique<SmtpAlertSender>(m_doc, m_signals, nullptr)) {

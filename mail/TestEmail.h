@@ -6,10 +6,10 @@
 // the exchange as it happens, and finished() brings a verdict: "Sent", or what failed and what
 // to check. On the thread that owns it (the UI thread); the transcript must outlive it.
 
-#include "AlertRequest.h"
-#include "MonitorSignals.h"
-#include "PasswordSource.h"
-#include "WexDoc.h"
+#include "core/MonitorSignals.h"
+#include "core/WexDoc.h"
+#include "mail/AlertRequest.h"
+#include "mail/PasswordSource.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SchemeGuard.h"
+#include "render/SchemeGuard.h"
 
 #include <QUrl>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SettledPage.h"
+#include "render/SettledPage.h"
 
-#include "RenderProtocol.h"
-#include "SchemeGuard.h"
+#include "core/RenderProtocol.h"
+#include "render/SchemeGuard.h"
 
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>

@@ -6,8 +6,8 @@
 // kills when the time is up, and reads at most the page cap from it. Standard error carries only
 // the browser's own messages.
 
-#include "RenderProtocol.h"
-#include "SettledPage.h"
+#include "core/RenderProtocol.h"
+#include "render/SettledPage.h"
 
 #include <QGuiApplication>
 #include <QUrl>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ResourcePaths.h"
+#include "res/ResourcePaths.h"
 
 namespace ResourcePaths {
 

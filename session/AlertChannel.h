@@ -6,8 +6,8 @@
 // destroyed on the main thread; AlertChannels owns them. A new channel is a class derived from
 // this one and one registration (see ARCHITECTURE.md, "Adding an alert channel").
 
-#include "Alert.h"
-#include "DeliveryOutcome.h"
+#include "session/Alert.h"
+#include "session/DeliveryOutcome.h"
 
 #include <functional>
 #include <string>

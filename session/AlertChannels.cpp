@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AlertChannels.h"
+#include "session/AlertChannels.h"
 
 void AlertChannels::Dispatch(const Alert& alert, AlertChannel::Route route) {
     for (const std::unique_ptr<AlertChannel>& channel : m_channels) {

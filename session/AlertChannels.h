@@ -4,7 +4,7 @@
 // is given every alert on its route (AlertChannel::Route) while it is on, and how each delivery
 // ended goes to the session's outcome handler. Owns its channels. Main thread only.
 
-#include "AlertChannel.h"
+#include "session/AlertChannel.h"
 
 #include <functional>
 #include <memory>

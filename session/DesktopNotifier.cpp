@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DesktopNotifier.h"
+#include "session/DesktopNotifier.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

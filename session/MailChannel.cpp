@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MailChannel.h"
+#include "session/MailChannel.h"
 
-#include "AlertRequest.h"
-#include "SmtpAlertSender.h"
+#include "mail/AlertRequest.h"
+#include "mail/SmtpAlertSender.h"
 
 #include <QObject>
 

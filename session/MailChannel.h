@@ -6,8 +6,8 @@
 // sender sets once that alert's exchange has ended. Main thread only; the document and the
 // signals belong to the session and outlive the channel.
 
-#include "AlertChannel.h"
-#include "SmtpSettings.h"
+#include "mail/SmtpSettings.h"
+#include "session/AlertChannel.h"
 
 #include <functional>
 #include <memory>

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MonitorSession.h"
+#include "session/MonitorSession.h"
 
-#include "AlertRequest.h"
-#include "DataDirectory.h"
-#include "HistoryFile.h"
-#include "MailChannel.h"
-#include "MatchRecord.h"
-#include "Messages.h"
-#include "NotificationChannel.h"
-#include "PasswordSourceChoice.h"
-#include "RenderHelper.h"
-#include "SearchStart.h"
-#include "SessionFrontEnd.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "WexDoc.h"
+#include "core/DataDirectory.h"
+#include "core/HistoryFile.h"
+#include "core/Messages.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "engine/match/MatchRecord.h"
+#include "frontend/SearchStart.h"
+#include "mail/AlertRequest.h"
+#include "mail/PasswordSourceChoice.h"
+#include "mail/SmtpAlertSender.h"
+#include "session/MailChannel.h"
+#include "session/NotificationChannel.h"
+#include "session/RenderHelper.h"
+#include "session/SessionFrontEnd.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -135,8 +135,6 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     if (!StartLists())
         return false;
     SearchStart::LoadRateWithDefault();
-    if (options.rate)
-        g_searchRate = *options.rate;
     // The email security as Email Setup last saved it, with the front end's options over it.
     Preferences saved;
     saved.Load();
@@ -171,6 +169,8 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
 
     MonitorRunConfig config = m_config;
     config.oneRound = options.oneRound;
+    config.searchRate = options.rate.value_or(g_searchRate.load());
+    config.emailAlerts = g_emailEnabled.load() == 1;
     // How pages are read, as last saved too, unless the front end chose for this run.
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));

@@ -17,15 +17,15 @@
 // and the front end belong to the program and must outlive the session; Shutdown (or the
 // destructor) joins the worker before either may go.
 
-#include "Alert.h"
-#include "AlertChannels.h"
-#include "MonitorHost.h"
-#include "MonitorSignals.h"
-#include "MonitorThread.h"
-#include "MonitorWorker.h"
-#include "Preferences.h"
-#include "SiteStatusTable.h"
-#include "SmtpSettings.h"
+#include "core/MonitorSignals.h"
+#include "core/Preferences.h"
+#include "engine/run/MonitorHost.h"
+#include "engine/run/MonitorThread.h"
+#include "engine/run/MonitorWorker.h"
+#include "mail/SmtpSettings.h"
+#include "session/Alert.h"
+#include "session/AlertChannels.h"
+#include "session/SiteStatusTable.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "NotificationChannel.h"
+#include "session/NotificationChannel.h"
 
-#include "DesktopNotifier.h"
-#include "MonitorSession.h"
-#include "SessionFrontEnd.h"
+#include "session/DesktopNotifier.h"
+#include "session/MonitorSession.h"
+#include "session/SessionFrontEnd.h"
 
 #include <utility>
 

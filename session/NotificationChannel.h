@@ -5,7 +5,7 @@
 // needed (Start, or the first alert); what the desktop says back goes to the front end. Main
 // thread only; the front end must outlive the channel.
 
-#include "AlertChannel.h"
+#include "session/AlertChannel.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "RenderHelper.h"
+#include "session/RenderHelper.h"
 
-#include "RenderProtocol.h"
+#include "core/RenderProtocol.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SiteStatusTable.h"
+#include "session/SiteStatusTable.h"
 
 void SiteStatusTable::Reset(const std::vector<std::string>& addresses) {
     m_rows.clear();

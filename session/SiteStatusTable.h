@@ -5,7 +5,7 @@
 // new record. Kept for the run by the session on the main thread, from what the worker reports
 // (SiteCheck); a plain value that the front ends show.
 
-#include "SiteCheck.h"
+#include "engine/run/SiteCheck.h"
 
 #include <ctime>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "BrowserEngine.h"
+#include "ui/BrowserEngine.h"
 
 #include <QStringList>
 #include <QtGlobal>

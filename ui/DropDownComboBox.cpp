@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DropDownComboBox.h"
+#include "ui/DropDownComboBox.h"
 
 #include <QLineEdit>
 

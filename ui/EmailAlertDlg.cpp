@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "EmailAlertDlg.h"
+#include "ui/EmailAlertDlg.h"
 
-#include "EmailAddress.h"
-#include "FixedPasswordSource.h"
-#include "KeychainPasswordSource.h"
-#include "PasswordSaver.h"
-#include "Preferences.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "SmtpTranscript.h"
-#include "TestEmail.h"
+#include "core/Preferences.h"
+#include "core/SettingsStore.h"
+#include "mail/EmailAddress.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/KeychainPasswordSource.h"
+#include "mail/SmtpAlertSender.h"
+#include "mail/SmtpTranscript.h"
+#include "mail/TestEmail.h"
+#include "ui/PasswordSaver.h"
 
 #include <QCheckBox>
 #include <QComboBox>

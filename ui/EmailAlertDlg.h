@@ -7,8 +7,8 @@
 // the desktop's secret store, never to a file), Cancel changes nothing (the switch rule on
 // opening aside). The command that runs the dialog saves email.dat on OK.
 
-#include "Limits.h"
-#include "SmtpSettings.h"
+#include "core/Limits.h"
+#include "mail/SmtpSettings.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ErrorsScrollDisplay.h"
+#include "ui/ErrorsScrollDisplay.h"
 
-#include "ResourcePaths.h"
-#include "WexDoc.h"
+#include "core/WexDoc.h"
+#include "res/ResourcePaths.h"
 
 CErrorsScrollDisplay::CErrorsScrollDisplay(CWexDoc& doc, QWidget* parent)
     : CLineListView(QLatin1String(ResourcePaths::kErrorsBanner), parent), m_doc(doc) {

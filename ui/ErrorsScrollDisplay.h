@@ -3,7 +3,7 @@
 // The middle pane: the "Errors:" banner and the run's error list, oldest first. A pure display
 // of the document, which the frame's owner keeps alive longer than this view.
 
-#include "LineListView.h"
+#include "ui/LineListView.h"
 
 class CWexDoc;
 

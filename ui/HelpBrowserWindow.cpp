@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HelpBrowserWindow.h"
+#include "ui/HelpBrowserWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

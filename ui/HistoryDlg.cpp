@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HistoryDlg.h"
+#include "ui/HistoryDlg.h"
 
-#include "HistoryFile.h"
-#include "MatchRecord.h"
+#include "core/HistoryFile.h"
+#include "engine/match/MatchRecord.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 // site, word and line, with a filter by word or site and a way to open a record's site. The
 // entries are read once, when the dialog is made; the history is not changed.
 
-#include "HistoryEntry.h"
+#include "core/HistoryEntry.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HtmlDisplay.h"
+#include "ui/HtmlDisplay.h"
 
-#include "BrowserEngine.h"
-#include "DataDirectory.h"
-#include "Messages.h"
-#include "SettingsStore.h"
-#include "WexDoc.h"
+#include "core/DataDirectory.h"
+#include "core/Messages.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "ui/BrowserEngine.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "LineListView.h"
+#include "ui/LineListView.h"
 
-#include "ResourcePicture.h"
+#include "ui/ResourcePicture.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ListEditDlg.h"
+#include "ui/ListEditDlg.h"
 
-#include "DropDownComboBox.h"
-#include "StringList.h"
+#include "core/StringList.h"
+#include "ui/DropDownComboBox.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // given at once, in place, by the list's rules (ListRules, shared with tarvolk-cli); the prompt
 // line says what was done or why nothing was. The command that runs the dialog saves on OK.
 
-#include "ListRules.h"
+#include "frontend/ListRules.h"
 
 #include <QDialog>
 #include <QString>

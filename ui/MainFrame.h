@@ -6,8 +6,8 @@
 // owns the actions and the panes; every toolbar action goes straight to the status view's
 // slots. The document is owned by whoever makes the frame and must outlive it.
 
-#include "Commands.h"
-#include "MatchMode.h"
+#include "engine/run/MatchMode.h"
+#include "ui/Commands.h"
 
 #include <QMainWindow>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MatchModeDlg.h"
+#include "ui/MatchModeDlg.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

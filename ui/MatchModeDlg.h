@@ -4,7 +4,7 @@
 // on what it means. It only chooses; the frame's command saves the choice as match.mode in
 // preferences.conf, and the next start of monitoring reads it.
 
-#include "MatchMode.h"
+#include "engine/run/MatchMode.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "PaneSplitter.h"
+#include "ui/PaneSplitter.h"
 
 #include <algorithm>
 #include <numeric>

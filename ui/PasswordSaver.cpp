@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "PasswordSaver.h"
+#include "ui/PasswordSaver.h"
 
-#include "KeychainPasswordSource.h"
+#include "mail/KeychainPasswordSource.h"
 
 #include <QMessageBox>
 

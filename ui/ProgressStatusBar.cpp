@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ProgressStatusBar.h"
+#include "ui/ProgressStatusBar.h"
 
 #include <QLabel>
 #include <QProgressBar>

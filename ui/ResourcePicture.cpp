@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ResourcePicture.h"
+#include "ui/ResourcePicture.h"
 
 #include <QFile>
 

@@ -7,9 +7,9 @@
 // that a start needs. It owns the session; it keeps references to the document (which outlives
 // it) and to its frame and sibling panes.
 
-#include "LineListView.h"
-#include "MonitorSession.h"
-#include "SessionFrontEnd.h"
+#include "session/MonitorSession.h"
+#include "session/SessionFrontEnd.h"
+#include "ui/LineListView.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SearchRateDlg.h"
+#include "ui/SearchRateDlg.h"
 
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 
 #include <QGridLayout>
 #include <QLabel>

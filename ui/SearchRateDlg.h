@@ -5,7 +5,7 @@
 // shown, however it is pressed; the command that runs the dialog saves the rate on OK. A number
 // outside the range is never taken, and a line under the box says why.
 
-#include "Limits.h"
+#include "core/Limits.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SearchWordsDlg.h"
+#include "ui/SearchWordsDlg.h"
 
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 
 CSearchWordsDlg::CSearchWordsDlg(QWidget* parent)
     : CListEditDlg(parent, QStringLiteral("Edit Search Words"),

@@ -3,7 +3,7 @@
 // "Edit Search Words": adds and deletes words and phrases of g_searchWords in place, at most
 // 100 of them, stored as typed.
 
-#include "ListEditDlg.h"
+#include "ui/ListEditDlg.h"
 
 class CSearchWordsDlg : public CListEditDlg {
     Q_OBJECT

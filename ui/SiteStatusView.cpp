@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SiteStatusView.h"
+#include "ui/SiteStatusView.h"
 
-#include "SiteStatusTable.h"
+#include "session/SiteStatusTable.h"
 
 #include <QHeaderView>
 #include <QLocale>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "TrayIcon.h"
+#include "ui/TrayIcon.h"
 
-#include "Commands.h"
-#include "ResourcePaths.h"
-#include "ResourcePicture.h"
+#include "res/ResourcePaths.h"
+#include "ui/Commands.h"
+#include "ui/ResourcePicture.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "WebSitesDlg.h"
+#include "ui/WebSitesDlg.h"
 
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 
 CWebSitesDlg::CWebSitesDlg(QWidget* parent)
     : CListEditDlg(parent, QStringLiteral("Edit Web Sites"),

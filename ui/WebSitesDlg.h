@@ -3,7 +3,7 @@
 // "Edit Web Sites": adds and deletes addresses of g_webSites in place, at most 20 of them. An
 // address typed without a scheme is stored with "http://" in front.
 
-#include "ListEditDlg.h"
+#include "ui/ListEditDlg.h"
 
 class CWebSitesDlg : public CListEditDlg {
     Q_OBJECT

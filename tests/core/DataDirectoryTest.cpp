@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "DataDirectory.h"
+#include "core/DataDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@ struct EnvCase {
     const char* expected;
 };
 
-void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnvCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DataDirectoryRules : public ::testing::TestWithParam<EnvCase> {
 protected:
@@ -41,14 +43,13 @@ TEST_P(DataDirectoryRules, Chooses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environment, DataDirectoryRules,
-    ::testing::Values(EnvCase{"Variable", "/srv/tv", "/x", "/home/u", "/srv/tv/"},
-                      EnvCase{"VariableWithSlash", "/srv/tv/", nullptr, "/home/u", "/srv/tv/"},
-                      EnvCase{"Xdg", nullptr, "/cfg", "/home/u", "/cfg/tarvolk/"},
-                      EnvCase{"RelativeXdgIgnored", nullptr, "cfg", "/home/u",
-                              "/home/u/.config/tarvolk/"},
-                      EnvCase{"Home", nullptr, nullptr, "/home/u", "/home/u/.config/tarvolk/"},
-                      EnvCase{"EmptyVariableIgnored", "", nullptr, "/home/u",
-                              "/home/u/.config/tarvolk/"}),
+    ::testing::Values(
+        EnvCase{"Variable", "/srv/tv", "/x", "/home/u", "/srv/tv/"},
+        EnvCase{"VariableWithSlash", "/srv/tv/", nullptr, "/home/u", "/srv/tv/"},
+        EnvCase{"Xdg", nullptr, "/cfg", "/home/u", "/cfg/tarvolk/"},
+        EnvCase{"RelativeXdgIgnored", nullptr, "cfg", "/home/u", "/home/u/.config/tarvolk/"},
+        EnvCase{"Home", nullptr, nullptr, "/home/u", "/home/u/.config/tarvolk/"},
+        EnvCase{"EmptyVariableIgnored", "", nullptr, "/home/u", "/home/u/.config/tarvolk/"}),
     [](const auto& p) { return p.param.name; });
 
 TEST(DataDirectory, OverrideComesFirst) {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The history file: its line format, its times, its rotation and the "seen before" lookup.
 
-#include "HistoryFile.h"
-#include "HistoryEntry.h"
-#include "IsoTime.h"
-#include "TempDataDir.h"
+#include "core/HistoryFile.h"
+#include "core/HistoryEntry.h"
+#include "core/IsoTime.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Preferences.h"
-#include "TempDataDir.h"
+#include "core/Preferences.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SettingsStore.h"
-#include "TempDataDir.h"
+#include "core/SettingsStore.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

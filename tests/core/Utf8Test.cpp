@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Making text from a page valid UTF-8: one U+FFFD for each maximal part of a broken sequence.
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "WexDoc.h"
-#include "MonitorSignals.h"
+#include "core/WexDoc.h"
+#include "core/MonitorSignals.h"
 
 #include <gtest/gtest.h>
 

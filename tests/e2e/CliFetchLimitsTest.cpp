@@ -3,9 +3,9 @@
 // of about 24 MiB is read whole, and so is one whose server pauses for 8 seconds in the middle
 // of the body (the stall time-out is 60 seconds), each page's last line holding the word; and a
 // server that never completes the connection is given up after the 30 seconds stated.
-#include "CliProcess.h"
-#include "LocalServer.h"
-#include "TempDataDir.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // tarvolk-cli's list commands and first-run guidance: steps run one after the other on one data
 // folder, each with the exit status, output and files it must leave. The rules are the list
 // dialogs' own (ListRules); these steps check that the commands use them and save by them.
-#include "CliProcess.h"
-#include "LocalServer.h"
-#include "TempDataDir.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli's own run options from outside: the stop that answers (Ctrl+C, then Ctrl+C again),
 // the per-site status table, and the kept history with --history and --since.
-#include "CliProcess.h"
-#include "LocalServer.h"
-#include "LoopbackListener.h"
-#include "TempDataDir.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // tarvolk-cli from the outside: a data directory, a local server, the program run as a child,
 // and its standard output, standard error and exit status compared with what they must be.
-#include "CliProcess.h"
-#include "LocalServer.h"
-#include "SmtpSink.h"
-#include "TempDataDir.h"
+#include "tests/e2e/SmtpSink.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

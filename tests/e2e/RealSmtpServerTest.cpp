@@ -3,10 +3,10 @@
 // starttls_smtp_server.py) that demands STARTTLS and a login: one message per new record, a
 // wrong password and the test email, as a user would see them. The server's certificate comes
 // from an authority the test makes; the program trusts it through TARVOLK_TEST_CA_FILE.
-#include "CliProcess.h"
-#include "LocalServer.h"
-#include "LoopbackListener.h"
-#include "TempDataDir.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // A minimal SMTP server on 127.0.0.1 for end-to-end runs: it accepts every command, keeps each
 // message it is given, and serves one connection after the other on its own thread.
 
-#include "LoopbackListener.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The charset converter on its own: how much text it may make, and that it stops when asked.
-#include "CharsetConverter.h"
+#include "engine/charset/CharsetConverter.h"
 
 #include <gtest/gtest.h>
 

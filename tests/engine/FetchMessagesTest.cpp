@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The error-list texts of failed opens and of pages that answer with an error status.
-#include "FetchMessages.h"
+#include "engine/fetch/FetchMessages.h"
 
 #include <gtest/gtest.h>
 

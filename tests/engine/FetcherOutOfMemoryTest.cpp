@@ -2,9 +2,9 @@
 // A failed allocation while the body arrives ends the attempt as a read failure: nothing is
 // thrown through libcurl. A child process with a low address-space limit reads, from a local
 // server in the parent, a body of one endless line, so that the line cannot grow.
-#include "LineStore.h"
-#include "LocalServer.h"
-#include "PageFetcher.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/text/LineStore.h"
+#include "tests/support/LocalServer.h"
 
 #include <gtest/gtest.h>
 

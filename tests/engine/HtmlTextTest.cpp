@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The text mode: a page's text as a reader sees it, and the records the same matcher makes of
 // it beside those of the source lines. Small pages kept here, each with what it must give.
-#include "HtmlText.h"
-#include "LineStore.h"
-#include "PageText.h"
-#include "WexDoc.h"
+#include "engine/text/HtmlText.h"
+#include "core/WexDoc.h"
+#include "engine/match/PageText.h"
+#include "engine/text/LineStore.h"
 
 #include <gtest/gtest.h>
 

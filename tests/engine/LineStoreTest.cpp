@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The compact line store: lines built from parts, the open line, lengths of every size, and
 // access by index and in order agreeing past many checkpoints.
-#include "LineStore.h"
+#include "engine/text/LineStore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // and upper forms differ in byte length (İ, ı, ſ, K, Ⱥ), letters with no upper form, title-case
 // letters, digits, broken UTF-8, empty words, repeated and overlapping words, and words longer
 // than the scanner's automaton holds.
-#include "PageFetcher.h"
-#include "PageSearch.h"
-#include "PageText.h"
-#include "ReferenceMatcher.h"
-#include "WexDoc.h"
-#include "WordScanner.h"
+#include "core/WexDoc.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/match/PageSearch.h"
+#include "engine/match/PageText.h"
+#include "engine/match/WordScanner.h"
+#include "tests/support/ReferenceMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The monitoring worker against a recording host and a local server: the messages of a cycle in
 // their order, the site rotation, errors and counters, alerts, and how a run ends.
-#include "MonitorThread.h"
-#include "FetchAbort.h"
-#include "LocalServer.h"
-#include "MonitorWorker.h"
-#include "RecordingHost.h"
-#include "SettingsStore.h"
+#include "engine/run/MonitorThread.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/run/MonitorWorker.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -95,15 +94,6 @@ protected:
         s_server = nullptr;
     }
 
-    void SetUp() override {
-        g_searchRate = 0;
-        g_emailEnabled = 0;
-    }
-    void TearDown() override {
-        g_searchRate = 0;
-        g_emailEnabled = 0;
-    }
-
     void Prepare(const std::vector<std::string>& sites, const std::vector<std::string>& words) {
         host.doc.ClearSites();
         for (const std::string& s : sites)
@@ -124,11 +114,15 @@ protected:
         };
     }
 
-    int Run(const MonitorTiming& timing = kFast) {
+    // A run's configuration with the fixture's rate and email switch.
+    MonitorRunConfig Config(const MonitorTiming& timing = kFast) const {
         MonitorRunConfig config;
         config.timing = timing;
-        return Run(config);
+        config.searchRate = rate;
+        config.emailAlerts = emailAlerts;
+        return config;
     }
+    int Run(const MonitorTiming& timing = kFast) { return Run(Config(timing)); }
     // The run on a thread of its own, so that a run that never ends fails the test here, in
     // seconds, instead of holding it until the test driver's time-out.
     int Run(const MonitorRunConfig& config) {
@@ -150,6 +144,8 @@ protected:
     }
 
     static LocalServer* s_server;
+    int rate = 0; // no countdown unless a test asks for one
+    bool emailAlerts = false;
     RecordingHost host;
     FetchAbort abort;
 };
@@ -157,7 +153,7 @@ protected:
 LocalServer* MonitorThreadTest::s_server = nullptr;
 
 TEST_F(MonitorThreadTest, OneCycleWithAHit) {
-    g_searchRate = 10;
+    rate = 10;
     Prepare({Url("/stock")}, {"stock market"});
     host.doc.AddMatch("stale record of the last run");
     host.doc.RecordError("stale error");
@@ -258,8 +254,7 @@ TEST_F(MonitorThreadTest, TheTextModeSearchesTheTextOfEachPage) {
             SCOPED_TRACE(std::string(c.path) + " in " + MatchModes::Name(mode) + " mode");
             Prepare({Url(c.path)}, {c.word});
             host.doc.ClearMatches();
-            MonitorRunConfig config;
-            config.timing = kFast;
+            MonitorRunConfig config = Config();
             config.oneRound = true;
             config.mode = mode;
             Run(config);
@@ -288,8 +283,7 @@ protected:
     }
 
     MonitorRunConfig Rendered() const {
-        MonitorRunConfig config;
-        config.timing = kFast;
+        MonitorRunConfig config = Config();
         config.oneRound = true;
         config.mode = MatchMode::Rendered;
         config.renderHelper = TARVOLK_TEST_RENDER_HELPER;
@@ -395,8 +389,7 @@ TEST_F(RenderedModeTest, ClosingEndsARenderAtOnce) {
 // download itself did not fail.
 TEST_F(MonitorThreadTest, APageWhoseTextCannotBeReadIsAnEntry) {
     Prepare({Url("/markup")}, {"stock"});
-    MonitorRunConfig config;
-    config.timing = kFast;
+    MonitorRunConfig config = Config();
     config.oneRound = true;
     config.mode = MatchMode::Text;
     config.textLimits.maxMemoryBytes = std::size_t{1} << 20;
@@ -409,7 +402,7 @@ TEST_F(MonitorThreadTest, APageWhoseTextCannotBeReadIsAnEntry) {
 }
 
 TEST_F(MonitorThreadTest, NewRecordsAskForAlertsOldestFirst) {
-    g_emailEnabled = 1;
+    emailAlerts = true;
     Prepare({Url("/stock")}, {"market", "up"});
     host.hook = [this](const std::string& t) {
         if (t.rfind("E", 0) == 0)
@@ -424,7 +417,7 @@ TEST_F(MonitorThreadTest, NewRecordsAskForAlertsOldestFirst) {
 }
 
 TEST_F(MonitorThreadTest, EachRecordIsMailedOnceAcrossCycles) {
-    g_emailEnabled = 1;
+    emailAlerts = true;
     Prepare({Url("/stock"), Url("/quiet")}, {"market", "nothing"});
     host.hook = [this, checks = 0](const std::string& t) mutable {
         if (t.rfind("E", 0) == 0)
@@ -442,7 +435,7 @@ TEST_F(MonitorThreadTest, EachRecordIsMailedOnceAcrossCycles) {
 }
 
 TEST_F(MonitorThreadTest, AStopEndsTheWaitForTheMailServerAtOnce) {
-    g_emailEnabled = 1;
+    emailAlerts = true;
     Prepare({Url("/stock")}, {"market", "up"});
     StopAt("E0"); // the sender never says it is done
     const auto start = Clock::now();
@@ -473,12 +466,11 @@ TEST_F(MonitorThreadTest, NoPauseWithRateZeroOrAfterTheLastSiteOfOneRound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.Clear();
-        g_searchRate = c.rate;
+        rate = c.rate;
         Prepare(c.sites, {"x"});
         if (!c.oneRound)
             StopAt("p100", 3);
-        MonitorRunConfig config;
-        config.timing = kSlowSeconds;
+        MonitorRunConfig config = Config(kSlowSeconds);
         config.oneRound = c.oneRound;
         const auto start = Clock::now();
         EXPECT_EQ(Run(config), 0);
@@ -502,7 +494,7 @@ TEST_F(MonitorThreadTest, AFailureOfTheRunItselfEndsItWithAnEntryThatSaysWhy) {
 }
 
 TEST_F(MonitorThreadTest, AnAlertThatNeverEndsIsWaitedForAtMostTheAlertWait) {
-    g_emailEnabled = 1;
+    emailAlerts = true;
     Prepare({Url("/stock")}, {"market"});
     StopAt("p100");
     const auto start = Clock::now();
@@ -512,7 +504,7 @@ TEST_F(MonitorThreadTest, AnAlertThatNeverEndsIsWaitedForAtMostTheAlertWait) {
 }
 
 TEST_F(MonitorThreadTest, StopDuringTheCountdownEndsAtTheNextSecond) {
-    g_searchRate = 100;
+    rate = 100;
     Prepare({Url("/quiet")}, {"x"});
     StopAt("D98");
     Run();
@@ -529,10 +521,10 @@ TEST_F(MonitorThreadTest, AFlagClearedBeforeTheRunGivesNoDownload) {
 
 // Real seconds: the stop command given during the countdown ends the run within a second.
 TEST_F(MonitorThreadTest, WorkerStopsWithinASecondOfTheStopCommand) {
-    g_searchRate = 10;
+    rate = 10;
     Prepare({Url("/quiet")}, {"x"});
     MonitorWorker worker;
-    worker.Start(host);
+    worker.Start(host, Config());
     ASSERT_TRUE(host.WaitFor("D10", 5s));
     const auto stop = Clock::now();
     host.signals.SetSearching(0);
@@ -546,7 +538,7 @@ TEST_F(MonitorThreadTest, WorkerStopsWithinASecondOfTheStopCommand) {
 TEST_F(MonitorThreadTest, ClosingAbortsAStalledDownloadAtOnce) {
     Prepare({Url("/stall")}, {"x"});
     MonitorWorker worker;
-    worker.Start(host);
+    worker.Start(host, Config());
     ASSERT_TRUE(host.WaitFor("p50", 5s));
     std::this_thread::sleep_for(50ms);
     const auto close = Clock::now();
@@ -559,12 +551,12 @@ TEST_F(MonitorThreadTest, ClosingAbortsAStalledDownloadAtOnce) {
 }
 
 TEST_F(MonitorThreadTest, DestroyingTheWorkerEndsEvenARunningRun) {
-    g_searchRate = 1000;
+    rate = 1000;
     Prepare({Url("/quiet")}, {"x"});
     const auto start = Clock::now();
     {
         MonitorWorker worker;
-        worker.Start(host);
+        worker.Start(host, Config());
         ASSERT_TRUE(host.WaitFor("D1000", 5s));
     } // the searching flag is still 1 here
     EXPECT_LT(Clock::now() - start, 3s);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Where a page's charset is read from, and which labels are trusted enough to reach iconv.
-#include "PageCharset.h"
+#include "engine/charset/PageCharset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The page fetcher against a local server: how bodies become lines, what counts as an open
 // failure and what as a read failure, and that a stalled download can be ended at once.
-#include "PageFetcher.h"
-#include "FetchAbort.h"
-#include "LineStore.h"
-#include "LocalServer.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/text/LineStore.h"
+#include "tests/support/LocalServer.h"
 
 #include <gtest/gtest.h>
 

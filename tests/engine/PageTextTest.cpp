@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The matching rule: what a page and a word list give as records and beeps, over one or more
 // downloads of a run, and that FindMatches agrees with the plain reference on mixed text.
-#include "PageText.h"
-#include "CaseFold.h"
-#include "ReferenceMatcher.h"
-#include "Utf8.h"
-#include "WexDoc.h"
+#include "engine/match/PageText.h"
+#include "core/Utf8.h"
+#include "core/WexDoc.h"
+#include "engine/match/CaseFold.h"
+#include "tests/support/ReferenceMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // words, page lines, site and audible switch, over two downloads of one run, both must give the
 // same result, the same number of beeps and the same match records (as the document keeps them,
 // cut to 1000 bytes on a character boundary).
-#include "FuzzInput.h"
-#include "PageText.h"
-#include "ReferenceMatcher.h"
-#include "Utf8.h"
-#include "WexDoc.h"
+#include "core/Utf8.h"
+#include "core/WexDoc.h"
+#include "engine/match/PageText.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/ReferenceMatcher.h"
 
 #include <vector>
 

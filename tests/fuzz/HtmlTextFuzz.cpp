@@ -2,9 +2,9 @@
 // Fuzzes the text mode's reading of a page: the HTML5 parser on any bytes, the walk of its tree
 // and the bounds that abandon a parse. Whatever the page, the text lines must be what the text
 // mode promises: never empty, no white space at either end or twice in a row, valid UTF-8.
-#include "HtmlText.h"
-#include "LineStore.h"
-#include "Utf8.h"
+#include "core/Utf8.h"
+#include "engine/text/HtmlText.h"
+#include "engine/text/LineStore.h"
 
 #include <chrono>
 #include <cstdint>

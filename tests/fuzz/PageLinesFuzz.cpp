@@ -4,8 +4,8 @@
 // and in pieces of the input's choosing: how the network cuts a body must never change the
 // lines. A body taken as it is must give exactly its own lines (a UTF-8 byte order mark
 // aside).
-#include "FuzzInput.h"
-#include "PageFetcher.h"
+#include "engine/fetch/PageFetcher.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <algorithm>
 #include <vector>

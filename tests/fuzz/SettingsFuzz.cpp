@@ -3,11 +3,11 @@
 // and loaded the way start-up loads them. Each list must hold exactly the file's lines (LF or CR
 // LF ends a line, a last line without one still counts), the rate must be the atoi value of the
 // last line, and a save followed by a load must give back the same list and rate.
-#include "AsciiCase.h"
-#include "DataDirectory.h"
-#include "FuzzInput.h"
-#include "SettingsStore.h"
-#include "TextFile.h"
+#include "core/AsciiCase.h"
+#include "core/DataDirectory.h"
+#include "core/SettingsStore.h"
+#include "core/TextFile.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <unistd.h>
 

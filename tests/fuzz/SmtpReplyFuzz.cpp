@@ -4,12 +4,12 @@
 // come back idle, with the outcome and the commands that a plain reading of the reply rule
 // predicts: a reply is read up to its line whose code is not followed by "-", and once the
 // server has nothing more every further reply is empty.
-#include "FuzzInput.h"
-#include "LoopbackListener.h"
-#include "MonitorSignals.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "WexDoc.h"
+#include "core/MonitorSignals.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "mail/SmtpAlertSender.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

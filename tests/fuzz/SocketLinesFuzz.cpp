@@ -3,8 +3,8 @@
 // blocks of its own choosing. Each block counts up to its first zero byte; the stored lines,
 // each ending at its one LF, and the partial line must be exactly that text cut at every LF,
 // and TakeLine must hand the lines out in order.
-#include "FuzzInput.h"
-#include "Socket.h"
+#include "mail/Socket.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <QCoreApplication>
 

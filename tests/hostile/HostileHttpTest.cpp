@@ -4,14 +4,13 @@
 // certificate nobody vouches for. Each download must end in the right error-list entry and in
 // the records of what could be read, within the (shortened) time-outs, with the page cap holding
 // the memory. The lines before a failure are searched as usual.
-#include "FetchAbort.h"
-#include "FetchMessages.h"
-#include "LocalServer.h"
-#include "MonitorThread.h"
-#include "PageFetcher.h"
-#include "RawHttpServer.h"
-#include "RecordingHost.h"
-#include "SettingsStore.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/fetch/FetchMessages.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/run/MonitorThread.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -86,8 +85,6 @@ struct Outcome {
 
 class HostileHttpTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_searchRate = 0; }
-
     // One cycle of the worker on one site with the word "stock".
     Outcome RunOnce(const std::string& url, const CPageFetcher::Limits& limits = Short()) {
         RecordingHost host;
@@ -101,7 +98,11 @@ protected:
         };
         FetchAbort abort;
         const auto start = Clock::now();
-        EXPECT_EQ(MonitorThreadProc(host, abort, MonitorTiming{5ms, 50ms}, limits), 0);
+        MonitorRunConfig config;
+        config.timing = MonitorTiming{5ms, 50ms};
+        config.limits = limits;
+        config.searchRate = 0;
+        EXPECT_EQ(MonitorThreadProc(host, abort, config), 0);
         Outcome out;
         out.took = Clock::now() - start;
         for (int i = 0; i < host.doc.GetErrorCount(); ++i)

@@ -3,8 +3,8 @@
 // one that is a plain file, a disk that fills up in the middle of a save, and files of random
 // bytes, with a NUL byte, or of 10000 lines. Loads stay silent and take exactly the lines there
 // are; saves say that they failed and never leave half a file behind.
-#include "SettingsStore.h"
-#include "TempDataDir.h"
+#include "core/SettingsStore.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // the 512 bytes SMTP allows, garbage, an endless line and an endless reply. Each alert must end
 // (bounded by the reply time-out, or sooner), record what the user needs to know, release the
 // worker and leave the sender idle. The well-behaved faults are in tests/mail.
-#include "MonitorSignals.h"
-#include "ScriptedSmtpServer.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "SmtpCommands.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/MonitorSignals.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "mail/SmtpAlertSender.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/SmtpCommands.h"
+#include "tests/support/TestLoop.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -2,8 +2,8 @@
 // A name look-up that takes its time: the download's abort must end the attempt at once, also
 // while libcurl's resolver thread is still waiting for the answer. This test binary puts its own
 // getaddrinfo in front of the C library's, so that one made-up name resolves slowly.
-#include "FetchAbort.h"
-#include "PageFetcher.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/fetch/PageFetcher.h"
 
 #include <gtest/gtest.h>
 

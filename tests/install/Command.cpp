@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Command.h"
+#include "tests/install/Command.h"
 
 #include <array>
 #include <cstdio>

@@ -5,9 +5,9 @@
 // are where a desktop system and Debian's tools look for them, and nothing is placed outside the
 // prefix.
 
-#include "Command.h"
 #include "InstallLayout.h"
-#include "InstalledPrefix.h"
+#include "tests/install/Command.h"
+#include "tests/install/InstalledPrefix.h"
 
 #include <gtest/gtest.h>
 

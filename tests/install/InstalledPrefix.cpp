@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "InstalledPrefix.h"
+#include "tests/install/InstalledPrefix.h"
 
-#include "Command.h"
+#include "tests/install/Command.h"
 
 #include <cstdlib>
 #include <string>

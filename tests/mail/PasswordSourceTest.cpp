@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Where the login's password is read from without a secret store: a file that only its owner
 // may read, and systemd's credentials; and the SMTP settings as preferences.conf keeps them.
-#include "FilePasswordSource.h"
-#include "KeychainPasswordSource.h"
-#include "TestLoop.h"
-#include "Preferences.h"
-#include "SmtpSettings.h"
+#include "core/Preferences.h"
+#include "mail/FilePasswordSource.h"
+#include "mail/KeychainPasswordSource.h"
+#include "mail/SmtpSettings.h"
+#include "tests/support/TestLoop.h"
 
 #include <QTemporaryDir>
 

@@ -3,17 +3,17 @@
 // STARTTLS and TLS on connect with a certificate the tests' own authority signed (trusted
 // through the socket's test hook) or one nothing trusts, AUTH PLAIN and LOGIN accepted and
 // refused, and the faults that must never lead to mail in the clear.
-#include "FixedPasswordSource.h"
-#include "MonitorSignals.h"
-#include "ScriptedSmtpServer.h"
-#include "SecureSmtpServer.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "SmtpTranscript.h"
-#include "TestCertificates.h"
-#include "TestEmail.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/MonitorSignals.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/SmtpAlertSender.h"
+#include "mail/SmtpTranscript.h"
+#include "mail/TestEmail.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/SecureSmtpServer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestLoop.h"
 
 #include <QByteArray>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SmtpAlertSender.h"
+#include "mail/SmtpAlertSender.h"
 
-#include "MailText.h"
-#include "MonitorSignals.h"
-#include "ScriptedSmtpServer.h"
-#include "SettingsStore.h"
-#include "SmtpCommands.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/MonitorSignals.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "tests/mail/MailText.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/SmtpCommands.h"
+#include "tests/support/TestLoop.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

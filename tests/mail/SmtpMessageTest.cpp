@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SmtpMessage.h"
-#include "MailText.h"
+#include "mail/SmtpMessage.h"
+#include "tests/mail/MailText.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "Socket.h"
-#include "TestLoop.h"
+#include "mail/Socket.h"
+#include "tests/support/TestLoop.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -3,8 +3,8 @@
 // has the size the program lays out for, and renders without complaint from Qt's SVG
 // renderer (which supports less of SVG than other tools). Also checks the help folder.
 
-#include "QtTestMain.h"
-#include "ResourcePaths.h"
+#include "res/ResourcePaths.h"
+#include "tests/support/QtTestMain.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,15 +3,15 @@
 // with a stand-in for the desktop's notification service: what a record's notification says,
 // that page text never reaches a service that reads markup as markup, that a click comes back
 // to the front end, that a missing service is told once, and tarvolk-cli --notify from outside.
-#include "CliProcess.h"
-#include "DesktopNotifier.h"
-#include "LocalServer.h"
-#include "MonitorSession.h"
-#include "SettingsReset.h"
-#include "TempDataDir.h"
-#include "TestFrontEnd.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/WexDoc.h"
+#include "session/DesktopNotifier.h"
+#include "session/MonitorSession.h"
+#include "tests/session/TestFrontEnd.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/SettingsReset.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/support/TestLoop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -2,25 +2,25 @@
 // The monitoring session: the start command's steps, what the front end is told (each record
 // and error once, the halt), the alert hand-over, the stop and the closing order. The worker
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
-#include "MonitorSession.h"
+#include "session/MonitorSession.h"
 
-#include "FixedPasswordSource.h"
-#include "HistoryFile.h"
-#include "IsoTime.h"
-#include "LocalServer.h"
-#include "LoopbackListener.h"
-#include "MonitorThread.h"
-#include "ScriptedSmtpServer.h"
-#include "SearchStart.h"
-#include "SecureSmtpServer.h"
-#include "SettingsReset.h"
-#include "SettingsStore.h"
-#include "SmtpAlertSender.h"
-#include "TempDataDir.h"
-#include "TestCertificates.h"
-#include "TestFrontEnd.h"
-#include "TestLoop.h"
-#include "WexDoc.h"
+#include "core/HistoryFile.h"
+#include "core/IsoTime.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "engine/run/MonitorThread.h"
+#include "frontend/SearchStart.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/SmtpAlertSender.h"
+#include "tests/session/TestFrontEnd.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/LoopbackListener.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/SecureSmtpServer.h"
+#include "tests/support/SettingsReset.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestLoop.h"
 
 #include <QElapsedTimer>
 

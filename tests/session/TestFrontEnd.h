@@ -3,8 +3,8 @@
 // A front end for the session tests: it keeps everything the session tells it, in order, and
 // answers the start command's questions as the test says. Main thread only, like the session.
 
-#include "Messages.h"
-#include "SessionFrontEnd.h"
+#include "core/Messages.h"
+#include "session/SessionFrontEnd.h"
 
 #include <functional>
 #include <string>

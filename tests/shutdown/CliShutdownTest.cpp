@@ -4,9 +4,9 @@
 // nothing, and during the countdown. Each must end at once with exit status 0 and the halt
 // line, leave the settings files exactly as they were, and (in the sanitizer builds) draw no
 // sanitizer report. The goal is 2 s; the test allows 5 s and prints what it measured.
-#include "CliProcess.h"
-#include "RawHttpServer.h"
-#include "TempDataDir.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,15 +5,15 @@
 // as they were. The goal is 2 s; the test allows 5 s and prints what it measured. Under the
 // asan-webengine preset the same run is checked for memory errors.
 
-#include "Commands.h"
-#include "MainFrame.h"
-#include "ProgressStatusBar.h"
-#include "QtTestMain.h"
-#include "RawHttpServer.h"
-#include "ScrollDisplay.h"
-#include "SettingsStore.h"
-#include "TempDataDir.h"
-#include "WexDoc.h"
+#include "core/SettingsStore.h"
+#include "core/WexDoc.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TempDataDir.h"
+#include "ui/Commands.h"
+#include "ui/MainFrame.h"
+#include "ui/ProgressStatusBar.h"
+#include "ui/ScrollDisplay.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "CliProcess.h"
+#include "tests/support/CliProcess.h"
 
 #include <algorithm>
 #include <csignal>

@@ -2,7 +2,7 @@
 // The main of the GoogleTest suites without Qt (the engine's): libcurl is set up once for the
 // process, as the programs do, and no proxy from the environment may stand between the tests and
 // their local servers.
-#include "CurlGlobal.h"
+#include "engine/fetch/CurlGlobal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The main of the GoogleTest suites on a Qt event loop (mail, session): the code under test runs
 // on the main thread's loop as in the programs, libcurl is set up once for the process, and no
 // proxy from the environment stands between the tests and their local servers.
-#include "CurlGlobal.h"
+#include "engine/fetch/CurlGlobal.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 // An HTTP server on 127.0.0.1 at a free port, run on its own thread for the length of a test
 // or a suite. Routes are added through Http() before the first request.
 
-#include "LoopbackListener.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "QtTestMain.h"
+#include "tests/support/QtTestMain.h"
 
-#include "CurlGlobal.h"
+#include "engine/fetch/CurlGlobal.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // peers that no well-behaved HTTP server library can play: silence, lies, resets and floods.
 // Each connection runs on its own thread; all are told to stop, and joined, on destruction.
 
-#include "LoopbackListener.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -7,10 +7,10 @@
 //   m<n> / M<n> show match       E<n> send alert  rs / re redraw status / errors   b beep
 // A test hook sees each token on the worker thread as it is written, and may stop the run.
 
-#include "Messages.h"
-#include "MonitorHost.h"
-#include "MonitorSignals.h"
-#include "WexDoc.h"
+#include "core/Messages.h"
+#include "core/MonitorSignals.h"
+#include "core/WexDoc.h"
+#include "engine/run/MonitorHost.h"
 
 #include <condition_variable>
 #include <functional>

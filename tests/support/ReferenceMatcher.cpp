@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ReferenceMatcher.h"
+#include "tests/support/ReferenceMatcher.h"
 
-#include "MatchRecord.h"
+#include "engine/match/MatchRecord.h"
 
 #include <utf8proc.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ScriptedSmtpServer.h"
+#include "tests/support/ScriptedSmtpServer.h"
 
-#include "AsciiCase.h"
+#include "core/AsciiCase.h"
 
 #include <QTcpSocket>
 #include <QTimer>

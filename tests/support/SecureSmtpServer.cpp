@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "SecureSmtpServer.h"
+#include "tests/support/SecureSmtpServer.h"
 
 #include <QByteArray>
 #include <QSslConfiguration>
@@ -116,8 +116,7 @@ void SecureSmtpServer::HandleLine(Connection& c, const std::string& rawLine) {
     std::string line = rawLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    session.commands.push_back(
-        {line, c.socket->isEncrypted(), c.auth != Connection::Auth::None});
+    session.commands.push_back({line, c.socket->isEncrypted(), c.auth != Connection::Auth::None});
     const auto decode = [](const std::string& text) {
         return QByteArray::fromBase64(QByteArray::fromStdString(text)).toStdString();
     };

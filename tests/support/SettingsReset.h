@@ -3,7 +3,7 @@
 // Empties the process-wide settings store, so that nothing a test before loaded or set leaks
 // into the next one (for suites that run the program's commands in one process).
 
-#include "SettingsStore.h"
+#include "core/SettingsStore.h"
 
 inline void ResetSettingsStore() {
     g_webSites.RemoveAll();

@@ -2,17 +2,17 @@
 // Start-up of the window program: the settings it loads, the start-up picture, the main window
 // and the About box.
 
-#include "AboutDlg.h"
-#include "CurlGlobal.h"
-#include "MainFrame.h"
-#include "ModalDismisser.h"
-#include "QtTestMain.h"
-#include "ScrollDisplay.h"
-#include "SettingsReset.h"
-#include "SettingsStore.h"
-#include "SplashDlg.h"
-#include "TempDataDir.h"
-#include "WexApp.h"
+#include "app/AboutDlg.h"
+#include "app/SplashDlg.h"
+#include "app/WexApp.h"
+#include "core/SettingsStore.h"
+#include "engine/fetch/CurlGlobal.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/SettingsReset.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/ui/ModalDismisser.h"
+#include "ui/MainFrame.h"
+#include "ui/ScrollDisplay.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The dialog test classes, run one after the other by the shared Qt Test main.
 
-#include "DialogTests.h"
-#include "QtTestMain.h"
+#include "tests/ui/DialogTests.h"
+#include "tests/support/QtTestMain.h"
 
 namespace {
 [[maybe_unused]] const bool kRegistered = QtTestMain::Register(RunListEditDlgTest) &&

@@ -3,7 +3,7 @@
 // The dialog test classes, each run by DialogTests.cpp with the arguments of the command line,
 // and the list conversions they share.
 
-#include "StringList.h"
+#include "core/StringList.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,14 +3,14 @@
 // entries written on OK, the 50-character fields and Cancel; addresses refused on OK, pasted
 // line breaks, the tab order, the security settings and the test button.
 
-#include "EmailAlertDlg.h"
-#include "DialogTests.h"
-#include "ModalDismisser.h"
-#include "Preferences.h"
-#include "ScriptedSmtpServer.h"
-#include "SettingsStore.h"
-#include "TempDataDir.h"
-#include "TestLoop.h"
+#include "ui/EmailAlertDlg.h"
+#include "core/Preferences.h"
+#include "core/SettingsStore.h"
+#include "tests/support/ScriptedSmtpServer.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/support/TestLoop.h"
+#include "tests/ui/DialogTests.h"
+#include "tests/ui/ModalDismisser.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,11 +2,11 @@
 // The web site and search word editors, driven through their widgets: one table of scenarios,
 // each a sequence of typed texts with the list, prompt and edit field expected after each step.
 
-#include "DialogTests.h"
-#include "SearchWordsDlg.h"
-#include "SettingsStore.h"
-#include "TypeText.h"
-#include "WebSitesDlg.h"
+#include "core/SettingsStore.h"
+#include "tests/ui/DialogTests.h"
+#include "tests/ui/TypeText.h"
+#include "ui/SearchWordsDlg.h"
+#include "ui/WebSitesDlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

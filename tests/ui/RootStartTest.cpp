@@ -4,18 +4,18 @@
 // without QTWEBENGINE_DISABLE_SANDBOX, on a virtual X display where there is one; started by any
 // other user it only checks the rule.
 
-#include "BrowserEngine.h"
-#include "Commands.h"
-#include "HtmlDisplay.h"
-#include "LocalPageServer.h"
-#include "MainFrame.h"
-#include "ModalDismisser.h"
-#include "QtTestMain.h"
-#include "ScrollDisplay.h"
-#include "SettingsReset.h"
-#include "TempDataDir.h"
-#include "WexApp.h"
-#include "WexDoc.h"
+#include "app/WexApp.h"
+#include "core/WexDoc.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/SettingsReset.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/ui/LocalPageServer.h"
+#include "tests/ui/ModalDismisser.h"
+#include "ui/BrowserEngine.h"
+#include "ui/Commands.h"
+#include "ui/HtmlDisplay.h"
+#include "ui/MainFrame.h"
+#include "ui/ScrollDisplay.h"
 
 #include <QAction>
 #include <QLabel>

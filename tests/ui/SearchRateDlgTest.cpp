@@ -2,9 +2,9 @@
 // The search rate dialog, driven through its spin box: one table of scenarios, each a starting
 // rate, a sequence of keystrokes with the text and rate expected after each, and how it ends.
 
-#include "SearchRateDlg.h"
-#include "DialogTests.h"
-#include "SettingsStore.h"
+#include "ui/SearchRateDlg.h"
+#include "core/SettingsStore.h"
+#include "tests/ui/DialogTests.h"
 
 #include <QApplication>
 #include <QLabel>

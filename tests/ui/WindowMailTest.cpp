@@ -3,20 +3,20 @@
 // as Email Setup saved them: Start on the toolbar, the run, the alerts, and the entry a refused
 // login leaves in the errors pane.
 
-#include "Commands.h"
-#include "ErrorsScrollDisplay.h"
-#include "FixedPasswordSource.h"
-#include "LocalPageServer.h"
-#include "MainFrame.h"
-#include "QtTestMain.h"
-#include "ScrollDisplay.h"
-#include "SecureSmtpServer.h"
-#include "SettingsReset.h"
-#include "SmtpAlertSender.h"
-#include "Socket.h"
-#include "TempDataDir.h"
-#include "TestCertificates.h"
-#include "WexDoc.h"
+#include "core/WexDoc.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/SmtpAlertSender.h"
+#include "mail/Socket.h"
+#include "tests/support/QtTestMain.h"
+#include "tests/support/SecureSmtpServer.h"
+#include "tests/support/SettingsReset.h"
+#include "tests/support/TempDataDir.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/ui/LocalPageServer.h"
+#include "ui/Commands.h"
+#include "ui/ErrorsScrollDisplay.h"
+#include "ui/MainFrame.h"
+#include "ui/ScrollDisplay.h"
 
 #include <QAction>
 #include <QTest>

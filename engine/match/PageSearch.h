@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// One search of one page for the run's words, fed with the page's lines in page order, a batch
+// at a time: the matching rule of CPageText::FindMatches. A scan tells which words may occur in
+// each line; the per-line matcher then takes the record steps for those lines only. Made for
+// one page on the worker's thread; the page text (its table of recorded pairs) and the document
+// must outlive it.
+
+#include "engine/match/CandidateScanner.h"
+#include "engine/match/PageText.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CWexDoc;
+
+class PageSearch {
+public:
+    // When the beep is asked for: on every hit, or on the first hit of the search only (the
+    // worker's rule: however many lines hit, one search of a page rings once). With one beep,
+    // a line whose candidates are all recorded already is not even looked at again.
+    enum class Beeps { EveryHit, Once };
+
+    PageSearch(CPageText& page, const std::string& address, CWexDoc& doc,
+               const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop,
+               Beeps beeps = Beeps::EveryHit);
+
+    // Searches `text`, the page's next lines, each ended by an LF. False once `stop` has said
+    // so: the search is over, with what it found so far.
+    bool Search(std::string_view text);
+    // 1 once any word has been found in any line.
+    int Result() const { return m_result; }
+
+private:
+    bool Stopped() const { return m_stop && m_stop(); }
+    // The word steps for one line, given the words that the scan found in it.
+    bool SearchLine(std::string_view line, const CandidateScanner::Found* found,
+                    const CandidateScanner::Found* foundEnd);
+    // Where the word at `word` is in the working copy (made first if need be), or npos.
+    std::size_t FindInWork(std::string_view line, int word);
+    // A hit of the word at `word` (at `at` in the working copy, npos when not looked for yet).
+    void Hit(std::string_view line, int word, std::size_t at);
+    // True when a hit of the word could change nothing: something was found already, no beep
+    // is to be asked for, and the word is recorded already (or never will be).
+    bool HitChangesNothing(int word) const;
+
+    CPageText& m_page;
+    const std::string m_address;
+    CWexDoc& m_doc;
+    const CPageText::BeepRequest m_beep;
+    const CPageText::StopRequest m_stop;
+    const int m_site;
+    const bool m_audible;
+    const bool m_beepOnce;
+    bool m_beeped = false;
+    std::vector<std::string> m_words;
+    std::vector<std::string> m_lowerWords;
+    CandidateScanner& m_scanner;
+    int m_result = 0;
+
+    std::vector<CandidateScanner::Found> m_found;
+    // The line's working copy: its lower-case form, in which records put found text in capitals.
+    std::string m_work;
+    bool m_haveWork = false; // m_work holds the current line's lower-case form
+    bool m_changed = false;  // a record has changed m_work
+};

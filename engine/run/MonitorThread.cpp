@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "engine/run/MonitorThread.h"
+
+#include "core/Messages.h"
+#include "core/WexDoc.h"
+#include "engine/fetch/FetchAbort.h"
+#include "engine/fetch/FetchMessages.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/match/PageSearch.h"
+#include "engine/match/PageText.h"
+#include "engine/run/MonitorHost.h"
+#include "engine/run/PageRenderer.h"
+#include "engine/run/SiteCheck.h"
+#include "engine/text/HtmlText.h"
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How often a wait for the email sender looks whether the run is to end.
+constexpr std::chrono::milliseconds kAlertWaitSlice{100};
+// How long a search may still go on once the program is closing.
+constexpr std::chrono::milliseconds kSearchAfterAbort{500};
+
+class MonitorRun {
+public:
+    MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config)
+        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_config(config) {}
+
+    void Run() {
+        auto pageText = std::make_unique<CPageText>();
+        pageText->ClearReported();
+        m_doc.ClearMatches();
+        m_doc.ClearErrors();
+        m_host.RequestRedraw(HostView::Status);
+        m_host.RequestRedraw(HostView::Errors);
+        m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
+        m_recordsSeen = 0;
+
+        while (Searching() && !m_roundOver)
+            Cycle(*pageText);
+
+        pageText.reset();
+        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_HALTED, 0);
+    }
+
+private:
+    bool Searching() const { return m_host.IsSearching() == 1 && !m_abort.IsAborted(); }
+
+    void Position(int percent) { m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_POSITION, percent); }
+
+    void Pause() { m_abort.SleepFor(m_config.timing.second); }
+
+    // One site: its download and search, the alerts for what it brought, the countdown.
+    void Cycle(CPageText& pageText) {
+        m_doc.IncrementDownloadAttempts();
+        Position(0);
+        const bool downloaded = DownloadAndSearch(pageText);
+        if (downloaded) {
+            SendAlerts();
+            Position(100);
+        }
+        m_doc.SetSiteIndex(m_doc.GetSiteIndex() + 1);
+        if (m_config.oneRound && m_doc.GetSiteIndex() >= m_doc.GetSiteCount()) {
+            m_roundOver = true; // every site has had its attempt: nothing more to wait for
+            Position(0);
+            return;
+        }
+        // A rate of 0 (tarvolk-cli --rate 0) asks for no pause at all.
+        if (downloaded && m_config.searchRate > 0)
+            Pause();
+        Position(0);
+        Countdown();
+    }
+
+    // Opens the current site and searches what it reads; false when it could not be opened.
+    // What the attempt came to goes to the host (SiteChecked) at its end.
+    bool DownloadAndSearch(CPageText& pageText) {
+        SiteCheck check;
+        // The current site first: it brings an index past the end of the list back to 0.
+        check.address = m_doc.GetCurrentSite();
+        check.siteIndex = m_doc.GetSiteIndex();
+        check.started = std::time(nullptr);
+        const auto began = std::chrono::steady_clock::now();
+        const int recordsBefore = m_doc.GetMatchCount();
+        const std::string& address = check.address;
+        m_address = address;
+        // The index goes with the message: the site may have changed once it is shown.
+        m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
+        Position(5);
+        if (m_config.mode == MatchMode::Rendered) {
+            const bool rendered = RenderAndSearch(pageText, check);
+            Report(check, began, recordsBefore);
+            return rendered;
+        }
+        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
+        Position(10);
+        check.httpStatus = fetcher->GetResponseCode();
+        if (fetcher->HasFailed() == 1) {
+            Failure(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()), {}, check);
+            Report(check, began, recordsBefore);
+            return false;
+        }
+        StatusEntry(fetcher->GetResponseCode(), fetcher->GetStatusText(), check);
+        Position(50);
+        pageText.RemoveAllLines();
+        PageHooks hooks(*this);
+        const int found = m_config.mode == MatchMode::Text
+                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks)
+                              : SearchWhileReading(*fetcher, pageText, check, hooks);
+        fetcher.reset();
+        if (found == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        Report(check, began, recordsBefore);
+        return true;
+    }
+
+    // A failed open or read: the program's entry, or, when the user's stop-now ended the
+    // download, one that says so and counts no download error. The site's status shows the
+    // entry, and the fetcher's reason when the entry does not hold it.
+    void Failure(const std::string& entry, const std::string& reason, SiteCheck& check) {
+        check.failed = true;
+        if (m_abort.IsAbortedByUser()) {
+            check.stoppedByUser = true;
+            check.error = kStoppedByUser + check.address;
+            RecordError(check.error, false);
+            return;
+        }
+        check.error = reason.empty() ? entry : entry + " (" + reason + ")";
+        RecordError(entry);
+    }
+
+    // A page that answers with an error status is still searched; the entry only tells that it
+    // has gone wrong, and is no failed download (the site's status counts it).
+    void StatusEntry(long status, const std::string& phrase, SiteCheck& check) {
+        if (std::string entry = FetchMessages::HttpError(status, phrase, check.address);
+            !entry.empty()) {
+            check.failed = true;
+            check.error = entry;
+            RecordError(std::move(entry), false);
+        }
+    }
+
+    void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
+        check.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - began);
+        check.newRecords = std::max(0, m_doc.GetMatchCount() - recordsBefore);
+        m_host.SiteChecked(check);
+    }
+
+    // What one page's search asks of the run: a beep, however many lines hit; an end once the
+    // program is closing, after a moment in which the lines already read are still searched,
+    // so that a large page never holds up the close. The user's stop-now is no close: what
+    // was read is searched to its end.
+    class PageHooks {
+    public:
+        explicit PageHooks(MonitorRun& run)
+            : beep([this, &run] {
+                  if (!m_rang) {
+                      m_rang = true;
+                      run.m_host.RequestBeep();
+                  }
+              }),
+              stop([this, &run] {
+                  if (!run.m_abort.IsAborted() || run.m_abort.IsAbortedByUser())
+                      return false;
+                  const auto now = std::chrono::steady_clock::now();
+                  if (!m_abortSeen)
+                      m_abortSeen = now;
+                  return now - *m_abortSeen > kSearchAfterAbort;
+              }) {}
+        PageHooks(const PageHooks&) = delete;
+        PageHooks& operator=(const PageHooks&) = delete;
+
+        const CPageText::BeepRequest beep;
+        const CPageText::StopRequest stop;
+
+    private:
+        bool m_rang = false;
+        std::optional<std::chrono::steady_clock::time_point> m_abortSeen;
+    };
+
+    // Source mode: the page is searched as it arrives, a batch of lines at a time, and never
+    // held whole; the records come in page order, each posted once its batch has been searched.
+    int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
+                           const PageHooks& hooks) {
+        PageSearch search(pageText, check.address, m_doc, hooks.beep, hooks.stop,
+                          PageSearch::Beeps::Once);
+        int records = m_doc.GetMatchCount();
+        const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
+            check.bytes += lines.size();
+            const bool more = search.Search(lines);
+            if (m_doc.GetMatchCount() != records) {
+                records = m_doc.GetMatchCount();
+                m_host.RequestRedraw(HostView::Status);
+            }
+            return more;
+        });
+        EndOfRead(read, fetcher, check);
+        return search.Result();
+    }
+
+    // Text mode: the whole page (held to the page cap), then the text a reader sees in it,
+    // searched with the same rule. A page of plain text is shown as it is, so its lines are
+    // its text. A page whose text cannot be read within the parser's bounds is not searched.
+    int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
+                          const PageHooks& hooks) {
+        const std::string& address = check.address;
+        EndOfRead(fetcher.ReadAllLines(pageText.Lines()), fetcher, check);
+        check.bytes = pageText.Lines().EndedText().size();
+        if (!HtmlText::IsPlainTextType(fetcher.GetContentType())) {
+            const HtmlText::Result text =
+                HtmlText::ReplaceWithText(pageText.Lines(), m_config.textLimits, hooks.stop);
+            if (text != HtmlText::Result::Done) {
+                pageText.RemoveAllLines();
+                if (text != HtmlText::Result::Stopped)
+                    RecordError(kUnableToReadText + address + " (" +
+                                    HtmlText::Describe(text, m_config.textLimits) + ")",
+                                false);
+                return 0;
+            }
+        }
+        return pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop);
+    }
+
+    // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
+    // taken, by the page renderer in a process of its own; that text is searched with the same
+    // rule. A page that could not be opened or rendered within the bounds is a failed download.
+    bool RenderAndSearch(CPageText& pageText, SiteCheck& check) {
+        const std::string& address = check.address;
+        pageText.RemoveAllLines();
+        PageRenderer::Limits limits = m_config.renderLimits;
+        limits.maxTextBytes = m_config.limits.maxPageBytes;
+        const PageRenderer::Outcome outcome = PageRenderer::Render(
+            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
+        Position(10);
+        check.httpStatus = outcome.status;
+        switch (outcome.result) {
+        case PageRenderer::Result::Stopped:
+            pageText.RemoveAllLines();
+            if (m_abort.IsAbortedByUser())
+                Failure({}, {}, check); // says that the user stopped it
+            return false;
+        case PageRenderer::Result::OpenFailed:
+            Failure(FetchMessages::UnableToOpen(address, outcome.reason), {}, check);
+            return false;
+        case PageRenderer::Result::Failed:
+            Failure(kUnableToRender + address + " (" + outcome.reason + ")", {}, check);
+            return false;
+        case PageRenderer::Result::Rendered:
+            break;
+        }
+        check.bytes = pageText.Lines().EndedText().size();
+        StatusEntry(outcome.status, {}, check);
+        Position(50);
+        Position(70);
+        PageHooks hooks(*this);
+        if (pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop) == 1)
+            m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
+        return true;
+    }
+
+    void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {
+        if (read == CPageFetcher::ReadResult::End)
+            Position(70);
+        else
+            Failure(kUnableToRead, fetcher.GetErrorText(), check);
+    }
+
+    // Tells the host of each record this run has not told it of yet, and asks for one email
+    // alert for each that it wants one for, oldest first.
+    void SendAlerts() {
+        const int count = m_doc.GetMatchCount();
+        if (count <= 0 || count <= m_recordsSeen)
+            return;
+        const int firstNew = m_recordsSeen;
+        m_recordsSeen = count;
+        std::vector<int> alerts;
+        for (int index = firstNew; index < count; ++index) {
+            if (m_host.RecordAdded(index, m_address))
+                alerts.push_back(index);
+        }
+        m_host.RequestRedraw(HostView::Status);
+        if (!m_config.emailAlerts)
+            return;
+        for (const int index : alerts) {
+            m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_SENDING_ALERT, 0);
+            m_host.Send(WM_SEND_ALERT, index, 0);
+            WaitForAlertDone();
+        }
+    }
+
+    // At most the alert wait, in slices, and not at all once the run is to end: a stop or a
+    // close never waits for a mail server (the sender keeps the alerts it was handed).
+    void WaitForAlertDone() {
+        AutoResetEvent& done = m_host.GetAlertDoneEvent();
+        for (auto left = m_config.timing.alertWait; left.count() > 0 && Searching();
+             left -= kAlertWaitSlice) {
+            if (done.Wait(std::min(left, kAlertWaitSlice)))
+                return;
+        }
+    }
+
+    // The search rate's seconds, one at a time; a stop skips the rest.
+    void Countdown() {
+        for (int n = m_config.searchRate; n >= 1; --n) {
+            if (!Searching())
+                break;
+            m_host.Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, n);
+            Pause();
+        }
+    }
+
+    void RecordError(std::string message, bool failedDownload = true) {
+        m_doc.RecordError(std::move(message));
+        m_host.RequestRedraw(HostView::Errors);
+        if (failedDownload)
+            m_doc.IncrementDownloadErrors();
+    }
+
+    MonitorHost& m_host;
+    CWexDoc& m_doc;
+    FetchAbort& m_abort;
+    const MonitorRunConfig m_config;
+    int m_recordsSeen = 0;
+    bool m_roundOver = false;
+    std::string m_address; // of the site downloaded last
+};
+
+// The run ended on a failure of its own: the user learns why from the error list.
+void RecordStop(MonitorHost& host, const char* reason) noexcept {
+    try {
+        host.GetDocument().RecordError(std::string(kRunStopped) + reason);
+        host.RequestRedraw(HostView::Errors);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+int MonitorThreadProc(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config) {
+    // Nothing may leave the thread; the interface must still learn that the run is over.
+    try {
+        MonitorRun(host, abort, config).Run();
+        return 0;
+    } catch (const std::exception& e) {
+        RecordStop(host, e.what());
+    } catch (...) {
+        RecordStop(host, "unknown failure");
+    }
+    try {
+        host.Post(WM_SEARCH_PROGRESS, PROGRESS_HALTED, 0);
+    } catch (...) {
+    }
+    return 1;
+}
