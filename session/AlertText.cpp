@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AlertText.h"
+#include "session/AlertText.h"
 
-#include "AsciiCase.h"
-#include "IsoTime.h"
-#include "MonitorSession.h"
-#include "Utf8.h"
+#include "core/AsciiCase.h"
+#include "core/IsoTime.h"
+#include "core/Utf8.h"
+#include "session/MonitorSession.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 // channel's size around the hit (never inside a UTF-8 character), and the JSON object the json
 // and mqtt channels send. Plain functions, any thread.
 
-#include "Alert.h"
+#include "session/Alert.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "AppriseChannel.h"
+#include "session/AppriseChannel.h"
 
-#include "AlertText.h"
-#include "Utf8.h"
+#include "core/Utf8.h"
+#include "session/AlertText.h"
 
 #include <QDir>
 #include <QProcess>
@@ -38,9 +38,8 @@ std::string AppriseChannel::Head() const {
 }
 
 void AppriseChannel::Send(const Alert& alert, Done done) {
-    const QString program = m_program.isEmpty()
-                                ? QStandardPaths::findExecutable(QLatin1String(kProgram))
-                                : m_program;
+    const QString program =
+        m_program.isEmpty() ? QStandardPaths::findExecutable(QLatin1String(kProgram)) : m_program;
     auto run = std::make_unique<Run>();
     Run* started = run.get();
     run->done = std::move(done);
@@ -84,9 +83,9 @@ void AppriseChannel::Send(const Alert& alert, Done done) {
     QObject::connect(&started->process, &QProcess::errorOccurred, &started->process,
                      [this, started](QProcess::ProcessError error) {
                          if (error == QProcess::FailedToStart)
-                             Finish(started, DeliveryOutcome::Failed(
-                                                 DeliveryOutcome::Kind::PermanentFailure,
-                                                 Head() + "could not start apprise."));
+                             Finish(started,
+                                    DeliveryOutcome::Failed(DeliveryOutcome::Kind::PermanentFailure,
+                                                            Head() + "could not start apprise."));
                      });
     started->timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(kDeliveryTimeout));
     started->process.start();
@@ -118,8 +117,9 @@ DeliveryOutcome AppriseChannel::Outcome(Run* run, int status, QProcess::ExitStat
 }
 
 void AppriseChannel::Finish(Run* run, const DeliveryOutcome& outcome) {
-    const auto it = std::find_if(m_runs.begin(), m_runs.end(),
-                                 [run](const std::unique_ptr<Run>& each) { return each.get() == run; });
+    const auto it =
+        std::find_if(m_runs.begin(), m_runs.end(),
+                     [run](const std::unique_ptr<Run>& each) { return each.get() == run; });
     if (it == m_runs.end())
         return;
     // The run goes once control is back in the event loop, never inside its own signal.

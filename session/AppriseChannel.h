@@ -7,8 +7,8 @@
 // permanent, any other failure temporary. No apprise on the PATH: a permanent failure that
 // says so. Main thread only; nothing blocks it.
 
-#include "AlertChannel.h"
-#include "ChannelUrl.h"
+#include "session/AlertChannel.h"
+#include "session/ChannelUrl.h"
 
 #include <QProcess>
 #include <QString>
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <memory>
 #include <vector>
-
 
 class AppriseChannel : public AlertChannel {
 public:

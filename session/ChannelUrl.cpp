@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "ChannelUrl.h"
+#include "session/ChannelUrl.h"
 
-#include "AsciiCase.h"
-#include "UrlChannels.h"
+#include "core/AsciiCase.h"
+#include "session/UrlChannels.h"
 
 #include <QByteArray>
 
@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kMask = "***";
 
 std::string Decode(std::string_view text) {
-    return QByteArray::fromPercentEncoding(QByteArray(text.data(), static_cast<qsizetype>(
-                                                                       text.size())))
+    return QByteArray::fromPercentEncoding(
+               QByteArray(text.data(), static_cast<qsizetype>(text.size())))
         .toStdString();
 }
 
@@ -29,8 +29,8 @@ bool IsSchemeName(std::string_view scheme) {
 }
 
 bool IsOwnOption(std::string_view name) {
-    for (const char* own : {ChannelUrl::kQuiet, ChannelUrl::kPriority, ChannelUrl::kTags,
-                            ChannelUrl::kEscalate})
+    for (const char* own :
+         {ChannelUrl::kQuiet, ChannelUrl::kPriority, ChannelUrl::kTags, ChannelUrl::kEscalate})
         if (name == own)
             return true;
     return false;
@@ -38,8 +38,7 @@ bool IsOwnOption(std::string_view name) {
 
 // A host that names a server (a dotted name, an address, localhost) rather than a token.
 bool NamesServer(std::string_view host) {
-    return host.find('.') != std::string_view::npos || host.starts_with('[') ||
-           host == "localhost";
+    return host.find('.') != std::string_view::npos || host.starts_with('[') || host == "localhost";
 }
 
 } // namespace
@@ -51,7 +50,8 @@ ChannelUrl::ChannelUrl(const std::string& text) : m_text(text) {
         return;
     }
     const std::size_t separator = text.find("://");
-    if (separator == std::string::npos || !IsSchemeName(std::string_view(text).substr(0, separator))) {
+    if (separator == std::string::npos ||
+        !IsSchemeName(std::string_view(text).substr(0, separator))) {
         m_problem = "a channel URL begins with its scheme and \"://\"";
         return;
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "HttpChannel.h"
+#include "session/HttpChannel.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -126,8 +126,10 @@ DeliveryOutcome HttpChannel::Classify(const std::string& name, int status,
     }
     if ((status == 401 || status == 403) && hasLogin)
         return DeliveryOutcome::Failed(Kind::LoginRefused,
-                                       head + "did not accept the user name, password or "
-                                              "token (" + code + ").",
+                                       head +
+                                           "did not accept the user name, password or "
+                                           "token (" +
+                                           code + ").",
                                        status);
     return DeliveryOutcome::Failed(Kind::PermanentFailure,
                                    head + "refused the alert (" + code + ").", status);
@@ -144,6 +146,5 @@ std::optional<std::chrono::seconds> HttpChannel::ParseRetryAfter(const QByteArra
     const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
     if (!when.isValid())
         return std::nullopt;
-    return std::chrono::seconds(
-        std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)));
+    return std::chrono::seconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)));
 }

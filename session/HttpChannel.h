@@ -8,8 +8,8 @@
 // refused login when the URL has one; any other answer permanent. Qt Network on the main
 // thread: nothing blocks it. A subclass says what to post.
 
-#include "AlertChannel.h"
-#include "ChannelUrl.h"
+#include "session/AlertChannel.h"
+#include "session/ChannelUrl.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -37,9 +37,8 @@ public:
 
     // How an answer (`status` 0: none came, see `error`) ends a delivery to `name`.
     static DeliveryOutcome Classify(const std::string& name, int status,
-                                    QNetworkReply::NetworkError error,
-                                    const QByteArray& retryAfter, bool hasLogin,
-                                    const std::string& errorText);
+                                    QNetworkReply::NetworkError error, const QByteArray& retryAfter,
+                                    bool hasLogin, const std::string& errorText);
     // Retry-After as seconds from now: delta-seconds or an HTTP date.
     static std::optional<std::chrono::seconds> ParseRetryAfter(const QByteArray& value);
 

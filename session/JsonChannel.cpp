@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "JsonChannel.h"
+#include "session/JsonChannel.h"
 
-#include "AlertText.h"
+#include "session/AlertText.h"
 
 #include <QUrlQuery>
 

@@ -4,7 +4,7 @@
 // word, site, line, record, time, mode, rule) to that path; options of the URL that are not the
 // program's own stay in the address (a webhook's key). Main thread only.
 
-#include "HttpChannel.h"
+#include "session/HttpChannel.h"
 
 class JsonChannel : public HttpChannel {
 public:

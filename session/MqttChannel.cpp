@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "MqttChannel.h"
+#include "session/MqttChannel.h"
 
-#include "AlertText.h"
+#include "session/AlertText.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -64,23 +64,23 @@ void MqttChannel::Send(const Alert& alert, Done done) {
     m_deliveries.emplace_back();
     Delivery* delivery = &m_deliveries.back();
     const QByteArray payload = AlertText::Json(alert, kLineLimit);
-    delivery->thread = std::thread([this, delivery, url = m_url, name = Name(), payload,
-                                    done = std::move(done)]() mutable {
-        const DeliveryOutcome outcome = Publish(url, name, payload, m_stop);
-        // The outcome is the main thread's to hand on; the thread is joined there.
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this, delivery, outcome, done = std::move(done)] {
-                // After Shutdown the delivery is gone (joined) and nothing is told.
-                if (m_stop)
-                    return;
-                delivery->ended = true;
-                if (done)
-                    done(outcome);
-                Reap();
-            },
-            Qt::QueuedConnection);
-    });
+    delivery->thread = std::thread(
+        [this, delivery, url = m_url, name = Name(), payload, done = std::move(done)]() mutable {
+            const DeliveryOutcome outcome = Publish(url, name, payload, m_stop);
+            // The outcome is the main thread's to hand on; the thread is joined there.
+            QMetaObject::invokeMethod(
+                &m_context,
+                [this, delivery, outcome, done = std::move(done)] {
+                    // After Shutdown the delivery is gone (joined) and nothing is told.
+                    if (m_stop)
+                        return;
+                    delivery->ended = true;
+                    if (done)
+                        done(outcome);
+                    Reap();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void MqttChannel::Reap() {
@@ -158,7 +158,8 @@ DeliveryOutcome MqttChannel::Publish(const ChannelUrl& url, const std::string& n
     const int answered = loopUntil([&] { return exchange.connack >= 0; });
     if (answered == MOSQ_ERR_TLS)
         return Permanent(name, "could not make a secure connection (is the certificate trusted "
-                               "for " + url.Host() + "?)");
+                               "for " +
+                                   url.Host() + "?)");
     if (answered == MOSQ_ERR_UNKNOWN)
         return Temporary(name, "did not answer in time");
     if (answered != MOSQ_ERR_SUCCESS)
@@ -179,9 +180,9 @@ DeliveryOutcome MqttChannel::Publish(const ChannelUrl& url, const std::string& n
                                    mosquitto_connack_string(exchange.connack) + ")");
     }
     const std::string topic = url.Path().substr(1);
-    const int queued = mosquitto_publish(client.get(), &exchange.messageId, topic.c_str(),
-                                         static_cast<int>(payload.size()), payload.constData(), 1,
-                                         false);
+    const int queued =
+        mosquitto_publish(client.get(), &exchange.messageId, topic.c_str(),
+                          static_cast<int>(payload.size()), payload.constData(), 1, false);
     if (queued != MOSQ_ERR_SUCCESS)
         return Permanent(name, "could not publish to " + topic + " (" + Reason(queued) + ")");
     if (loopUntil([&] { return exchange.published; }) != MOSQ_ERR_SUCCESS)

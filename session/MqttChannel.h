@@ -7,8 +7,8 @@
 // the broker's certificate against the system's store and its host name. Made, used and
 // destroyed on the main thread; the destructor joins every delivery thread.
 
-#include "AlertChannel.h"
-#include "ChannelUrl.h"
+#include "session/AlertChannel.h"
+#include "session/ChannelUrl.h"
 
 #include <QObject>
 

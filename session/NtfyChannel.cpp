@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "NtfyChannel.h"
+#include "session/NtfyChannel.h"
 
-#include "AlertText.h"
-#include "AsciiCase.h"
-#include "Utf8.h"
+#include "core/AsciiCase.h"
+#include "core/Utf8.h"
+#include "session/AlertText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 // name; "mag" and 4 unless given). A password without a user is sent as an access token.
 // Main thread only.
 
-#include "HttpChannel.h"
+#include "session/HttpChannel.h"
 
 class NtfyChannel : public HttpChannel {
 public:

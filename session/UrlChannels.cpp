@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "UrlChannels.h"
+#include "session/UrlChannels.h"
 
-#include "AppriseChannel.h"
-#include "ChannelUrl.h"
-#include "JsonChannel.h"
-#include "MqttChannel.h"
-#include "NtfyChannel.h"
+#include "session/AppriseChannel.h"
+#include "session/ChannelUrl.h"
+#include "session/JsonChannel.h"
+#include "session/MqttChannel.h"
+#include "session/NtfyChannel.h"
 
 #include <array>
 

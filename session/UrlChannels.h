@@ -5,7 +5,7 @@
 // to apprise. Adding a scheme is one row here. Plain functions, main thread (channels are made
 // there).
 
-#include "AlertChannel.h"
+#include "session/AlertChannel.h"
 
 #include <memory>
 #include <string_view>
