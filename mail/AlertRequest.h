@@ -6,11 +6,15 @@
 
 #include "mail/SmtpSettings.h"
 
+#include <QtGlobal>
+
 #include <string>
 
 class CWexDoc;
 
 struct AlertRequest {
+    // Whoever asks for the alert may name it; the sender's alertEnded() carries it back.
+    quint64 alertId = 0;
     int recordIndex = -1; // where the record stood in the document when it was asked for
     std::string record;
     std::string word; // the search word the record begins with; empty when not known

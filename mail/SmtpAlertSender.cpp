@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mail/SmtpAlertSender.h"
 
+#include "core/AsciiCase.h"
 #include "core/Messages.h"
 #include "core/MonitorSignals.h"
 #include "core/WexDoc.h"
@@ -60,6 +61,31 @@ std::string ReplyText(const std::vector<std::string>& lines, std::size_t limit) 
         text += "...";
     }
     return text;
+}
+
+// The code of a reply's last line, 0 when it does not begin with three digits.
+int ReplyCode(const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return 0;
+    const std::string& line = lines.back();
+    if (line.size() < 3)
+        return 0;
+    int code = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::isdigit(static_cast<unsigned char>(line[i])) == 0)
+            return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+// A 530 that asks for STARTTLS (rather than for a login).
+bool MentionsStartTls(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (AsciiCase::ToUpper(line).find("STARTTLS") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 std::string WithDetail(const char* text, const std::string& detail) {
@@ -170,14 +196,14 @@ SmtpAlertSender::~SmtpAlertSender() {
 void SmtpAlertSender::OnSendAlert(AlertRequest request) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_bShutdown) {
-        Record(DroppedAtExitEntry(request.record, request.word));
+        Drop(request, DroppedAtExitEntry(request.record, request.word));
         m_signals.AlertDoneEvent().Set();
         return;
     }
     if (m_step != Step::Idle || !m_queue.empty()) {
         // Never disturb the exchange in progress: this alert runs after it.
         if (m_queue.size() >= kMaxQueuedAlerts) {
-            Record(kTooManyAlerts);
+            Drop(request, kTooManyAlerts);
             m_signals.AlertDoneEvent().Set();
             return;
         }
@@ -206,7 +232,7 @@ void SmtpAlertSender::Shutdown() {
     if (m_step != Step::Idle)
         dropped.push_front(m_request);
     for (const AlertRequest& request : dropped)
-        Record(DroppedAtExitEntry(request.record, request.word));
+        Drop(request, DroppedAtExitEntry(request.record, request.word));
     if (m_step != Step::Idle) {
         m_replyTimer.stop();
         if (m_nLookupId >= 0) {
@@ -260,6 +286,8 @@ void SmtpAlertSender::StartAlert(AlertRequest request) {
     m_request = std::move(request);
     m_signals.SetAlertMatchIndex(m_request.recordIndex);
     m_strOutcome.clear();
+    m_outcomeKind = AlertOutcome::Kind::Delivered;
+    m_outcomeCode = 0;
     m_strSilence.clear();
     m_replyLines.clear();
     m_bTimedOut = false;
@@ -272,11 +300,12 @@ void SmtpAlertSender::StartAlert(AlertRequest request) {
     m_bExtended = m_request.smtp.IsExtended();
 
     if (!m_request.settingsComplete) {
-        FinishAlert(kSettingsMissing);
+        FinishAlert(kSettingsMissing, AlertOutcome::Kind::PermanentFailure);
         return;
     }
     if (!m_request.smtp.problem.empty()) {
-        FinishAlert(WithDetail(kSmtpSettingsUnusable, m_request.smtp.problem));
+        FinishAlert(WithDetail(kSmtpSettingsUnusable, m_request.smtp.problem),
+                    AlertOutcome::Kind::PermanentFailure);
         return;
     }
     // Addresses go into commands and header lines as they are, so they must not be able to
@@ -287,7 +316,7 @@ void SmtpAlertSender::StartAlert(AlertRequest request) {
     if (const std::string toProblem = EmailAddress::Problem(m_request.to); !toProblem.empty())
         problem += (problem.empty() ? "the TO address " : ", the TO address ") + toProblem;
     if (!problem.empty()) {
-        FinishAlert(WithDetail(kAddressUnusable, problem));
+        FinishAlert(WithDetail(kAddressUnusable, problem), AlertOutcome::Kind::PermanentFailure);
         return;
     }
     m_strFrom = m_request.from;
@@ -303,24 +332,28 @@ void SmtpAlertSender::StartAlert(AlertRequest request) {
 
     const ServerAddress server = ParseServer(m_request.server);
     if (m_request.server.empty()) {
-        FinishAlert(WithDetail(kHostUnreachable, "no SMTP server is set up"));
+        FinishAlert(WithDetail(kHostUnreachable, "no SMTP server is set up"),
+                    AlertOutcome::Kind::PermanentFailure);
         return;
     }
     if (!server.valid) {
         FinishAlert(
-            WithDetail(kHostUnreachable, "the SMTP server entry is not a host name or host:port"));
+            WithDetail(kHostUnreachable, "the SMTP server entry is not a host name or host:port"),
+            AlertOutcome::Kind::PermanentFailure);
         return;
     }
     m_strHost = server.host;
     if (QSocket::IsReservedInvalidName(server.host)) {
-        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"));
+        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"),
+                    AlertOutcome::Kind::TemporaryFailure);
         return;
     }
     m_nPort = server.portGiven ? server.port : m_request.smtp.PortWithoutEntry();
 
     if (!m_request.smtp.user.empty()) {
         if (!m_passwordSource) {
-            FinishAlert(WithDetail(kPasswordMissing, "no password source is set up"));
+            FinishAlert(WithDetail(kPasswordMissing, "no password source is set up"),
+                        AlertOutcome::Kind::PermanentFailure);
             return;
         }
         // The password is asked for at each alert, so a changed one needs no restart; the
@@ -348,7 +381,8 @@ void SmtpAlertSender::OnPasswordFetched(std::optional<std::string> password,
     m_replyTimer.stop();
     if (!password || password->empty()) {
         FinishAlert(
-            WithDetail(kPasswordMissing, problem.empty() ? "the password is empty" : problem));
+            WithDetail(kPasswordMissing, problem.empty() ? "the password is empty" : problem),
+            AlertOutcome::Kind::PermanentFailure);
         return;
     }
     m_password = std::move(*password);
@@ -382,7 +416,8 @@ void SmtpAlertSender::OnHostLookedUp(const QHostInfo& info) {
     m_nLookupId = -1;
     m_replyTimer.stop();
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"));
+        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"),
+                    AlertOutcome::Kind::TemporaryFailure);
         return;
     }
     m_addresses = info.addresses();
@@ -409,7 +444,8 @@ void SmtpAlertSender::ConnectNext() {
             return; // the outcome arrives as a notification
     }
     FinishAlert(WithDetail(kHostUnreachable, "could not connect to " + m_strHost + " port " +
-                                                 std::to_string(m_nPort)));
+                                                 std::to_string(m_nPort)),
+                AlertOutcome::Kind::TemporaryFailure);
 }
 
 void SmtpAlertSender::OnConnectFailed() {
@@ -421,9 +457,11 @@ void SmtpAlertSender::OnConnectFailed() {
     // A refused or timed-out connection is as unreachable to the user as an unknown host: say so,
     // or alerts would silently stop going out.
     const std::string where = m_strHost + " port " + std::to_string(m_nPort);
-    FinishAlert(WithDetail(
-        kHostUnreachable, m_bTimedOut ? "no connection to " + where + " within " + DescribeTimeout()
-                                      : "the connection to " + where + " was refused"));
+    FinishAlert(WithDetail(kHostUnreachable,
+                           m_bTimedOut
+                               ? "no connection to " + where + " within " + DescribeTimeout()
+                               : "the connection to " + where + " was refused"),
+                AlertOutcome::Kind::TemporaryFailure);
 }
 
 void SmtpAlertSender::OnSocketNotify(int nCode, const char* pData) {
@@ -534,24 +572,26 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
         break;
     case Step::Ehlo:
         if (!reply.starts_with('2')) {
-            Quit(kAddressRejected, lines);
+            Refuse(lines);
         } else if (m_request.smtp.security == SmtpSecurity::StartTls) {
             // Never go on in the clear when a secure channel was asked for.
             if (Offers(Extensions(lines), "STARTTLS"))
                 SendCommand("STARTTLS\r\n", Step::StartTls);
             else
-                Quit(kStartTlsNotOffered, lines);
+                QuitWithDetail(kStartTlsNotOffered, DescribeReply(lines),
+                               AlertOutcome::Kind::PermanentFailure);
         } else {
             AfterEhlo(lines);
         }
         break;
     case Step::StartTls:
         if (!reply.starts_with("220")) {
-            Quit(kTlsFailed, lines);
+            Refuse(lines);
         } else if (m_pSmtpSocket->HasUnreadInput()) {
             // Bytes after the reply came in the clear and would be read as if from inside the
             // secure channel: someone is injecting them.
-            FinishAlert(WithDetail(kTlsFailed, "the server sent more after its reply to STARTTLS"));
+            FinishAlert(WithDetail(kTlsFailed, "the server sent more after its reply to STARTTLS"),
+                        AlertOutcome::Kind::PermanentFailure);
         } else {
             m_step = Step::TlsHandshake;
             StartTimer();
@@ -560,11 +600,12 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
         break;
     case Step::EhloOverTls:
         if (!reply.starts_with('2'))
-            Quit(kAddressRejected, lines);
+            Refuse(lines);
         else if (Offers(Extensions(lines), "STARTTLS"))
             // The server still offers to start TLS, so it does not see the channel that we
             // negotiated: a party in between answered the handshake.
-            QuitWithDetail(kTlsFailed, "the server's EHLO over TLS offers STARTTLS again");
+            QuitWithDetail(kTlsFailed, "the server's EHLO over TLS offers STARTTLS again",
+                           AlertOutcome::Kind::PermanentFailure);
         else
             AfterEhlo(lines);
         break;
@@ -578,11 +619,11 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
         if (reply.starts_with('2'))
             SendMailFrom();
         else
-            Quit(kAddressRejected, lines);
+            Refuse(lines);
         break;
     case Step::MailFrom:
         if (!reply.starts_with("25"))
-            Quit(kAddressRejected, lines);
+            Refuse(lines);
         else if (m_bExtended)
             SendCommand("RCPT TO:<" + m_strTo + ">\r\n", Step::RcptTo);
         else
@@ -590,7 +631,7 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
         break;
     case Step::RcptTo:
         if (!reply.starts_with("25"))
-            Quit(kAddressRejected, lines);
+            Refuse(lines);
         else
             SendCommand(m_bExtended ? "DATA\r\n" : "DATA \r\n", Step::Data);
         break;
@@ -608,14 +649,18 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
             SendCommand(block, Step::Message,
                         "(the message, " + std::to_string(lineCount - 1) + " lines, then \".\")");
         } else {
-            Quit(kDataRefused, lines);
+            Refuse(lines);
         }
         break;
     case Step::Message:
-        Quit(reply.starts_with('2') ? nullptr : kMessageRefused, lines);
+        if (reply.starts_with('2'))
+            SendCommand("QUIT\r\n", Step::Quit);
+        else
+            Refuse(lines);
         break;
     case Step::Quit:
-        FinishAlert(m_strOutcome);
+        // Once the message was taken, the alert is delivered whatever QUIT brings.
+        FinishAlert(m_strOutcome, m_outcomeKind, m_outcomeCode);
         break;
     default:
         break;
@@ -648,12 +693,15 @@ void SmtpAlertSender::OnTlsUp() {
 void SmtpAlertSender::OnTlsFailed() {
     const std::string problem = m_pSmtpSocket->GetTlsProblem();
     if (!problem.empty())
-        FinishAlert(WithDetail(kCertificateUntrusted, m_strHost + ": " + problem));
+        FinishAlert(WithDetail(kCertificateUntrusted, m_strHost + ": " + problem),
+                    AlertOutcome::Kind::PermanentFailure);
     else if (!m_pSmtpSocket->GetError().empty())
-        FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()));
+        FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()),
+                    AlertOutcome::Kind::PermanentFailure);
     else
         FinishAlert(
-            WithDetail(kTlsFailed, "the server closed the connection during the TLS handshake"));
+            WithDetail(kTlsFailed, "the server closed the connection during the TLS handshake"),
+            AlertOutcome::Kind::PermanentFailure);
 }
 
 void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
@@ -663,11 +711,13 @@ void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
     }
     const std::vector<std::string> methods = AuthMethods(Extensions(lines));
     if (!m_pSmtpSocket->IsEncrypted() && m_request.smtp.security != SmtpSecurity::None) {
-        QuitWithDetail(kTlsFailed, "the channel is not encrypted"); // a guard: never reached
+        QuitWithDetail(kTlsFailed, "the channel is not encrypted", // a guard: never reached
+                       AlertOutcome::Kind::PermanentFailure);
         return;
     }
     if (methods.empty()) {
-        QuitWithDetail(kLoginFailed, "the server offers no login");
+        QuitWithDetail(kLoginFailed, "the server offers no login",
+                       AlertOutcome::Kind::PermanentFailure);
         return;
     }
     if (Has(methods, "PLAIN")) {
@@ -681,20 +731,17 @@ void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
         std::string offered;
         for (const std::string& method : methods)
             offered += (offered.empty() ? "" : " ") + method;
-        QuitWithDetail(kLoginFailed, "the server offers neither PLAIN nor LOGIN, only " + offered);
+        QuitWithDetail(kLoginFailed, "the server offers neither PLAIN nor LOGIN, only " + offered,
+                       AlertOutcome::Kind::PermanentFailure);
     }
 }
 
 void SmtpAlertSender::OnAuthReply(const std::vector<std::string>& lines) {
     static const std::string kNoReply;
     const std::string& reply = lines.empty() ? kNoReply : lines.back();
-    if (reply.starts_with("535")) {
-        Quit(kLoginRefused, lines);
-        return;
-    }
     if (m_step == Step::AuthLogin || m_step == Step::AuthLoginUser) {
         if (!reply.starts_with("334")) {
-            Quit(kLoginFailed, lines);
+            Refuse(lines);
         } else if (m_step == Step::AuthLogin) {
             SendCommand(Base64(m_request.smtp.user) + "\r\n", Step::AuthLoginUser);
         } else {
@@ -708,7 +755,7 @@ void SmtpAlertSender::OnAuthReply(const std::vector<std::string>& lines) {
         Wipe(m_password);
         SendMailFrom();
     } else {
-        Quit(kLoginFailed, lines);
+        Refuse(lines);
     }
 }
 
@@ -726,18 +773,64 @@ void SmtpAlertSender::SendCommand(const std::string& command, Step next, const s
     m_pSmtpSocket->SendLine(command); // may notify (and so pump) before it returns
 }
 
-void SmtpAlertSender::Quit(const char* outcome, const std::vector<std::string>& reply) {
-    if (outcome == nullptr) {
-        SendCommand("QUIT\r\n", Step::Quit);
-        return;
+void SmtpAlertSender::Refuse(const std::vector<std::string>& reply) {
+    const int code = ReplyCode(reply);
+    const bool bAuthStep = m_step == Step::AuthPlain || m_step == Step::AuthLogin ||
+                           m_step == Step::AuthLoginUser || m_step == Step::AuthLoginPassword;
+    using Kind = AlertOutcome::Kind;
+    Kind kind = Kind::PermanentFailure;
+    const char* headline = kUnexpectedReply;
+    if (reply.empty()) {
+        kind = Kind::TemporaryFailure;
+        headline = kNoAnswer;
+    } else if (code / 100 == 4) {
+        kind = Kind::TemporaryFailure;
+        headline = m_retriedLater ? kTryLater : kTryLaterNotRetried;
+    } else if (code == 530 && MentionsStartTls(reply)) {
+        headline = kStartTlsRequired;
+    } else if (bAuthStep && (code == 534 || code == 535)) {
+        kind = Kind::LoginRefused;
+        headline = kLoginRefused;
+    } else if (bAuthStep) {
+        headline = kLoginFailed;
+    } else if (code == 530) {
+        headline = kLoginRequired;
+    } else {
+        switch (m_step) {
+        case Step::Helo:
+        case Step::Ehlo:
+        case Step::EhloOverTls:
+            headline = kGreetingRefused;
+            break;
+        case Step::StartTls:
+            headline = kTlsFailed;
+            break;
+        case Step::MailFrom:
+        case Step::RcptTo:
+            if (code / 100 == 5)
+                headline = kAddressRejected;
+            break;
+        case Step::Data:
+            headline = kDataRefused;
+            break;
+        case Step::Message:
+            headline = kMessageRefused;
+            break;
+        default:
+            break;
+        }
     }
     // When the server went silent earlier, that is what the user needs to know.
-    QuitWithDetail(outcome,
-                   reply.empty() && !m_strSilence.empty() ? m_strSilence : DescribeReply(reply));
+    const std::string detail =
+        reply.empty() && !m_strSilence.empty() ? m_strSilence : DescribeReply(reply);
+    QuitWithDetail(headline, detail, kind, code);
 }
 
-void SmtpAlertSender::QuitWithDetail(const char* outcome, const std::string& detail) {
+void SmtpAlertSender::QuitWithDetail(const char* outcome, const std::string& detail,
+                                     AlertOutcome::Kind kind, int replyCode) {
     m_strOutcome = WithDetail(outcome, detail);
+    m_outcomeKind = kind;
+    m_outcomeCode = replyCode;
     SendCommand("QUIT\r\n", Step::Quit);
 }
 
@@ -824,16 +917,19 @@ void SmtpAlertSender::OnReplyTimeout() {
     m_bTimedOut = true;
     if (m_step == Step::FetchingPassword) {
         FinishAlert(WithDetail(kPasswordMissing,
-                               "the secret store did not answer within " + DescribeTimeout()));
+                               "the secret store did not answer within " + DescribeTimeout()),
+                    AlertOutcome::Kind::TemporaryFailure);
     } else if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake) {
-        FinishAlert(WithDetail(kTlsFailed, "no TLS handshake within " + DescribeTimeout()));
+        FinishAlert(WithDetail(kTlsFailed, "no TLS handshake within " + DescribeTimeout()),
+                    AlertOutcome::Kind::TemporaryFailure);
     } else if (m_step == Step::Resolving) {
         if (m_nLookupId >= 0)
             QHostInfo::abortHostLookup(m_nLookupId);
         m_nLookupId = -1;
         FinishAlert(
             WithDetail(kHostUnreachable,
-                       "the name " + m_strHost + " was not looked up within " + DescribeTimeout()));
+                       "the name " + m_strHost + " was not looked up within " + DescribeTimeout()),
+            AlertOutcome::Kind::TemporaryFailure);
     } else if (m_step == Step::Connecting) {
         OnConnectFailed();
     } else if (IsReplyStep()) {
@@ -846,7 +942,8 @@ void SmtpAlertSender::OnReplyTimeout() {
     }
 }
 
-void SmtpAlertSender::FinishAlert(const std::string& outcome) {
+void SmtpAlertSender::FinishAlert(const std::string& outcome, AlertOutcome::Kind kind,
+                                  int replyCode) {
     m_replyTimer.stop();
     Wipe(m_password);
     for (std::string& secret : m_secrets)
@@ -859,6 +956,9 @@ void SmtpAlertSender::FinishAlert(const std::string& outcome) {
         Record(outcome);
     // Sent or failed, the alert has ended: a waiting worker goes on at once.
     m_signals.AlertDoneEvent().Set();
+    Q_EMIT alertEnded(m_request.alertId, outcome.empty()
+                                             ? AlertOutcome::Delivered()
+                                             : AlertOutcome::Failed(kind, outcome, replyCode));
     if (!m_bRunNextPending) {
         m_bRunNextPending = true;
         QMetaObject::invokeMethod(this, &SmtpAlertSender::RunNext, Qt::QueuedConnection);
@@ -885,6 +985,13 @@ void SmtpAlertSender::RunNext() {
     }
     if (!IsBusy() && !m_bRunNextPending)
         Q_EMIT finished();
+}
+
+void SmtpAlertSender::Drop(const AlertRequest& request, const std::string& entry) {
+    Record(entry);
+    // Not refused by the server: another try may well get through.
+    Q_EMIT alertEnded(request.alertId,
+                      AlertOutcome::Failed(AlertOutcome::Kind::TemporaryFailure, entry));
 }
 
 void SmtpAlertSender::Record(const std::string& text) {

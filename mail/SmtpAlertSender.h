@@ -11,6 +11,7 @@
 // server's reply. The sender owns its socket; the document, the signals and the callback belong
 // to the caller and must outlive it.
 
+#include "mail/AlertOutcome.h"
 #include "mail/AlertRequest.h"
 #include "mail/PasswordSource.h"
 #include "mail/Socket.h"
@@ -50,6 +51,23 @@ public:
 
     static constexpr const char* kHostUnreachable =
         "SMTP Host is unreacheable, can't send email alert.";
+    static constexpr const char* kTryLater =
+        "This SMTP server asked to try again later, the email alert will be tried again.";
+    static constexpr const char* kTryLaterNotRetried =
+        "This SMTP server asked to try again later, can't send email alert.";
+    static constexpr const char* kNoAnswer =
+        "The SMTP server did not answer, can't send email alert.";
+    static constexpr const char* kGreetingRefused =
+        "This SMTP server refused the greeting (HELO or EHLO), can't send email alert.";
+    static constexpr const char* kStartTlsRequired =
+        "This SMTP server takes email only over a secure connection: choose STARTTLS or TLS in "
+        "the email settings, can't send email alert.";
+    static constexpr const char* kLoginRequired =
+        "This SMTP server takes email only from a logged-in user: set up the login in the email "
+        "settings, can't send email alert.";
+    static constexpr const char* kUnexpectedReply =
+        "This SMTP server gave a reply that does not fit the command, can't send email alert.";
+    // Only a refusal of MAIL FROM or RCPT TO (a 5xx) says this.
     static constexpr const char* kAddressRejected =
         "This SMTP server rejects the entered email TO or FROM address, can't send email alert.";
     static constexpr const char* kDataRefused =
@@ -107,6 +125,9 @@ public:
     void SetPasswordSource(std::unique_ptr<PasswordSource> source) {
         m_passwordSource = std::move(source);
     }
+    // Whoever receives alertEnded() tries a temporary failure again later: the entry of a 4xx
+    // then says so. Off unless set.
+    void SetRetriedLater(bool retried) { m_retriedLater = retried; }
     // Told the exchange as it happens (nullptr: no one); not owned.
     void SetTranscript(SmtpTranscript* transcript) { m_transcript = transcript; }
 
@@ -124,6 +145,9 @@ public:
 Q_SIGNALS:
     // The sender has become idle: no exchange runs and no alert waits.
     void finished();
+    // An alert has ended, delivered or not: `alertId` is its AlertRequest's. Every alert handed
+    // to OnSendAlert ends exactly once, also one dropped at shutdown or from a full queue.
+    void alertEnded(quint64 alertId, const AlertOutcome& outcome);
 
 private:
     enum class Step {
@@ -169,10 +193,11 @@ private:
     void OnReply(const std::vector<std::string>& lines);
     // `shown` is what the transcript sees instead of the command, when it holds a secret.
     void SendCommand(const std::string& command, Step next, const std::string& shown = {});
-    // Sends QUIT; once its reply is in, the alert ends with `outcome` (nullptr: sent), followed
-    // by what the server answered at the step that failed.
-    void Quit(const char* outcome, const std::vector<std::string>& reply = {});
-    void QuitWithDetail(const char* outcome, const std::string& detail);
+    // Sends QUIT after a reply that ends the alert unsent: the entry and the kind of failure
+    // follow from the reply's code and the step.
+    void Refuse(const std::vector<std::string>& reply);
+    void QuitWithDetail(const char* outcome, const std::string& detail, AlertOutcome::Kind kind,
+                        int replyCode = 0);
     // The text with every secret of the alert (the password and its encodings) as "***".
     std::string Scrub(std::string text) const;
     void OnReplyTimeout();
@@ -181,7 +206,8 @@ private:
     std::string DescribeReply(const std::vector<std::string>& lines) const;
     std::string DescribeTimeout() const;
     static const char* StepName(Step step);
-    void FinishAlert(const std::string& outcome);
+    void FinishAlert(const std::string& outcome, AlertOutcome::Kind kind, int replyCode = 0);
+    void Drop(const AlertRequest& request, const std::string& entry);
     void RetireSocket();
     void RunNext();
     void Record(const std::string& text);
@@ -226,6 +252,9 @@ private:
     qsizetype m_nNextAddress = 0;
     int m_nLookupId = -1;
     std::string m_strOutcome;
+    AlertOutcome::Kind m_outcomeKind = AlertOutcome::Kind::Delivered;
+    int m_outcomeCode = 0;
+    bool m_retriedLater = false;
     bool m_bConnectionGone = false;
     bool m_bInConnectCall = false;
     bool m_bFailedInConnectCall = false;

@@ -62,8 +62,22 @@ std::string TestEmail::Advice(const std::string& error) {
     if (is(SmtpAlertSender::kHostUnreachable))
         return "Check the server name and port, and that this computer may reach that server.";
     if (is(SmtpAlertSender::kAddressRejected))
-        return "Check the FROM and TO addresses. Most providers take mail only from a logged-in "
-               "user over STARTTLS or TLS: a 530 reply asks for that.";
+        return "Check the FROM and TO addresses.";
+    if (is(SmtpAlertSender::kStartTlsRequired))
+        return "STARTTLS usually runs on port 587, TLS on connect on 465.";
+    if (is(SmtpAlertSender::kLoginRequired))
+        return "Most providers take mail only from a logged-in user over STARTTLS or TLS: set up "
+               "the user name and password they give.";
+    if (is(SmtpAlertSender::kTryLater) || is(SmtpAlertSender::kTryLaterNotRetried))
+        return "The server is busy or holds back mail from senders it does not know yet: try "
+               "again in a few minutes.";
+    if (is(SmtpAlertSender::kNoAnswer))
+        return "Check the port and the security choice: a server that waits for TLS on connect "
+               "says nothing to a plain greeting.";
+    if (is(SmtpAlertSender::kGreetingRefused))
+        return "The greeting names the domain of the FROM address: check that address.";
+    if (is(SmtpAlertSender::kUnexpectedReply))
+        return "Check the server name and port: they may belong to another service than mail.";
     if (is(SmtpAlertSender::kStartTlsNotOffered))
         return "Choose TLS on connect (usually port 465), or the security your provider names.";
     if (is(SmtpAlertSender::kCertificateUntrusted))

@@ -108,6 +108,15 @@ bool IsContinuation(const std::string& line) {
            std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == '-';
 }
 
+// The code of a reply's last line (the three digits it begins with), 0 for none.
+int Code(const std::string& line) {
+    if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+        !std::isdigit(static_cast<unsigned char>(line[1])) ||
+        !std::isdigit(static_cast<unsigned char>(line[2])))
+        return 0;
+    return std::stoi(line.substr(0, 3));
+}
+
 struct Prediction {
     std::vector<std::string> commands; // how each command line begins, in order
     std::string outcome;               // the error entry, empty for none
@@ -115,14 +124,28 @@ struct Prediction {
 
 Prediction Predict(const std::string& script) {
     std::vector<std::string> replies;
+    std::string pending;
+    std::vector<bool> namesStartTls;
     std::size_t start = 0;
     for (std::size_t lf; (lf = script.find('\n', start)) != std::string::npos; start = lf + 1) {
         const std::string line = script.substr(start, lf + 1 - start);
-        if (!IsContinuation(line))
+        pending += line;
+        if (!IsContinuation(line)) {
             replies.push_back(line);
+            std::string upper = pending;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            // A 530 may name STARTTLS on any of its lines.
+            namesStartTls.push_back(upper.find("STARTTLS") != std::string::npos);
+            pending.clear();
+        }
     }
     std::size_t next = 0;
-    const auto reply = [&] { return next < replies.size() ? replies[next++] : std::string(); };
+    bool lastNamedStartTls = false;
+    const auto reply = [&] {
+        lastNamedStartTls = next < replies.size() && namesStartTls[next];
+        return next < replies.size() ? replies[next++] : std::string();
+    };
     Prediction p;
     const auto quit = [&](const char* outcome) {
         p.commands.push_back("QUIT\r\n");
@@ -130,21 +153,38 @@ Prediction Predict(const std::string& script) {
         p.outcome = outcome ? outcome : "";
         return p;
     };
+    // The entry of a refusal: silence is no answer, a 4xx asks to try later, a 530 naming
+    // STARTTLS asks for it, another 530 for a login; otherwise what the step refuses.
+    const auto refusal = [&](const std::string& answer, const char* stepHeadline) {
+        if (answer.empty())
+            return SmtpAlertSender::kNoAnswer;
+        if (Code(answer) / 100 == 4)
+            return SmtpAlertSender::kTryLaterNotRetried;
+        if (Code(answer) == 530)
+            return lastNamedStartTls ? SmtpAlertSender::kStartTlsRequired
+                                     : SmtpAlertSender::kLoginRequired;
+        return stepHeadline;
+    };
+    const auto addressRefusal = [](const std::string& answer) {
+        return Code(answer) / 100 == 5 ? SmtpAlertSender::kAddressRejected
+                                       : SmtpAlertSender::kUnexpectedReply;
+    };
     reply(); // the greeting
     p.commands.push_back("HELO example.org\r\n");
-    if (!reply().starts_with('2'))
-        return quit(SmtpAlertSender::kAddressRejected);
+    if (const std::string r = reply(); !r.starts_with('2'))
+        return quit(refusal(r, SmtpAlertSender::kGreetingRefused));
     p.commands.push_back("MAIL FROM: <watcher@example.org>\r\n");
-    if (!reply().starts_with("25"))
-        return quit(SmtpAlertSender::kAddressRejected);
+    if (const std::string r = reply(); !r.starts_with("25"))
+        return quit(refusal(r, addressRefusal(r)));
     p.commands.push_back("RCPT TO: <me@example.org>\r\n");
-    if (!reply().starts_with("25"))
-        return quit(SmtpAlertSender::kAddressRejected);
+    if (const std::string r = reply(); !r.starts_with("25"))
+        return quit(refusal(r, addressRefusal(r)));
     p.commands.push_back("DATA \r\n");
-    if (!reply().starts_with("354"))
-        return quit(SmtpAlertSender::kDataRefused);
+    if (const std::string r = reply(); !r.starts_with("354"))
+        return quit(refusal(r, SmtpAlertSender::kDataRefused));
     p.commands.push_back("Subject: stock found - Email Alert\r\n");
-    return quit(reply().starts_with('2') ? nullptr : SmtpAlertSender::kMessageRefused);
+    const std::string r = reply();
+    return quit(r.starts_with('2') ? nullptr : refusal(r, SmtpAlertSender::kMessageRefused));
 }
 
 ScriptServer* g_server = nullptr; // the one in LLVMFuzzerInitialize

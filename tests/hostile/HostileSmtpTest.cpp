@@ -124,20 +124,31 @@ TEST_F(HostileSmtpTest, GarbageIsARefusalNeverACrash) {
         std::vector<std::string> greeting;
         std::vector<std::string> heloReply;
         std::vector<std::string> commands;
+        const char* headline;
     };
     const std::vector<Case> cases = {
         {"binary greeting, wordy reply",
          {std::string("\xff\xfe\x00\x01\x7f garbage\r\n", 14)},
          {"hello to you too\r\n"},
-         {kHelo, kQuit}},
-        {"no line ends at all", {"\x1b[2J"}, {"\x01\x02\x03"}, {kHelo, kQuit}},
+         {kHelo, kQuit},
+         SmtpAlertSender::kGreetingRefused},
+        {"no line ends at all",
+         {"\x1b[2J"},
+         {"\x01\x02\x03"},
+         {kHelo, kQuit},
+         SmtpAlertSender::kNoAnswer},
         {"a zero byte cuts the rest of its block",
          {"220 ok\r\n"},
          {std::string("2\x00"
                       "50 ok\r\n",
                       8)},
-         {kHelo, kQuit}},
-        {"codes without text, bare LF, stray CR", {"220\n"}, {"\r\r250\n"}, {kHelo, kQuit}},
+         {kHelo, kQuit},
+         SmtpAlertSender::kNoAnswer},
+        {"codes without text, bare LF, stray CR",
+         {"220\n"},
+         {"\r\r250\n"},
+         {kHelo, kQuit},
+         SmtpAlertSender::kGreetingRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +163,7 @@ TEST_F(HostileSmtpTest, GarbageIsARefusalNeverACrash) {
         EXPECT_LT(clock.elapsed(), 3000);
         ASSERT_EQ(server.Sessions().size(), 1u);
         EXPECT_EQ(server.Sessions()[0].commands, c.commands);
-        ExpectOneEntry(SmtpAlertSender::kAddressRejected);
+        ExpectOneEntry(c.headline);
         EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
     }
 }
@@ -164,7 +175,7 @@ TEST_F(HostileSmtpTest, AnEndlessLineIsNotWaitedFor) {
     ASSERT_TRUE(SendThrough(server.Address(), 20s, 10s));
     // Given up once the line passed its limit, long before the reply time-out.
     EXPECT_LT(clock.elapsed(), 5000);
-    ExpectOneEntry(SmtpAlertSender::kAddressRejected,
+    ExpectOneEntry(SmtpAlertSender::kNoAnswer,
                    "a line of the greeting passed " +
                        std::to_string(SmtpAlertSender::kMaxReplyLineBytes) + " bytes");
     EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
@@ -179,7 +190,7 @@ TEST_F(HostileSmtpTest, AnEndlessReplyEndsWithTheReplyTimeOut) {
     ASSERT_TRUE(SendThrough(server.Address(), 300ms));
     // Greeting, HELO and QUIT each wait their time-out at most.
     EXPECT_LT(clock.elapsed(), 5000);
-    ExpectOneEntry(SmtpAlertSender::kAddressRejected, "no greeting within 300 ms");
+    ExpectOneEntry(SmtpAlertSender::kNoAnswer, "no greeting within 300 ms");
     EXPECT_TRUE(monitorSignals.AlertDoneEvent().Wait(0ms));
 }
 

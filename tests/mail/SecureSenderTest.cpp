@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](SecureSmtpOptions& o) { o.startTlsReply = "454 4.7.0 TLS not available\r\n"; },
             SmtpSecurity::StartTls,
             {"EHLO", "STARTTLS", "QUIT"},
-            std::string(SmtpAlertSender::kTlsFailed) +
+            std::string(SmtpAlertSender::kTryLaterNotRetried) +
                 " (reply to STARTTLS: 454 4.7.0 TLS not available)"},
         SecureCase{"BytesInjectedAfterTheStartTlsReply",
                    [](SecureSmtpOptions& o) { o.injectAfterStartTls = "250 injected\r\n"; },

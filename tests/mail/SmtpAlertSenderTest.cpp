@@ -113,6 +113,7 @@ struct ScriptCase {
     std::vector<std::string> commands;
     std::string error; // empty: the alert went through
     bool delivered;
+    AlertOutcome::Kind kind = AlertOutcome::Kind::Delivered;
     std::chrono::milliseconds replyTimeout = 2s;
 };
 
@@ -131,10 +132,22 @@ TEST_P(SenderScript, RunsTheExchange) {
     sender.SetReplyTimeout(c.replyTimeout);
     const int index = AddMatch("Tarvolk");
 
+    std::vector<std::pair<quint64, AlertOutcome>> outcomes;
+    QObject::connect(
+        &sender, &SmtpAlertSender::alertEnded,
+        [&](quint64 id, const AlertOutcome& outcome) { outcomes.emplace_back(id, outcome); });
+    AlertRequest request = AlertRequest::FromSettings(doc, index);
+    request.alertId = 77;
+
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(SendAndWait(index));
+    sender.OnSendAlert(std::move(request));
+    ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }, 5s));
     EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].first, 77u);
+    EXPECT_EQ(outcomes[0].second.kind, c.kind);
+    EXPECT_EQ(outcomes[0].second.entry, c.error);
 
     ASSERT_EQ(server.Sessions().size(), 1u);
     const SmtpSession& session = server.Sessions().front();
@@ -155,6 +168,11 @@ TEST_P(SenderScript, RunsTheExchange) {
 std::string Rejected(const std::string& detail) {
     return std::string(SmtpAlertSender::kAddressRejected) + " (" + detail + ")";
 }
+std::string Entry(const char* headline, const std::string& detail) {
+    return std::string(headline) + " (" + detail + ")";
+}
+constexpr auto kTemporary = AlertOutcome::Kind::TemporaryFailure;
+constexpr auto kPermanent = AlertOutcome::Kind::PermanentFailure;
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, SenderScript,
@@ -169,37 +187,67 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"RejectsAtHelo",
                    [](SmtpScript& s) { s.replies["HELO"] = {"421 busy\r\n"}; },
                    {kHelo, kQuit},
-                   Rejected("reply to HELO: 421 busy"),
-                   false},
+                   Entry(SmtpAlertSender::kTryLaterNotRetried, "reply to HELO: 421 busy"),
+                   false,
+                   kTemporary},
+        ScriptCase{"RefusesHelo",
+                   [](SmtpScript& s) { s.replies["HELO"] = {"501 bad name\r\n"}; },
+                   {kHelo, kQuit},
+                   Entry(SmtpAlertSender::kGreetingRefused, "reply to HELO: 501 bad name"),
+                   false,
+                   kPermanent},
         ScriptCase{"RejectsAtMail",
                    [](SmtpScript& s) { s.replies["MAIL"] = {"550 no such sender\r\n"}; },
                    {kHelo, kMail, kQuit},
                    Rejected("reply to MAIL FROM: 550 no such sender"),
-                   false},
+                   false,
+                   kPermanent},
         ScriptCase{"StarttlsDemandedAtMail",
                    [](SmtpScript& s) {
                        s.replies["MAIL"] = {"530 5.7.0 Must issue a STARTTLS command first\r\n"};
                    },
                    {kHelo, kMail, kQuit},
-                   Rejected("reply to MAIL FROM: 530 5.7.0 Must issue a STARTTLS command first"),
-                   false},
+                   Entry(SmtpAlertSender::kStartTlsRequired,
+                         "reply to MAIL FROM: 530 5.7.0 Must issue a STARTTLS command first"),
+                   false,
+                   kPermanent},
+        ScriptCase{
+            "LoginDemandedAtMail",
+            [](SmtpScript& s) { s.replies["MAIL"] = {"530 5.7.0 Authentication required\r\n"}; },
+            {kHelo, kMail, kQuit},
+            Entry(SmtpAlertSender::kLoginRequired,
+                  "reply to MAIL FROM: 530 5.7.0 Authentication required"),
+            false,
+            kPermanent},
         ScriptCase{"Refuses220AtMail",
                    [](SmtpScript& s) { s.replies["MAIL"] = {"220 ok\r\n"}; },
                    {kHelo, kMail, kQuit},
-                   Rejected("reply to MAIL FROM: 220 ok"),
-                   false},
+                   Entry(SmtpAlertSender::kUnexpectedReply, "reply to MAIL FROM: 220 ok"),
+                   false,
+                   kPermanent},
         ScriptCase{"RejectsAtRcpt",
                    [](SmtpScript& s) {
                        s.replies["RCPT"] = {"550-5.1.1 no such user\r\n550 5.1.1 try another\r\n"};
                    },
                    {kHelo, kMail, kRcpt, kQuit},
                    Rejected("reply to RCPT TO: 550-5.1.1 no such user 5.1.1 try another"),
-                   false},
+                   false,
+                   kPermanent},
+        ScriptCase{"GreylistedAtRcpt",
+                   [](SmtpScript& s) {
+                       s.replies["RCPT"] = {"451 4.7.1 Greylisted, try again in 5 minutes\r\n"};
+                   },
+                   {kHelo, kMail, kRcpt, kQuit},
+                   Entry(SmtpAlertSender::kTryLaterNotRetried,
+                         "reply to RCPT TO: 451 4.7.1 Greylisted, try again in 5 minutes"),
+                   false,
+                   kTemporary},
         ScriptCase{"Refuses220AtRcpt",
                    [](SmtpScript& s) { s.replies["RCPT"] = {"220 ok\r\n"}; },
                    {kHelo, kMail, kRcpt, kQuit},
-                   Rejected("reply to RCPT TO: 220 ok"),
-                   false},
+                   Entry(SmtpAlertSender::kUnexpectedReply, "reply to RCPT TO: 220 ok"),
+                   false,
+                   kPermanent},
         ScriptCase{"MultiLineReplies",
                    [](SmtpScript& s) {
                        s.greeting = {"220-test.invalid first line\r\n220 second line\r\n"};
@@ -217,27 +265,32 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ClosesBeforeRcptReply",
                    [](SmtpScript& s) { s.closeOn = "RCPT"; },
                    {kHelo, kMail, kRcpt},
-                   Rejected("the server closed the connection before its reply to RCPT TO"),
-                   false},
+                   Entry(SmtpAlertSender::kNoAnswer,
+                         "the server closed the connection before its reply to RCPT TO"),
+                   false,
+                   kTemporary},
         ScriptCase{"ClosesAtData",
                    [](SmtpScript& s) { s.closeOn = "DATA"; },
                    {kHelo, kMail, kRcpt, kData},
-                   std::string(SmtpAlertSender::kDataRefused) +
-                       " (the server closed the connection before its reply to DATA)",
-                   false},
+                   Entry(SmtpAlertSender::kNoAnswer,
+                         "the server closed the connection before its reply to DATA"),
+                   false,
+                   kTemporary},
         ScriptCase{"RefusesData", [](SmtpScript& s) { s.replies["DATA"] = {"554 no\r\n"}; },
                    kAllCommands,
-                   std::string(SmtpAlertSender::kDataRefused) + " (reply to DATA: 554 no)", false},
+                   std::string(SmtpAlertSender::kDataRefused) + " (reply to DATA: 554 no)", false,
+                   kPermanent},
         ScriptCase{"RefusesMessage",
                    [](SmtpScript& s) { s.replies["."] = {"552 too much mail\r\n"}; }, kAllCommands,
                    std::string(SmtpAlertSender::kMessageRefused) +
                        " (reply to the end of the message: 552 too much mail)",
-                   true},
+                   true, kPermanent},
         ScriptCase{"NeverAnswers",
                    [](SmtpScript& s) { s.silent = true; },
                    {kHelo, kQuit},
-                   Rejected("no greeting within 150 ms"),
+                   Entry(SmtpAlertSender::kNoAnswer, "no greeting within 150 ms"),
                    false,
+                   kTemporary,
                    150ms}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
@@ -383,7 +436,8 @@ TEST_F(SenderTest, SilentServerEndsAfterTheDefaultBound) {
     shipped.OnSendAlert(AlertRequest::FromSettings(doc, AddMatch("Tarvolk")));
     ASSERT_TRUE(WaitUntil([&] { return !shipped.IsBusy(); }, 5s));
     EXPECT_GE(clock.elapsed(), 1400);
-    EXPECT_EQ(Errors(), std::vector<std::string>{Rejected("no greeting within 30 seconds")});
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            Entry(SmtpAlertSender::kNoAnswer, "no greeting within 30 seconds")});
     EXPECT_TRUE(AlertDoneWasSet());
 }
 
@@ -471,6 +525,9 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     script.silent = true;
     ScriptedSmtpServer server(script);
     UseServer(server.Address());
+    std::vector<AlertOutcome> outcomes;
+    QObject::connect(&sender, &SmtpAlertSender::alertEnded,
+                     [&](quint64, const AlertOutcome& outcome) { outcomes.push_back(outcome); });
     const int index = AddMatch("Tarvolk");
     for (std::size_t i = 0; i < SmtpAlertSender::kMaxQueuedAlerts + 2; ++i)
         Send(index);
@@ -495,6 +552,10 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
     RunEventsFor(50ms);
     EXPECT_EQ(server.Sessions().size(), 1u);
     EXPECT_FALSE(sender.IsBusy());
+    // Every alert handed over ended once, none of them refused by a server.
+    EXPECT_EQ(outcomes.size(), SmtpAlertSender::kMaxQueuedAlerts + 3);
+    for (const AlertOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.kind, AlertOutcome::Kind::TemporaryFailure) << outcome.entry;
 }
 
 struct ServerCase {

@@ -331,7 +331,8 @@ void EmailAlertDlgTest::testButtonShowsTheExchange() {
     const QString text = transcript->toPlainText();
     QVERIFY2(text.contains("(reply to MAIL FROM: 530 5.7.0 Must issue a STARTTLS command first)"),
              qPrintable(text));
-    QVERIFY(text.contains("Check the FROM and TO addresses"));
+    QVERIFY(text.contains("choose STARTTLS or TLS"));
+    QVERIFY(text.contains("port 587"));
 }
 
 int RunEmailAlertDlgTest(int argc, char** argv) {
