@@ -75,9 +75,9 @@ void MqttChannel::Send(const Alert& alert, Done done) {
                     if (m_stop)
                         return;
                     delivery->ended = true;
+                    Reap();
                     if (done)
                         done(outcome);
-                    Reap();
                 },
                 Qt::QueuedConnection);
         });
