@@ -9,6 +9,8 @@
 #include "engine/fetch/PageFetcher.h"
 #include "engine/match/PageSearch.h"
 #include "engine/match/PageText.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -130,6 +132,7 @@ void FetchAndRead(benchmark::State& state, bool search) {
 
     const double before = StartMemoryCount();
     CPageText text;
+    ReportedOncePerRun reported;
     std::size_t bytes = 0;
     for (auto _ : state) {
         text.RemoveAllLines();
@@ -141,8 +144,9 @@ void FetchAndRead(benchmark::State& state, bool search) {
         }
         if (search) {
             doc.ClearMatches();
-            text.ClearReported();
-            benchmark::DoNotOptimize(text.FindMatches(server.Url(), doc, {}));
+            reported.Clear();
+            RecordSink sink(doc, server.Url(), reported);
+            benchmark::DoNotOptimize(text.FindMatches(doc, sink, {}));
         }
     }
     LineStore::Reader reader(text.Lines());
@@ -174,13 +178,15 @@ void BM_FetchAndSearchInBatches(benchmark::State& state) {
         doc.AddWord(w);
     const double before = StartMemoryCount();
     CPageText text;
+    ReportedOncePerRun reported;
     std::size_t bytes = 0;
     for (auto _ : state) {
         doc.ClearMatches();
-        text.ClearReported();
+        reported.Clear();
         bytes = 0;
         CPageFetcher fetcher(server.Url());
-        PageSearch search(text, server.Url(), doc, {}, {});
+        RecordSink sink(doc, server.Url(), reported);
+        PageSearch search(text, doc, sink, {}, {});
         if (fetcher.HasFailed() || fetcher.ReadBatches([&](std::string_view batch) {
                 bytes += batch.size();
                 return search.Search(batch);

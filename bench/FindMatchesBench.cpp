@@ -5,6 +5,8 @@
 // of the run, so each word found is also recorded, and every hit asks for a beep.
 #include "bench/PageCache.h"
 #include "core/WexDoc.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,10 +32,12 @@ void BM_FindMatches(benchmark::State& state) {
     doc.SetAudibleAlert(1);
     std::int64_t beeps = 0;
     const CPageText::BeepRequest beep = [&beeps] { ++beeps; };
+    ReportedOncePerRun reported;
     for (auto _ : state) {
         doc.ClearMatches();
-        cached.text.ClearReported();
-        benchmark::DoNotOptimize(cached.text.FindMatches("http://127.0.0.1/page", doc, beep));
+        reported.Clear();
+        RecordSink sink(doc, "http://127.0.0.1/page", reported);
+        benchmark::DoNotOptimize(cached.text.FindMatches(doc, sink, beep));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(cached.bytes) * state.iterations());
     state.counters["hit_lines"] = static_cast<double>(cached.page.hitLines);

@@ -5,6 +5,8 @@
 // with every line marked up as a paragraph with a bold word, as real pages are.
 #include "bench/PageCache.h"
 #include "core/WexDoc.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "engine/text/HtmlText.h"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +68,9 @@ void BM_TextMode(benchmark::State& state) {
             break;
         }
         textLines = page.Lines().LineCount();
-        benchmark::DoNotOptimize(page.FindMatches("http://127.0.0.1/page", doc, {}));
+        ReportedOncePerRun reported;
+        RecordSink sink(doc, "http://127.0.0.1/page", reported);
+        benchmark::DoNotOptimize(page.FindMatches(doc, sink, {}));
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -4,13 +4,15 @@
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
 
-#include <string_view>
+#include <utility>
 
 AlertRequest AlertRequest::FromSettings(const CWexDoc& doc, int recordIndex,
-                                        const SmtpSettings& smtp) {
-    std::string record = doc.GetMatch(recordIndex);
-    std::string word = WordOf(doc, record);
-    return ForRecord(recordIndex, std::move(record), std::move(word), smtp);
+                                        const SmtpSettings& smtp, int wordIndex) {
+    const bool known = wordIndex >= 0 && wordIndex < doc.GetWordCount();
+    AlertRequest request = ForRecord(recordIndex, doc.GetMatch(recordIndex),
+                                     known ? doc.GetWord(wordIndex) : std::string(), smtp);
+    request.wordIndex = known ? wordIndex : -1;
+    return request;
 }
 
 AlertRequest AlertRequest::ForRecord(int recordIndex, std::string record, std::string word,
@@ -27,14 +29,4 @@ AlertRequest AlertRequest::ForRecord(int recordIndex, std::string record, std::s
         request.to = g_emailSettings.GetAt(EMAIL_TO);
     }
     return request;
-}
-
-std::string AlertRequest::WordOf(const CWexDoc& doc, const std::string& record) {
-    std::string found;
-    for (const std::string& word : doc.Words()) {
-        if (word.size() > found.size() && record.starts_with(word) &&
-            std::string_view(record).substr(word.size()).starts_with(" found at "))
-            found = word;
-    }
-    return found;
 }

@@ -17,7 +17,8 @@ struct AlertRequest {
     quint64 alertId = 0;
     int recordIndex = -1; // where the record stood in the document when it was asked for
     std::string record;
-    std::string word; // the search word the record begins with; empty when not known
+    std::string word;   // the search word the record was found for; empty when not known
+    int wordIndex = -1; // its place in the run's list (-1: not known)
     std::string server;
     std::string from;
     std::string to;
@@ -25,15 +26,12 @@ struct AlertRequest {
     bool settingsComplete = false;
     SmtpSettings smtp; // security, port and login, as they stood too
 
-    // Copies record `recordIndex` of the document, its search word and the entries of
-    // g_emailSettings now. On the thread that owns g_emailSettings (the user-interface thread).
+    // Copies record `recordIndex` of the document, the run's word at `wordIndex` (none when
+    // outside the list) and the entries of g_emailSettings now. On the thread that owns
+    // g_emailSettings (the user-interface thread).
     static AlertRequest FromSettings(const CWexDoc& doc, int recordIndex,
-                                     const SmtpSettings& smtp = {});
+                                     const SmtpSettings& smtp = {}, int wordIndex = -1);
     // The given record and word with the entries of g_emailSettings now (the same thread).
     static AlertRequest ForRecord(int recordIndex, std::string record, std::string word,
                                   const SmtpSettings& smtp);
-    // The search word of the run that `record` begins with (the longest that fits, as a word
-    // may itself hold " found at "); empty when none does. Any thread: the run's words change
-    // only between runs.
-    static std::string WordOf(const CWexDoc& doc, const std::string& record);
 };

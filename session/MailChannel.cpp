@@ -31,7 +31,10 @@ MailChannel::MailChannel(CWexDoc& doc, MonitorSignals& signals, std::function<vo
 MailChannel::~MailChannel() = default;
 
 AlertRequest MailChannel::RequestFor(const Alert& alert) const {
-    return AlertRequest::ForRecord(alert.recordIndex, alert.record, alert.word, m_smtp);
+    AlertRequest request =
+        AlertRequest::ForRecord(alert.recordIndex, alert.record, alert.word, m_smtp);
+    request.wordIndex = alert.wordIndex;
+    return request;
 }
 
 void MailChannel::Send(const Alert& alert, Done done) {

@@ -7,9 +7,7 @@
 #include "core/Messages.h"
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
-#include "engine/match/MatchRecord.h"
 #include "frontend/SearchStart.h"
-#include "mail/AlertRequest.h"
 #include "mail/PasswordSourceChoice.h"
 #include "mail/SmtpAlertSender.h"
 #include "session/MailChannel.h"
@@ -24,28 +22,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace {
-
-// The search word a record begins with: the longest of the run's words that is followed by
-// " found at " (a word may itself hold that text).
-std::string RecordWord(const std::string& record, const StringList& words) {
-    std::string best;
-    for (const std::string& word : words) {
-        if (word.size() > best.size() && record.starts_with(word) &&
-            std::string_view(record).substr(word.size()).starts_with(MatchRecord::kFoundAt))
-            best = word;
-    }
-    return best;
-}
-
-// The page line of a record: what follows " in the following html text: " after the address.
-std::string RecordLine(const std::string& record, const std::string& word,
-                       const std::string& address) {
-    const std::string head = word + MatchRecord::kFoundAt + address + MatchRecord::kInText;
-    return record.starts_with(head) ? record.substr(head.size()) : record;
-}
 
 // Qt's event queue is not built with ThreadSanitizer, so the hand-over of a queued call from
 // the worker to the main thread is invisible to it, and the call's captures would look like a
@@ -244,7 +222,7 @@ void MonitorSession::OnSearchProgress(int code, int lParam) {
     m_frontEnd.RunHalted();
 }
 
-void MonitorSession::OnSendAlert(int index) {
+void MonitorSession::OnSendAlert(int index, int word) {
     // Whatever an earlier alert left in the event is not this alert's end.
     m_signals.AlertDoneEvent().Reset();
     // The record and the settings as they are now, not when the exchange gets to them.
@@ -256,22 +234,25 @@ void MonitorSession::OnSendAlert(int index) {
             m_handOver.erase(it);
         }
     }
-    m_channels.SendTo(*m_mail, alert ? *alert : AlertFor(index, {}));
+    if (!alert) {
+        AddedRecord record;
+        record.index = index;
+        record.word = word;
+        alert = AlertFor(record);
+    }
+    m_channels.SendTo(*m_mail, *alert);
 }
 
-Alert MonitorSession::AlertFor(int index, const std::string& address) const {
+Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     Alert alert;
-    alert.recordIndex = index;
-    alert.record = m_doc.GetMatch(index);
-    alert.word = RecordWord(alert.record, m_doc.Words());
-    for (int i = 0; i < m_doc.GetWordCount(); ++i) {
-        if (m_doc.GetWord(i) == alert.word) {
-            alert.wordIndex = i;
-            break;
-        }
+    alert.recordIndex = record.index;
+    alert.record = m_doc.GetMatch(record.index);
+    if (record.word >= 0 && record.word < m_doc.GetWordCount()) {
+        alert.word = m_doc.GetWord(record.word);
+        alert.wordIndex = record.word;
     }
-    alert.site = address;
-    alert.line = RecordLine(alert.record, alert.word, address);
+    alert.site = record.address;
+    alert.line = record.line;
     alert.time = std::time(nullptr);
     alert.mode = MatchModes::Name(m_runMode);
     alert.rule = m_newOnly ? "new lines" : "every record";
@@ -318,7 +299,7 @@ void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
         m_frontEnd.ShowMatchPage(wParam);
         break;
     case WM_SEND_ALERT:
-        OnSendAlert(wParam);
+        OnSendAlert(wParam, lParam);
         break;
     default:
         break;
@@ -346,9 +327,9 @@ void MonitorSession::Send(unsigned message, int wParam, int lParam) {
     if (!handled && message == WM_SEND_ALERT) {
         // Closing kept this alert from the sender: it must not vanish without a word. The
         // entry reaches the front end with the last ones Shutdown tells.
-        const std::string record = m_doc.GetMatch(wParam);
-        m_doc.RecordError(
-            SmtpAlertSender::DroppedAtExitEntry(record, AlertRequest::WordOf(m_doc, record)));
+        const std::string word =
+            lParam >= 0 && lParam < m_doc.GetWordCount() ? m_doc.GetWord(lParam) : std::string();
+        m_doc.RecordError(SmtpAlertSender::DroppedAtExitEntry(m_doc.GetMatch(wParam), word));
     }
 }
 
@@ -383,11 +364,11 @@ void MonitorSession::RequestBeep() {
 
 // On the worker's thread, in record order: the line is looked up before it is kept, so that
 // "seen before" means seen in an earlier run (a run records each site and word once).
-bool MonitorSession::RecordAdded(int index, const std::string& address) {
-    Alert alert = AlertFor(index, address);
-    const bool quiet = m_newOnly && m_history->Seen(address, alert.word, alert.record);
+bool MonitorSession::RecordAdded(const AddedRecord& record) {
+    Alert alert = AlertFor(record);
+    const bool quiet = m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
     if (std::string problem;
-        !m_history->Append(address, alert.word, alert.record, alert.time, &problem) &&
+        !m_history->Append(record.address, alert.word, alert.record, alert.time, &problem) &&
         !m_historyProblemTold.exchange(true)) {
         m_doc.RecordError("Could not add to the history: " + problem);
         RequestRedraw(HostView::Errors);
@@ -396,7 +377,7 @@ bool MonitorSession::RecordAdded(int index, const std::string& address) {
         return false;
     {
         std::lock_guard lock(m_handOverMutex);
-        m_handOver[index] = alert;
+        m_handOver[record.index] = alert;
     }
     QueueOnMainThread([this, alert = std::move(alert)] {
         if (!IsClosing())

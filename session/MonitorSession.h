@@ -96,7 +96,8 @@ public:
 
     // The handlers of the worker's WM_SEARCH_PROGRESS and WM_SEND_ALERT, on the main thread.
     void OnSearchProgress(int code, int lParam);
-    void OnSendAlert(int index);
+    // `word`: the place of the record's word in the run's list (WM_SEND_ALERT's lParam).
+    void OnSendAlert(int index, int word = -1);
 
     // From the start command until the worker's halt has been handled.
     bool IsRunActive() const;
@@ -140,7 +141,7 @@ public:
     void Send(unsigned message, int wParam, int lParam) override;
     void RequestRedraw(HostView view) override;
     void RequestBeep() override;
-    bool RecordAdded(int index, const std::string& address) override;
+    bool RecordAdded(const AddedRecord& record) override;
     void SiteChecked(const SiteCheck& check) override;
 
 Q_SIGNALS:
@@ -161,8 +162,8 @@ private:
     void ShowNewErrors(bool evenIfNone, std::uint64_t upTo = UINT64_MAX);
     bool StartLists();
     void ApplyAlertFlags(const StartOptions& options);
-    // The alert of record `index` of the document, found on the page at `address`.
-    Alert AlertFor(int index, const std::string& address) const;
+    // The alert of a record the worker added.
+    Alert AlertFor(const AddedRecord& record) const;
     // The user's URL channels, as channels.txt lists them now; what cannot be used is a notice.
     void LoadChannels();
     void OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,

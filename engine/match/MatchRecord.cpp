@@ -20,10 +20,12 @@ std::size_t NextBoundary(std::string_view text, std::size_t at) {
 } // namespace
 
 std::string Make(const std::string& word, const std::string& address, std::string_view work,
-                 std::size_t at, std::size_t length) {
+                 std::size_t at, std::size_t length, std::size_t* lineAt) {
     // Records are valid UTF-8 (matching saw the page's bytes): the part of a long line is
     // chosen on the text as it will be shown, with U+FFFD for each invalid sequence.
     std::string record = utf8::MakeValid(word + kFoundAt + address + kInText);
+    if (lineAt)
+        *lineAt = record.size();
     constexpr std::size_t kLimit = Limits::kMaxMatchLength;
     const std::size_t marks = 2 * kCutMark.size();
     // A record shows less than kLimit bytes of a line that does not fit, around the found text:
@@ -75,6 +77,10 @@ std::string Make(const std::string& word, const std::string& address, std::strin
     if (to < work.size() || cutAfter)
         record.append(kCutMark);
     return record;
+}
+
+std::string ShownLine(const std::string& record, std::size_t lineAt) {
+    return lineAt <= record.size() ? record.substr(lineAt) : record;
 }
 
 } // namespace MatchRecord

@@ -16,7 +16,12 @@ inline constexpr const char* kInText = " in the following html text: ";
 inline constexpr std::string_view kCutMark = "\xe2\x80\xa6"; // …
 
 // `work`: the line's working copy, with the found text (`length` bytes from `at`) in capitals.
+// `lineAt`, when given, is where the line begins in the record.
 std::string Make(const std::string& word, const std::string& address, std::string_view work,
-                 std::size_t at, std::size_t length);
+                 std::size_t at, std::size_t length, std::size_t* lineAt = nullptr);
+
+// The line as a record shows it: what follows the word, the address and kInText, `lineAt` of
+// Make; the whole record when the document cut it before the line began.
+std::string ShownLine(const std::string& record, std::size_t lineAt);
 
 } // namespace MatchRecord

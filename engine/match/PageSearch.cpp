@@ -3,7 +3,7 @@
 
 #include "core/WexDoc.h"
 #include "engine/match/CaseFold.h"
-#include "engine/match/MatchRecord.h"
+#include "engine/match/HitSink.h"
 
 #include <cstring>
 
@@ -31,12 +31,12 @@ std::vector<std::string> LowerWords(const std::vector<std::string>& words) {
 
 } // namespace
 
-PageSearch::PageSearch(CPageText& page, const std::string& address, CWexDoc& doc,
+PageSearch::PageSearch(CPageText& page, CWexDoc& doc, HitSink& sink,
                        const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop,
                        Beeps beeps)
-    : m_page(page), m_address(address), m_doc(doc), m_beep(beep), m_stop(stop),
-      m_site(doc.GetSiteIndex()), m_audible(doc.GetAudibleAlert() == 1),
-      m_beepOnce(beeps == Beeps::Once), m_words(WordsOf(doc)), m_lowerWords(LowerWords(m_words)),
+    : m_sink(sink), m_beep(beep), m_stop(stop), m_site(doc.GetSiteIndex()),
+      m_audible(doc.GetAudibleAlert() == 1), m_beepOnce(beeps == Beeps::Once),
+      m_words(WordsOf(doc)), m_lowerWords(LowerWords(m_words)),
       m_scanner(page.ScannerFor(m_lowerWords)) {}
 
 bool PageSearch::Search(std::string_view text) {
@@ -66,12 +66,12 @@ bool PageSearch::Search(std::string_view text) {
 // case, in which a record puts the found text in capitals; a later word then no longer sees
 // that text. Until a record changes the working copy, that copy is the lower-case line, so the
 // words the scan found are exactly the candidates; once a record has changed it, every later
-// word of that line is looked for in the copy itself. Records change a copy at most once per
-// word and site in a run, so that costs next to nothing, and it holds whatever capitals do to
-// the bytes around them.
+// word of that line is looked for in the copy itself. Records change a copy rarely (the sink
+// decides how often; at most once per word and site in a run by default), so that costs next
+// to nothing, and it holds whatever capitals do to the bytes around them.
 bool PageSearch::SearchLine(std::string_view line, const CandidateScanner::Found* found,
                             const CandidateScanner::Found* foundEnd) {
-    m_haveWork = false;
+    m_haveLower = false;
     m_changed = false;
     const bool longLine = line.size() >= kLongLineBytes;
     const int wordCount = static_cast<int>(m_words.size());
@@ -94,44 +94,57 @@ bool PageSearch::SearchLine(std::string_view line, const CandidateScanner::Found
             if (HitChangesNothing(w) || (at = FindInWork(line, w)) == std::string::npos)
                 continue;
         }
-        Hit(line, w, at);
+        OnHit(line, w, at);
     }
 }
 
-std::size_t PageSearch::FindInWork(std::string_view line, int word) {
-    if (!m_haveWork) {
-        m_work.clear();
-        CaseFold::AppendLower(line, m_work);
-        m_haveWork = true;
+const std::string& PageSearch::Lower(std::string_view line) {
+    if (!m_haveLower) {
+        m_lower.clear();
+        CaseFold::AppendLower(line, m_lower);
+        m_haveLower = true;
     }
-    return m_work.find(m_lowerWords[static_cast<std::size_t>(word)]);
+    return m_lower;
+}
+
+std::size_t PageSearch::FindInWork(std::string_view line, int word) {
+    Lower(line);
+    return Work().find(m_lowerWords[static_cast<std::size_t>(word)]);
 }
 
 bool PageSearch::HitChangesNothing(int word) const {
     if (m_result == 0 || (m_audible && m_beep && !(m_beepOnce && m_beeped)))
         return false;
-    const int* entry = m_page.ReportedEntry(m_site, word);
-    return !entry || *entry == 1;
+    return !m_sink.Wants(m_site, word);
 }
 
-void PageSearch::Hit(std::string_view line, int word, std::size_t at) {
+void PageSearch::OnHit(std::string_view line, int word, std::size_t at) {
     m_result = 1;
     if (m_audible && m_beep && !(m_beepOnce && m_beeped)) {
         m_beeped = true;
         m_beep();
     }
-    int* entry = m_page.ReportedEntry(m_site, word);
-    if (!entry || *entry == 1)
+    if (!m_sink.Wants(m_site, word))
         return;
     if (at == std::string::npos)
         at = FindInWork(line, word);
+    Hit hit;
+    hit.site = m_site;
+    hit.word = word;
+    hit.line = line;
+    hit.lowerLine = Lower(line);
+    hit.at = at;
+    if (!m_sink.Take(hit))
+        return;
     const std::string& original = m_words[static_cast<std::size_t>(word)];
     const std::size_t lowerLength = m_lowerWords[static_cast<std::size_t>(word)].size();
     const std::string upper = CaseFold::Upper(original);
-    if (m_work.compare(at, lowerLength, upper) != 0) {
+    if (Work().compare(at, lowerLength, upper) != 0) {
+        if (!m_changed) {
+            m_work = m_lower;
+            m_changed = true;
+        }
         m_work.replace(at, lowerLength, upper);
-        m_changed = true;
     }
-    m_doc.AddMatch(MatchRecord::Make(original, m_address, m_work, at, upper.size()));
-    *entry = 1;
+    m_sink.Record(hit, Work(), at, upper.size());
 }

@@ -2,9 +2,9 @@
 #pragma once
 // One search of one page for the run's words, fed with the page's lines in page order, a batch
 // at a time: the matching rule of CPageText::FindMatches. A scan tells which words may occur in
-// each line; the per-line matcher then takes the record steps for those lines only. Made for
-// one page on the worker's thread; the page text (its table of recorded pairs) and the document
-// must outlive it.
+// each line; the per-line matcher then looks at those lines only, and reports each hit that the
+// sink wants to it (HitSink), which makes the records. Made for one page on the worker's
+// thread; the page text, the document and the sink must outlive it.
 
 #include "engine/match/CandidateScanner.h"
 #include "engine/match/PageText.h"
@@ -15,17 +15,17 @@
 #include <vector>
 
 class CWexDoc;
+class HitSink;
 
 class PageSearch {
 public:
     // When the beep is asked for: on every hit, or on the first hit of the search only (the
     // worker's rule: however many lines hit, one search of a page rings once). With one beep,
-    // a line whose candidates are all recorded already is not even looked at again.
+    // a line whose candidates the sink no longer wants is not even looked at again.
     enum class Beeps { EveryHit, Once };
 
-    PageSearch(CPageText& page, const std::string& address, CWexDoc& doc,
-               const CPageText::BeepRequest& beep, const CPageText::StopRequest& stop,
-               Beeps beeps = Beeps::EveryHit);
+    PageSearch(CPageText& page, CWexDoc& doc, HitSink& sink, const CPageText::BeepRequest& beep,
+               const CPageText::StopRequest& stop, Beeps beeps = Beeps::EveryHit);
 
     // Searches `text`, the page's next lines, each ended by an LF. False once `stop` has said
     // so: the search is over, with what it found so far.
@@ -38,17 +38,20 @@ private:
     // The word steps for one line, given the words that the scan found in it.
     bool SearchLine(std::string_view line, const CandidateScanner::Found* found,
                     const CandidateScanner::Found* foundEnd);
-    // Where the word at `word` is in the working copy (made first if need be), or npos.
+    // The line in lower case (made first if need be).
+    const std::string& Lower(std::string_view line);
+    // The line's working copy: its lower-case form, in which records put found text in
+    // capitals.
+    std::string_view Work() const { return m_changed ? m_work : m_lower; }
+    // Where the word at `word` is in the working copy, or npos.
     std::size_t FindInWork(std::string_view line, int word);
     // A hit of the word at `word` (at `at` in the working copy, npos when not looked for yet).
-    void Hit(std::string_view line, int word, std::size_t at);
+    void OnHit(std::string_view line, int word, std::size_t at);
     // True when a hit of the word could change nothing: something was found already, no beep
-    // is to be asked for, and the word is recorded already (or never will be).
+    // is to be asked for, and the sink does not want the word's hits.
     bool HitChangesNothing(int word) const;
 
-    CPageText& m_page;
-    const std::string m_address;
-    CWexDoc& m_doc;
+    HitSink& m_sink;
     const CPageText::BeepRequest m_beep;
     const CPageText::StopRequest m_stop;
     const int m_site;
@@ -61,8 +64,8 @@ private:
     int m_result = 0;
 
     std::vector<CandidateScanner::Found> m_found;
-    // The line's working copy: its lower-case form, in which records put found text in capitals.
-    std::string m_work;
-    bool m_haveWork = false; // m_work holds the current line's lower-case form
-    bool m_changed = false;  // a record has changed m_work
+    std::string m_lower;      // the current line in lower case, once m_haveLower
+    std::string m_work;       // the working copy, once a record has changed it (m_changed)
+    bool m_haveLower = false; // m_lower holds the current line's lower-case form
+    bool m_changed = false;   // a record has changed the working copy
 };

@@ -47,24 +47,6 @@ std::string_view CPageText::LineView(int index) const {
     return m_lines.Line(static_cast<std::size_t>(index));
 }
 
-bool CPageText::IsReported(int site, int word) const {
-    if (site < 0 || site >= kMaxSites || word < 0 || word >= kMaxWords)
-        return false;
-    return m_bReported[static_cast<std::size_t>(site * kMaxWords + word)] == 1;
-}
-
-int* CPageText::ReportedEntry(int site, int word) {
-    if (site < 0 || site >= kMaxSites || word < 0 || word >= kMaxWords)
-        return nullptr;
-    return &m_bReported[static_cast<std::size_t>(site * kMaxWords + word)];
-}
-
-const int* CPageText::ReportedEntry(int site, int word) const {
-    if (site < 0 || site >= kMaxSites || word < 0 || word >= kMaxWords)
-        return nullptr;
-    return &m_bReported[static_cast<std::size_t>(site * kMaxWords + word)];
-}
-
 namespace {
 
 // How much text one scan takes at a time (to the end of the line that crosses it); bounds the
@@ -73,9 +55,9 @@ constexpr std::size_t kBytesPerScan = std::size_t{1} << 20;
 
 } // namespace
 
-int CPageText::FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
+int CPageText::FindMatches(CWexDoc& doc, HitSink& sink, const BeepRequest& beep,
                            const StopRequest& stop) {
-    PageSearch search(*this, address, doc, beep, stop);
+    PageSearch search(*this, doc, sink, beep, stop);
     std::string_view text = m_lines.EndedText();
     while (!text.empty()) {
         std::size_t size = std::min(text.size(), kBytesPerScan);

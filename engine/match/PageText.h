@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The lines of the page downloaded last, and which (site, word) pairs have been recorded in the
-// current run; FindMatches is the program's matching rule. The monitoring worker owns one for a
-// whole run and uses it on its own thread only. Lines are kept compactly in a LineStore, which
+// The lines of the page downloaded last; FindMatches is the program's matching rule, and reports
+// each hit to a HitSink, which decides what becomes a record. The monitoring worker owns one for
+// a whole run and uses it on its own thread only. Lines are kept compactly in a LineStore, which
 // the page fetcher fills directly.
 
-#include "core/Limits.h"
 #include "engine/match/CandidateScanner.h"
 #include "engine/match/MatchRecord.h"
 #include "engine/text/LineStore.h"
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,14 +17,10 @@
 #include <vector>
 
 class CWexDoc;
+class HitSink;
 
 class CPageText {
 public:
-    // The reported table has room for exactly this many sites by words.
-    static constexpr int kMaxSites = Limits::kMaxSites;
-    static constexpr int kMaxWords = Limits::kMaxWords;
-    static constexpr int kTableSize = kMaxSites * kMaxWords;
-
     // The fixed parts of a match record, between the word, the address and the line.
     static constexpr const char* kFoundAt = MatchRecord::kFoundAt;
     static constexpr const char* kInText = MatchRecord::kInText;
@@ -41,7 +35,7 @@ public:
     // a named scanner that cannot take the list gives way to the next one down.
     enum class ScannerChoice { Fastest, Literal, Keyed, Lowered };
 
-    CPageText() { ClearReported(); }
+    CPageText() = default;
     ~CPageText();
     CPageText(const CPageText&) = delete;
     CPageText& operator=(const CPageText&) = delete;
@@ -56,17 +50,12 @@ public:
     // The lines themselves, for the page fetcher to add to as the body arrives.
     LineStore& Lines() { return m_lines; }
 
-    void ClearReported() { m_bReported.fill(0); }
-    // True once the word at `word` has been recorded for the site at `site` in this run.
-    bool IsReported(int site, int word) const;
-
     // Searches every line for every word of the document with case ignored, asks for a beep on
-    // each hit and adds a match record the first time in the run that a word is found on the
-    // current site. Returns 1 when any word was found in any line, 0 otherwise. Sites and words
-    // past the table's 20 by 100 are found (and beep) but never recorded. `stop` is asked
-    // before each batch of lines (and, in a very long line, before each word). A record too
-    // long for the document shows the part of the line around the found text (MatchRecord).
-    int FindMatches(const std::string& address, CWexDoc& doc, const BeepRequest& beep,
+    // each hit, and reports the hits that `sink` wants to it; the sink makes the records (the
+    // run's rule: a word once per site and run). Returns 1 when any word was found in any line,
+    // 0 otherwise. `stop` is asked before each batch of lines (and, in a very long line, before
+    // each word).
+    int FindMatches(CWexDoc& doc, HitSink& sink, const BeepRequest& beep,
                     const StopRequest& stop = {});
 
     void SetScannerChoice(ScannerChoice choice) { m_scannerChoice = choice; }
@@ -78,12 +67,7 @@ private:
     // The scanner for the run's words in lower case, built again only when they change.
     CandidateScanner& ScannerFor(const std::vector<std::string>& lowerWords);
 
-    // The table entry of (site, word); nullptr outside the table.
-    int* ReportedEntry(int site, int word);
-    const int* ReportedEntry(int site, int word) const;
-
     LineStore m_lines;
-    std::array<int, kTableSize> m_bReported;
     ScannerChoice m_scannerChoice = ScannerChoice::Fastest;
     std::unique_ptr<CandidateScanner> m_scanner;
     std::vector<std::string> m_scannerWords;

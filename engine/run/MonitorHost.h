@@ -6,6 +6,7 @@
 // outlives the worker; the implementer owns the signals.
 
 #include "core/AutoResetEvent.h"
+#include "engine/run/AddedRecord.h"
 
 #include <string>
 
@@ -37,11 +38,10 @@ public:
     virtual void RequestBeep() = 0;
 
     // On the worker's thread, once for each record the run makes, in order, before any alert
-    // for it: record `index` of the document, found on `address`. False: no alert is to go out
-    // for it (the host keeps quiet about lines it has seen before).
-    virtual bool RecordAdded(int index, const std::string& address) {
-        (void)index;
-        (void)address;
+    // for it: which record, word, site and line. False: no alert is to go out for it (the host
+    // keeps quiet about lines it has seen before).
+    virtual bool RecordAdded(const AddedRecord& record) {
+        (void)record;
         return true;
     }
     // On the worker's thread: one download attempt of a site is over (and its page searched).

@@ -10,6 +10,8 @@
 #include "engine/match/PageText.h"
 #include "engine/run/MonitorHost.h"
 #include "engine/run/PageRenderer.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "engine/run/SiteCheck.h"
 #include "engine/text/HtmlText.h"
 
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,13 +38,12 @@ public:
 
     void Run() {
         auto pageText = std::make_unique<CPageText>();
-        pageText->ClearReported();
+        m_reported.Clear();
         m_doc.ClearMatches();
         m_doc.ClearErrors();
         m_host.RequestRedraw(HostView::Status);
         m_host.RequestRedraw(HostView::Errors);
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
-        m_recordsSeen = 0;
 
         while (Searching() && !m_roundOver)
             Cycle(*pageText);
@@ -90,7 +92,6 @@ private:
         const auto began = std::chrono::steady_clock::now();
         const int recordsBefore = m_doc.GetMatchCount();
         const std::string& address = check.address;
-        m_address = address;
         // The index goes with the message: the site may have changed once it is shown.
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
         Position(5);
@@ -111,9 +112,11 @@ private:
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
+        RecordSink sink(m_doc, address, m_reported);
         const int found = m_config.mode == MatchMode::Text
-                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks)
-                              : SearchWhileReading(*fetcher, pageText, check, hooks);
+                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink)
+                              : SearchWhileReading(*fetcher, pageText, check, hooks, sink);
+        m_added = sink.TakeAdded();
         fetcher.reset();
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
@@ -189,9 +192,8 @@ private:
     // Source mode: the page is searched as it arrives, a batch of lines at a time, and never
     // held whole; the records come in page order, each posted once its batch has been searched.
     int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
-                           const PageHooks& hooks) {
-        PageSearch search(pageText, check.address, m_doc, hooks.beep, hooks.stop,
-                          PageSearch::Beeps::Once);
+                           const PageHooks& hooks, RecordSink& sink) {
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
             check.bytes += lines.size();
@@ -210,7 +212,7 @@ private:
     // searched with the same rule. A page of plain text is shown as it is, so its lines are
     // its text. A page whose text cannot be read within the parser's bounds is not searched.
     int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
-                          const PageHooks& hooks) {
+                          const PageHooks& hooks, RecordSink& sink) {
         const std::string& address = check.address;
         EndOfRead(fetcher.ReadAllLines(pageText.Lines()), fetcher, check);
         check.bytes = pageText.Lines().EndedText().size();
@@ -226,7 +228,7 @@ private:
                 return 0;
             }
         }
-        return pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop);
+        return pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
     }
 
     // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
@@ -261,7 +263,10 @@ private:
         Position(50);
         Position(70);
         PageHooks hooks(*this);
-        if (pageText.FindMatches(address, m_doc, hooks.beep, hooks.stop) == 1)
+        RecordSink sink(m_doc, address, m_reported);
+        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
+        m_added = sink.TakeAdded();
+        if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         return true;
     }
@@ -273,25 +278,23 @@ private:
             Failure(kUnableToRead, fetcher.GetErrorText(), check);
     }
 
-    // Tells the host of each record this run has not told it of yet, and asks for one email
-    // alert for each that it wants one for, oldest first.
+    // Tells the host of each record the page brought, and asks for one email alert for each
+    // that it wants one for, oldest first; the word's place goes with the record's.
     void SendAlerts() {
-        const int count = m_doc.GetMatchCount();
-        if (count <= 0 || count <= m_recordsSeen)
+        const std::vector<AddedRecord> added = std::exchange(m_added, {});
+        if (added.empty())
             return;
-        const int firstNew = m_recordsSeen;
-        m_recordsSeen = count;
-        std::vector<int> alerts;
-        for (int index = firstNew; index < count; ++index) {
-            if (m_host.RecordAdded(index, m_address))
-                alerts.push_back(index);
+        std::vector<const AddedRecord*> alerts;
+        for (const AddedRecord& record : added) {
+            if (m_host.RecordAdded(record))
+                alerts.push_back(&record);
         }
         m_host.RequestRedraw(HostView::Status);
         if (!m_config.emailAlerts)
             return;
-        for (const int index : alerts) {
+        for (const AddedRecord* record : alerts) {
             m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_SENDING_ALERT, 0);
-            m_host.Send(WM_SEND_ALERT, index, 0);
+            m_host.Send(WM_SEND_ALERT, record->index, record->word);
             WaitForAlertDone();
         }
     }
@@ -328,9 +331,9 @@ private:
     CWexDoc& m_doc;
     FetchAbort& m_abort;
     const MonitorRunConfig m_config;
-    int m_recordsSeen = 0;
     bool m_roundOver = false;
-    std::string m_address; // of the site downloaded last
+    ReportedOncePerRun m_reported;
+    std::vector<AddedRecord> m_added; // by the page downloaded last, not told to the host yet
 };
 
 // The run ended on a failure of its own: the user learns why from the error list.

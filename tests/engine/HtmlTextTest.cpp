@@ -4,6 +4,8 @@
 #include "engine/text/HtmlText.h"
 #include "core/WexDoc.h"
 #include "engine/match/PageText.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "engine/text/LineStore.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +147,9 @@ TEST(HtmlTextTest, RecordsInSourceAndTextMode) {
             if (textMode) {
                 ASSERT_EQ(HtmlText::ReplaceWithText(page.Lines()), HtmlText::Result::Done);
             }
-            page.FindMatches(address, doc, {});
+            ReportedOncePerRun reported;
+            RecordSink sink(doc, address, reported);
+            page.FindMatches(doc, sink, {});
             Lines records;
             for (int i = 0; i < doc.GetMatchCount(); ++i)
                 records.push_back(doc.GetMatch(i));

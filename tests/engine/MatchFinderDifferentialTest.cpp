@@ -9,6 +9,8 @@
 #include "engine/match/PageSearch.h"
 #include "engine/match/PageText.h"
 #include "engine/match/WordScanner.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "tests/support/ReferenceMatcher.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,7 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
     for (int run = 0; run < 600; ++run) {
         CWexDoc doc;
         CPageText text;
+        ReportedOncePerRun reported;
         text.SetScannerChoice(choice);
         ReferenceMatcher reference;
         Lines words;
@@ -172,7 +175,7 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
         for (const std::string& w : words)
             doc.AddWord(w);
         for (int download = 0; download < 5; ++download) {
-            const int site = gen.Below(8) == 0 ? CPageText::kMaxSites : gen.Below(3);
+            const int site = gen.Below(8) == 0 ? ReportedOncePerRun::kMaxSites : gen.Below(3);
             const bool audible = gen.Below(4) != 0;
             Lines lines = download == 0 || gen.Below(3) == 0 ? sample : gen.Page();
             doc.SetSiteIndex(site);
@@ -182,7 +185,8 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceOnRandomPages) {
                 text.AddLine(line);
             const int before = doc.GetMatchCount();
             Outcome actual;
-            actual.result = text.FindMatches(kAddress, doc, [&actual] { ++actual.beeps; });
+            RecordSink sink(doc, kAddress, reported);
+            actual.result = text.FindMatches(doc, sink, [&actual] { ++actual.beeps; });
             onChoice += text.ScannerInUse() == choice ? 1 : 0;
             for (int i = before; i < doc.GetMatchCount(); ++i)
                 actual.records.push_back(doc.GetMatch(i));
@@ -221,6 +225,7 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceWhenReadInBatches) {
     for (int run = 0; run < 150; ++run) {
         CWexDoc doc;
         CPageText text;
+        ReportedOncePerRun reported;
         text.SetScannerChoice(choice);
         ReferenceMatcher reference;
         Lines words;
@@ -283,8 +288,9 @@ TEST_P(MatchFinderDifferential, AgreesWithTheReferenceWhenReadInBatches) {
                 const int before = doc.GetMatchCount();
                 Outcome actual;
                 const bool once = gen.Below(2) == 0; // the worker's rule: one beep a search
+                RecordSink sink(doc, kAddress, reported);
                 PageSearch search(
-                    text, kAddress, doc, [&actual] { ++actual.beeps; }, {},
+                    text, doc, sink, [&actual] { ++actual.beeps; }, {},
                     once ? PageSearch::Beeps::Once : PageSearch::Beeps::EveryHit);
                 const CPageFetcher::ReadResult read = fetcher->ReadBatches(
                     [&search, &batchesSearched](std::string_view batch) {

@@ -5,6 +5,8 @@
 #include "core/Utf8.h"
 #include "core/WexDoc.h"
 #include "engine/match/CaseFold.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "tests/support/ReferenceMatcher.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +45,26 @@ protected:
             text.AddLine(line);
         const int before = doc.GetMatchCount();
         Download out;
-        out.result = text.FindMatches(address, doc, [&out] { ++out.beeps; });
+        RecordSink sink(doc, address, reported);
+        out.result = text.FindMatches(doc, sink, [&out] { ++out.beeps; });
         for (int i = before; i < doc.GetMatchCount(); ++i)
             out.records.push_back(doc.GetMatch(i));
+        // What the sink hands on names each record's word and line as the record shows them.
+        const std::vector<AddedRecord> added = sink.TakeAdded();
+        EXPECT_EQ(added.size(), out.records.size());
+        for (std::size_t i = 0; i < added.size() && i < out.records.size(); ++i) {
+            EXPECT_EQ(added[i].index, before + static_cast<int>(i));
+            EXPECT_EQ(added[i].address, address);
+            EXPECT_EQ(out.records[i],
+                      utf8::MakeValid(Record(doc.GetWord(added[i].word), {}, address)) +
+                          added[i].line);
+        }
         return out;
     }
 
     CWexDoc doc;
     CPageText text;
+    ReportedOncePerRun reported;
 };
 
 TEST_F(PageTextTest, OneDownload) {
@@ -129,7 +143,7 @@ TEST_F(PageTextTest, OneDownload) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc.ClearMatches();
-        text.ClearReported();
+        reported.Clear();
         SetWords(c.words);
         const Download d = Fetch(c.lines);
         EXPECT_EQ(d.result, c.beeps > 0 ? 1 : 0);
@@ -148,9 +162,8 @@ TEST_F(PageTextTest, ARecordedWordBeepsAgainButIsNotRecordedAgain) {
     EXPECT_EQ(second.result, 1);
     EXPECT_EQ(second.beeps, 3);
     EXPECT_TRUE(second.records.empty());
-    EXPECT_TRUE(text.IsReported(0, 0));
 
-    text.ClearReported(); // a new run
+    reported.Clear(); // a new run
     EXPECT_EQ(Fetch(page).records.size(), 1u);
 }
 
@@ -178,7 +191,7 @@ TEST_F(PageTextTest, AudibleAlertOffRecordsWithoutBeeps) {
 }
 
 TEST_F(PageTextTest, PositionsOutsideTheTableAreFoundButNeverRecorded) {
-    Lines words(CPageText::kMaxWords + 1, "zzz");
+    Lines words(ReportedOncePerRun::kMaxWords + 1, "zzz");
     words.back() = "stock";
     SetWords(words);
     Download d = Fetch({"stock"}, 0);
@@ -187,12 +200,12 @@ TEST_F(PageTextTest, PositionsOutsideTheTableAreFoundButNeverRecorded) {
     EXPECT_TRUE(d.records.empty());
 
     SetWords({"stock"});
-    for (const int site : {CPageText::kMaxSites, -1}) {
+    for (const int site : {ReportedOncePerRun::kMaxSites, -1}) {
         d = Fetch({"stock"}, site);
         EXPECT_EQ(d.beeps, 1);
         EXPECT_TRUE(d.records.empty());
     }
-    EXPECT_EQ(Fetch({"stock"}, CPageText::kMaxSites - 1).records.size(), 1u);
+    EXPECT_EQ(Fetch({"stock"}, ReportedOncePerRun::kMaxSites - 1).records.size(), 1u);
 }
 
 // A line too long for a record is shown around the found text, cut on characters, with a
@@ -242,7 +255,7 @@ TEST_F(PageTextTest, ALongLineIsShownAroundTheFoundText) {
     SetWords({"stock"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        text.ClearReported();
+        reported.Clear();
         doc.ClearMatches();
         const Download d = Fetch({c.line});
         ASSERT_EQ(d.records.size(), 1u);
@@ -319,7 +332,7 @@ TEST_F(PageTextTest, AgreesWithTheReference) {
     std::size_t recordsCompared = 0;
     for (int run = 0; run < 40; ++run) {
         doc.ClearMatches();
-        text.ClearReported();
+        reported.Clear();
         ReferenceMatcher reference;
         Lines words;
         for (int w = std::uniform_int_distribution<int>(1, 6)(random); w > 0; --w)

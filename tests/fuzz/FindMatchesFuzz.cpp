@@ -6,6 +6,8 @@
 #include "core/Utf8.h"
 #include "core/WexDoc.h"
 #include "engine/match/PageText.h"
+#include "engine/run/RecordSink.h"
+#include "engine/run/ReportedOncePerRun.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/ReferenceMatcher.h"
 
@@ -50,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         doc.AddWord(word);
     doc.SetAudibleAlert(audible ? 1 : 0);
     CPageText pageText;
+    ReportedOncePerRun reported;
     ReferenceMatcher reference;
     const std::string address = "http://example.org/page";
 
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& line : lines)
             pageText.AddLine(line);
         int beeps = 0;
-        const int result = pageText.FindMatches(address, doc, [&beeps] { ++beeps; });
+        RecordSink sink(doc, address, reported);
+        const int result = pageText.FindMatches(doc, sink, [&beeps] { ++beeps; });
         const ReferenceOutcome expected =
             reference.FindMatches(lines, words, site, address, audible);
         FUZZ_CHECK(result == expected.result);
