@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/ChannelCommands.h"
+
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -72,7 +74,13 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     const ListRules wordRules(ListRules::Kind::SearchWords);
     bool sitesChanged = false;
     bool wordsChanged = false;
+    ChannelCommands channels;
     for (const CommandLine::ListStep& step : steps) {
+        if (ChannelCommands::Handles(step.op)) {
+            if (!channels.Apply(step, out, err))
+                return 1;
+            continue;
+        }
         if (step.op == Op::List) {
             Print(out, Listing());
             continue;
@@ -94,6 +102,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(out, result.message + "\n");
     }
 
+    if (!channels.Save(err))
+        return 1;
     std::string problem;
     if (sitesChanged && !SaveWebSites(&problem)) {
         Print(err, "tarvolk-cli: could not save the web sites to " +
