@@ -173,6 +173,7 @@ private:
     SessionFrontEnd& m_frontEnd;
     MonitorSignals m_signals;
     Preferences m_preferences;
+    std::string m_emailFileProblem; // why email.dat could not be read at start-up, if it could not
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
     std::unique_ptr<HistoryFile> m_history;
