@@ -110,8 +110,8 @@ int ChannelCommands::Test(const std::string& url, std::FILE* out, std::FILE* err
                      });
     std::string problem;
     if (!test.Start(url, &problem)) {
-        Print(err, "tarvolk-cli: " + parsed.Masked() + " cannot be an alert channel: " + problem +
-                       "\n");
+        Print(err,
+              "tarvolk-cli: " + parsed.Masked() + " cannot be an alert channel: " + problem + "\n");
         return 1;
     }
     Print(out, "Sending a test alert to " + parsed.Masked() + "\xe2\x80\xa6\n");
@@ -120,7 +120,6 @@ int ChannelCommands::Test(const std::string& url, std::FILE* out, std::FILE* err
         Print(out, "Delivered.\n");
         return 0;
     }
-    Print(err, "tarvolk-cli: " + (outcome ? outcome->entry : std::string("the test ended")) +
-                   "\n");
+    Print(err, "tarvolk-cli: " + (outcome ? outcome->entry : std::string("the test ended")) + "\n");
     return 1;
 }

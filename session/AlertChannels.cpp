@@ -18,8 +18,8 @@ void AlertChannels::UseUrls(const std::vector<std::string>& urls,
         }
         const ChannelUrl url(text);
         if (!url.Valid()) {
-            problems.push_back("The alert channel " + url.Masked() + " cannot be used: " +
-                               url.Problem() + ".");
+            problems.push_back("The alert channel " + url.Masked() +
+                               " cannot be used: " + url.Problem() + ".");
             continue;
         }
         kept.emplace_back(text, UrlChannels::Make(url));
@@ -77,9 +77,8 @@ void AlertChannels::SendTo(AlertChannel& channel, const Alert& alert) {
 }
 
 bool AlertChannels::IsBusy() const {
-    return UrlChannelsBusy() ||
-           std::any_of(m_channels.begin(), m_channels.end(),
-                       [](const auto& channel) { return channel->IsBusy(); });
+    return UrlChannelsBusy() || std::any_of(m_channels.begin(), m_channels.end(),
+                                            [](const auto& channel) { return channel->IsBusy(); });
 }
 
 void AlertChannels::Shutdown() {

@@ -131,9 +131,14 @@ ChannelUrl::ChannelUrl(const std::string& text) : m_text(text) {
             m_problem = "the port of a channel URL is a number from 1 to 65535";
             return;
         }
-        if (UrlChannels::Find(Kind())->oneTopic &&
-            (m_path.size() < 2 || m_path.find('/', 1) != std::string::npos)) {
-            m_problem = "a " + m_scheme + " URL names one topic after the host";
+        using Topic = UrlChannels::Scheme::Topic;
+        const Topic topic = UrlChannels::Find(Kind())->topic;
+        const bool segments =
+            m_path.size() >= 2 && m_path.back() != '/' && m_path.find("//") == std::string::npos;
+        if ((topic == Topic::Nested && !segments) ||
+            (topic == Topic::OneSegment &&
+             (!segments || m_path.find('/', 1) != std::string::npos))) {
+            m_problem = "a " + m_scheme + " URL names its topic after the host";
             return;
         }
     }

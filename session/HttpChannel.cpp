@@ -2,9 +2,11 @@
 #include "session/HttpChannel.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -143,7 +145,10 @@ std::optional<std::chrono::seconds> HttpChannel::ParseRetryAfter(const QByteArra
     const qlonglong seconds = text.toLongLong(&number);
     if (number)
         return seconds >= 0 ? std::optional(std::chrono::seconds(seconds)) : std::nullopt;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    // An HTTP date, "Wed, 21 Oct 2015 07:28:00 GMT" (always GMT, English names).
+    QDateTime when = QLocale::c().toDateTime(QString::fromLatin1(text),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    when.setTimeZone(QTimeZone::utc());
     if (!when.isValid())
         return std::nullopt;
     return std::chrono::seconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)));

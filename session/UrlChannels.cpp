@@ -16,9 +16,9 @@ template <class Channel> std::unique_ptr<AlertChannel> MakeChannel(const Channel
 }
 
 constexpr std::array kSchemes = {
-    UrlChannels::Scheme{"json", false, &MakeChannel<JsonChannel>},
-    UrlChannels::Scheme{"ntfy", true, &MakeChannel<NtfyChannel>},
-    UrlChannels::Scheme{"mqtt", true, &MakeChannel<MqttChannel>},
+    UrlChannels::Scheme{"json", UrlChannels::Scheme::Topic::None, &MakeChannel<JsonChannel>},
+    UrlChannels::Scheme{"ntfy", UrlChannels::Scheme::Topic::OneSegment, &MakeChannel<NtfyChannel>},
+    UrlChannels::Scheme{"mqtt", UrlChannels::Scheme::Topic::Nested, &MakeChannel<MqttChannel>},
 };
 
 } // namespace

@@ -16,7 +16,8 @@ namespace UrlChannels {
 
 struct Scheme {
     std::string_view kind; // the plain form; the secure one adds "s"
-    bool oneTopic;         // the path is one topic, required
+    // What the path must be: anything (none), a topic (one or more segments), one segment.
+    enum class Topic { None, Nested, OneSegment } topic;
     std::unique_ptr<AlertChannel> (*make)(const ChannelUrl& url);
 };
 

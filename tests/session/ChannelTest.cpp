@@ -20,6 +20,7 @@
 #include "tests/support/TempDataDir.h"
 #include "tests/support/TestLoop.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +28,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ public:
               http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
                   {
                       std::lock_guard lock(m_mutex);
-                      m_received.push_back({req.path, req.body, req.get_header_value("Content-Type"),
+                      m_received.push_back({req.path, req.body,
+                                            req.get_header_value("Content-Type"),
                                             req.get_header_value("Authorization")});
                   }
                   if (req.path.starts_with("/status/")) {
@@ -97,8 +98,8 @@ Alert SampleAlert() {
     alert.word = "market";
     alert.site = "https://example.org/prices";
     alert.line = "<p>prices on the stock MARKET fell</p>";
-    alert.record = "market found at https://example.org/prices in the following html text: " +
-                   alert.line;
+    alert.record =
+        "market found at https://example.org/prices in the following html text: " + alert.line;
     alert.time = 1714564987;
     alert.mode = "source";
     alert.rule = "every record";
@@ -144,8 +145,8 @@ TEST(ChannelUrlTest, ShowsEveryUrlWithItsSecretsMasked) {
 
 TEST(ChannelUrlTest, RefusesWhatCannotBeAChannel) {
     for (const char* url : {"", "127.0.0.1/hook", "json:///hook", "json://host:0/x",
-                            "json://host:70000/x", "ntfy://host", "ntfy://host/a/b",
-                            "mqtt://host/", "json://host/with space", "1json://host/x"}) {
+                            "json://host:70000/x", "ntfy://host", "ntfy://host/a/b", "mqtt://host/",
+                            "json://host/with space", "1json://host/x"}) {
         const ChannelUrl parsed(url);
         EXPECT_FALSE(parsed.Valid()) << url;
         EXPECT_FALSE(parsed.Problem().empty()) << url;
@@ -179,12 +180,14 @@ TEST(AlertTextTest, TheLineIsCutAroundTheHitWithinTheLimit) {
         SCOPED_TRACE(cut);
         EXPECT_LE(cut.size(), c.limit);
         EXPECT_NE(cut.find(c.mustHold), std::string::npos);
-        EXPECT_EQ(QString::fromUtf8(cut.data(), static_cast<qsizetype>(cut.size())).toUtf8()
+        EXPECT_EQ(QString::fromUtf8(cut.data(), static_cast<qsizetype>(cut.size()))
+                      .toUtf8()
                       .toStdString(),
                   cut)
             << "a character was cut";
-        if (c.line.size() > c.limit)
+        if (c.line.size() > c.limit) {
             EXPECT_GE(cut.size(), c.limit - 8) << "the room is used";
+        }
     }
     EXPECT_EQ(AlertText::Title(alert), "needle found at https://example.org/prices");
 }
@@ -207,13 +210,14 @@ TEST(JsonChannelTest, PostsOneObjectWithTheAlert) {
               "market found at https://example.org/prices");
     EXPECT_EQ(object.value(QStringLiteral("mode")).toString(), QStringLiteral("source"));
     EXPECT_EQ(object.value(QStringLiteral("rule")).toString(), QStringLiteral("every record"));
-    EXPECT_TRUE(object.value(QStringLiteral("time")).toString().startsWith(QStringLiteral("2024-05-")));
+    EXPECT_TRUE(
+        object.value(QStringLiteral("time")).toString().startsWith(QStringLiteral("2024-05-")));
 }
 
 TEST(NtfyChannelTest, PublishesTitleMessageClickTagsAndPriority) {
     RecordingServer server;
-    const auto outcome = Deliver(server.Url("ntfy", "/alerts?tags=chart,warning&priority=high",
-                                            "watcher:pa55@"));
+    const auto outcome =
+        Deliver(server.Url("ntfy", "/alerts?tags=chart,warning&priority=high", "watcher:pa55@"));
     ASSERT_TRUE(outcome && outcome->IsDelivered()) << (outcome ? outcome->entry : "");
     const std::vector<Received> got = server.Taken();
     ASSERT_EQ(got.size(), 1u);
@@ -288,9 +292,10 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                       .arg(m_port)
-                       .toUtf8());
+        file.write(
+            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
+                .arg(m_port)
+                .toUtf8());
         file.close();
         m_broker.start(program, {QStringLiteral("-c"), config});
         m_broker.waitForStarted();
@@ -358,7 +363,9 @@ TEST(AppriseChannelTest, HandsOtherSchemesToApprise) {
     const std::vector<Received> got = server.Taken();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].path, "/hook");
-    const QUrlQuery form(QString::fromStdString(got[0].body));
+    // A form's blanks are "+".
+    const QUrlQuery form(
+        QString::fromStdString(got[0].body).replace(QLatin1Char('+'), QStringLiteral("%20")));
     EXPECT_EQ(form.queryItemValue(QStringLiteral("title"), QUrl::FullyDecoded).toStdString(),
               "market found at https://example.org/prices");
     EXPECT_EQ(form.queryItemValue(QStringLiteral("message"), QUrl::FullyDecoded).toStdString(),
@@ -413,14 +420,14 @@ TEST(ChannelSessionTest, EachRecordGoesToEveryListedChannel) {
         << front.notices[0];
     std::vector<std::string> posted;
     for (const Received& got : server.Taken())
-        posted.push_back(got.path + " " +
-                         ParseObject(got.body).value(QStringLiteral("title")).toString().toStdString());
+        posted.push_back(
+            got.path + " " +
+            ParseObject(got.body).value(QStringLiteral("title")).toString().toStdString());
     std::sort(posted.begin(), posted.end());
     const std::string at = " found at " + server.Page();
-    EXPECT_EQ(posted, (std::vector<std::string>{"/ market" + at, "/ stock" + at,
-                                                "/hook market" + at, "/hook stock" + at,
-                                                "/status/404 market" + at,
-                                                "/status/404 stock" + at}));
+    EXPECT_EQ(posted, (std::vector<std::string>{
+                          "/ market" + at, "/ stock" + at, "/hook market" + at, "/hook stock" + at,
+                          "/status/404 market" + at, "/status/404 stock" + at}));
     ASSERT_EQ(front.errors.size(), 2u);
     for (const std::string& error : front.errors) {
         EXPECT_NE(error.find("u:***@127.0.0.1"), std::string::npos) << error;
