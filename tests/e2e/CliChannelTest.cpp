@@ -2,15 +2,13 @@
 // tarvolk-cli's alert channel commands: added, listed with secrets masked, removed by the listed
 // form, refused with nothing saved, and a test alert whose delivery is the exit status.
 #include "tests/support/CliProcess.h"
-#include "tests/support/LocalServer.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/RecordingHttpServer.h"
 #include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-
-#include <atomic>
 
 namespace {
 
@@ -72,19 +70,13 @@ TEST(CliChannelCommands, AddListRemoveWithSecretsMasked) {
 
 TEST(CliChannelCommands, TestChannelExitsZeroOnlyWhenDelivered) {
     TempDataDir data;
-    std::atomic<int> posts{0};
-    LocalServer server([&posts](httplib::Server& http) {
-        http.Post("/hook", [&posts](const httplib::Request&, httplib::Response& res) {
-            ++posts;
-            res.set_content("ok", "text/plain");
-        });
-    });
+    RecordingHttpServer server;
     const std::string delivered =
         "json://u:hunter2@127.0.0.1:" + std::to_string(server.Port()) + "/hook";
     CliRun run = Cli(data, {"--test-channel", delivered});
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_NE(run.out.find("Delivered."), std::string::npos) << run.out;
-    EXPECT_EQ(posts.load(), 1);
+    EXPECT_EQ(static_cast<int>(server.Count()), 1);
 
     run = Cli(data, {"--test-channel",
                      "json://u:hunter2@127.0.0.1:" + std::to_string(ClosedPort()) + "/hook"});

@@ -14,8 +14,8 @@
 #include "session/TestAlert.h"
 #include "session/UrlChannels.h"
 #include "tests/session/TestFrontEnd.h"
-#include "tests/support/LocalServer.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
 #include "tests/support/TempDataDir.h"
 #include "tests/support/TestLoop.h"
@@ -40,54 +40,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the recording server was sent.
-struct Received {
-    std::string path;
-    std::string body;
-    std::string contentType;
-    std::string authorization;
-};
-
-// Records every POST; /status/N answers N (with Retry-After: 7 on 429), anything else 200.
-class RecordingServer {
-public:
-    RecordingServer()
-        : m_server([this](httplib::Server& http) {
-              http.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-                  {
-                      std::lock_guard lock(m_mutex);
-                      m_received.push_back({req.path, req.body,
-                                            req.get_header_value("Content-Type"),
-                                            req.get_header_value("Authorization")});
-                  }
-                  if (req.path.starts_with("/status/")) {
-                      res.status = std::stoi(req.path.substr(8));
-                      if (res.status == 429)
-                          res.set_header("Retry-After", "7");
-                  }
-                  res.set_content("ok", "text/plain");
-              });
-              http.Get("/page", [](const httplib::Request&, httplib::Response& res) {
-                  res.set_content("<p>Prices on the Stock Market fell</p>\n", "text/html");
-              });
-          }) {}
-
-    std::vector<Received> Taken() {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
-    std::size_t Count() { return Taken().size(); }
-    std::string Url(const std::string& scheme, const std::string& path,
-                    const std::string& login = {}) const {
-        return scheme + "://" + login + "127.0.0.1:" + std::to_string(m_server.Port()) + path;
-    }
-    std::string Page() const { return m_server.Url("/page"); }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Received> m_received;
-    LocalServer m_server;
-};
+using RecordingServer = RecordingHttpServer;
+using Received = RecordingHttpServer::Received;
 
 QJsonObject ParseObject(const std::string& body) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();

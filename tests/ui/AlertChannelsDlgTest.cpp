@@ -5,7 +5,7 @@
 
 #include "ui/AlertChannelsDlg.h"
 #include "core/ChannelList.h"
-#include "tests/support/LocalServer.h"
+#include "tests/support/RecordingHttpServer.h"
 #include "tests/support/TempDataDir.h"
 #include "tests/ui/DialogTests.h"
 
@@ -16,8 +16,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
-
 class AlertChannelsDlgTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -26,13 +24,7 @@ private Q_SLOTS:
 
 void AlertChannelsDlgTest::addDeleteAndTest() {
     TempDataDir data;
-    std::atomic<int> posts{0};
-    LocalServer server([&posts](httplib::Server& http) {
-        http.Post("/hook", [&posts](const httplib::Request&, httplib::Response& res) {
-            ++posts;
-            res.set_content("ok", "text/plain");
-        });
-    });
+    RecordingHttpServer server;
     const QString secret = QStringLiteral("ntfys://me:hunter2@push.example.org/prices");
     const QString hook = QStringLiteral("json://127.0.0.1:%1/hook").arg(server.Port());
 
@@ -61,7 +53,7 @@ void AlertChannelsDlgTest::addDeleteAndTest() {
     dlg.List()->setCurrentRow(1);
     QTest::mouseClick(dlg.TestButton(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(dlg.Status(), QStringLiteral("The test alert was delivered."), 10000);
-    QCOMPARE(posts.load(), 1);
+    QCOMPARE(static_cast<int>(server.Count()), 1);
 
     dlg.List()->setCurrentRow(0);
     QTest::mouseClick(dlg.DeleteButton(), Qt::LeftButton);
