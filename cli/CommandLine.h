@@ -7,8 +7,9 @@
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
-//               --remove-word WORD | --list | --add-channel URL | --remove-channel URL |
-//               --list-channels)...
+//               --remove-word WORD | --list | --site-option URL KEY=VALUE |
+//               --import-cookies FILE | --forget-login URL | --add-channel URL |
+//               --remove-channel URL | --list-channels)...
 //   tarvolk-cli [--data-dir DIR] --test-channel URL
 
 #include "core/Limits.h"
@@ -32,12 +33,16 @@ struct CommandLine {
             AddWord,
             RemoveWord,
             List,
+            SiteOption,
+            ImportCookies,
+            ForgetLogin,
             AddChannel,
             RemoveChannel,
             ListChannels
         };
         Op op;
-        std::string text; // the address, word or channel URL; empty for List and ListChannels
+        std::string text;  // the address, word, file or channel URL; empty for List
+        std::string value; // SiteOption's KEY=VALUE
     };
 
     Action action = Action::Run;
