@@ -250,7 +250,7 @@ std::vector<CliOption> MakeTable() {
          "ending in s, or any scheme apprise speaks)\n",
          "--add-channel needs a channel URL",
          [](CommandLine& line, const Values& values) {
-             line.listSteps.push_back({Op::AddChannel, values[0]});
+             line.listSteps.push_back({Op::AddChannel, values[0], {}});
              return std::string();
          }},
         {"remove-channel",
@@ -259,7 +259,7 @@ std::vector<CliOption> MakeTable() {
          "remove an alert channel (its URL, or the form --list-channels shows)\n",
          "--remove-channel needs a channel URL",
          [](CommandLine& line, const Values& values) {
-             line.listSteps.push_back({Op::RemoveChannel, values[0]});
+             line.listSteps.push_back({Op::RemoveChannel, values[0], {}});
              return std::string();
          }},
         {"list-channels",
@@ -268,7 +268,7 @@ std::vector<CliOption> MakeTable() {
          "show the alert channels, their secrets masked\n",
          {},
          [](CommandLine& line, const Values&) {
-             line.listSteps.push_back({Op::ListChannels, {}});
+             line.listSteps.push_back({Op::ListChannels, {}, {}});
              return std::string();
          }},
     };
