@@ -218,8 +218,9 @@ std::string CommandLine::Usage() {
             text += OptionHelp(option, 20);
     text += "\n"
             "List commands change websites.dat and words.dat by the rules of the window program's\n"
-            "dialogs (at most 20 sites and 100 words, no entry twice with letter case ignored, an\n"
-            "address without http:// or https:// gets http:// in front), in the order given,\n"
+            "dialogs (at most 20 sites and 100 words, no entry twice: words with letter case\n"
+            "ignored, addresses with it ignored in the scheme and host; an address without\n"
+            "http://, https:// or file:// gets http:// in front), in the order given,\n"
             "and save only when every one of them worked; they create the data directory when it\n"
             "is missing, and run no monitor:\n";
     for (const CliOption& option : CommandLineOptions())

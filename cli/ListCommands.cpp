@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/TerminalText.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -12,7 +13,10 @@ namespace ListCommands {
 
 namespace {
 
-void Print(std::FILE* stream, const std::string& text) {
+// Addresses and words come from the command line and the files: every line is escaped as the
+// monitor's output is, so that none of them can drive the terminal.
+void Print(std::FILE* stream, const std::string& raw) {
+    const std::string text = TerminalText::EscapeLines(raw);
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }

@@ -10,6 +10,7 @@
 #include "cli/ListCommands.h"
 #include "cli/SignalPipe.h"
 #include "cli/Terminal.h"
+#include "cli/TerminalText.h"
 #include "cli/TestEmailCommand.h"
 #include "core/DataDirectory.h"
 #include "core/WexDoc.h"
@@ -60,7 +61,7 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Run:
         break;
     }
-    PrintTo(stderr, "tarvolk-cli: " + commandLine.problem +
+    PrintTo(stderr, "tarvolk-cli: " + TerminalText::Escape(commandLine.problem) +
                         "\nTry 'tarvolk-cli --help' for more information.\n");
     return kExitBadUsage;
 }
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
         DataDirectory::SetOverride(commandLine.dataDir);
         // A mistyped folder would otherwise read as empty lists.
         if (std::error_code ec; !std::filesystem::is_directory(commandLine.dataDir, ec)) {
-            PrintTo(stderr, "tarvolk-cli: the data directory " + commandLine.dataDir +
+            PrintTo(stderr, "tarvolk-cli: the data directory " +
+                                TerminalText::Escape(commandLine.dataDir) +
                                 " does not exist; the list commands make it (see --help)\n");
             return kExitCannotRun;
         }
