@@ -30,6 +30,7 @@ struct CommandLine {
     };
 
     Action action = Action::Run;
+    std::string program = "tarvolk-cli"; // as it was started (argv[0]), for hints and the help
     std::string dataDir;               // empty: the usual data directory
     bool once = false;                 // stop after every site has had one attempt
     std::optional<int> rate;           // replaces the search rate for this run
@@ -51,6 +52,6 @@ struct CommandLine {
     // Reads the arguments by the options of CommandLineOptions() (on Qt's command-line parser;
     // the bytes of each argument are kept as given).
     static CommandLine Parse(int argc, const char* const* argv);
-    // The help of --help, written from the same table.
-    static std::string Usage();
+    // The help of --help, written from the same table, naming the program as `program`.
+    static std::string Usage(const std::string& program);
 };

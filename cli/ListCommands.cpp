@@ -120,11 +120,12 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     return 0;
 }
 
-std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument) {
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument,
+                         const std::string& program) {
     const bool sites = kind == ListRules::Kind::WebSites;
     const std::string file =
         DataDirectory::FilePath(sites ? SettingsFiles::kWebSites : SettingsFiles::kSearchWords);
-    std::string command = "tarvolk-cli";
+    std::string command = ShellWord(program);
     if (!dataDirArgument.empty())
         command += " --data-dir " + ShellWord(dataDirArgument);
     command += sites ? " --add-site https://example.org/page" : " --add-word 'a word or phrase'";

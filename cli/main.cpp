@@ -44,7 +44,7 @@ void PrintTo(std::FILE* stream, const std::string& text) {
 int Answer(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        PrintTo(stdout, CommandLine::Usage());
+        PrintTo(stdout, TerminalText::EscapeLines(CommandLine::Usage(commandLine.program)));
         return 0;
     case CommandLine::Action::Version:
         PrintTo(stdout, std::string("tarvolk-cli ") + TarvolkVersion::kFull + "\n");
@@ -62,7 +62,8 @@ int Answer(const CommandLine& commandLine) {
         break;
     }
     PrintTo(stderr, "tarvolk-cli: " + TerminalText::Escape(commandLine.problem) +
-                        "\nTry 'tarvolk-cli --help' for more information.\n");
+                        "\nTry '" + TerminalText::Escape(commandLine.program) +
+                        " --help' for more information.\n");
     return kExitBadUsage;
 }
 
@@ -76,7 +77,7 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         return ListCommands::FirstRunHint(list == SessionFrontEnd::List::WebSites
                                               ? ListRules::Kind::WebSites
                                               : ListRules::Kind::SearchWords,
-                                          commandLine.dataDir);
+                                          commandLine.dataDir, commandLine.program);
     });
     MonitorSession session(doc, console);
     session.OnInitialUpdate();

@@ -135,8 +135,8 @@ TEST(CliListCommands, StepsOnOneFolder) {
              2,
              "",
              "tarvolk-cli: the list commands change or show the lists and run no monitor; "
-             "--once belongs to a monitoring run\nTry 'tarvolk-cli --help' for more "
-             "information.\n",
+             "--once belongs to a monitoring run\nTry '" +
+                 CliProcess::Program() + " --help' for more information.\n",
              "https://example.org/b\r\n",
              "shares\r\npasted\r\n"},
             // An argument reaches the file byte for byte, whatever its encoding.
@@ -255,7 +255,7 @@ TEST(CliListCommands, FirstRunGuidesToAFirstRecord) {
                                  dirArg +
                                  "/websites.dat, one a line.\n"
                                  "Add one with:\n"
-                                 "  tarvolk-cli --data-dir " +
+                                 "  " + CliProcess::Program() + " --data-dir " +
                                  dirArg + " --add-site https://example.org/page\n");
     const std::string page = server.Url("/page");
     CliProcess addSite({"--data-dir", dirArg, "--add-site", page});
