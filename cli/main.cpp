@@ -61,8 +61,8 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Run:
         break;
     }
-    PrintTo(stderr, "tarvolk-cli: " + TerminalText::Escape(commandLine.problem) +
-                        "\nTry '" + TerminalText::Escape(commandLine.program) +
+    PrintTo(stderr, "tarvolk-cli: " + TerminalText::Escape(commandLine.problem) + "\nTry '" +
+                        TerminalText::Escape(commandLine.program) +
                         " --help' for more information.\n");
     return kExitBadUsage;
 }

@@ -255,8 +255,9 @@ TEST(CliListCommands, FirstRunGuidesToAFirstRecord) {
                                  dirArg +
                                  "/websites.dat, one a line.\n"
                                  "Add one with:\n"
-                                 "  " + CliProcess::Program() + " --data-dir " +
-                                 dirArg + " --add-site https://example.org/page\n");
+                                 "  " +
+                                 CliProcess::Program() + " --data-dir " + dirArg +
+                                 " --add-site https://example.org/page\n");
     const std::string page = server.Url("/page");
     CliProcess addSite({"--data-dir", dirArg, "--add-site", page});
     EXPECT_EQ(addSite.Wait(10s), 0);
