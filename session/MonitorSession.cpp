@@ -13,6 +13,7 @@
 #include "session/NotificationChannel.h"
 #include "session/RenderHelper.h"
 #include "session/SessionFrontEnd.h"
+#include "session/SiteSettings.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -162,7 +163,10 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
     config.mode = m_runMode;
-    if (m_runMode == MatchMode::Rendered && config.renderHelper.empty())
+    config.sites = SiteSettings::ForRun(saved);
+    const bool rendered =
+        m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);
+    if (rendered && config.renderHelper.empty())
         config.renderHelper = RenderHelper::Find(QCoreApplication::applicationDirPath());
     m_runActive = true;
     m_worker.Start(*this, config);
