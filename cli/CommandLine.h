@@ -7,7 +7,10 @@
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
-//               --remove-word WORD | --list)...
+//               --remove-word WORD | --list | --site-option URL KEY=VALUE |
+//               --import-cookies FILE | --forget-login URL | --add-channel URL |
+//               --remove-channel URL | --list-channels)...
+//   tarvolk-cli [--data-dir DIR] --test-channel URL
 
 #include "core/Limits.h"
 #include "engine/run/MatchMode.h"
@@ -24,9 +27,22 @@ struct CommandLine {
 
     // One list command, in the order given.
     struct ListStep {
-        enum class Op { AddSite, RemoveSite, AddWord, RemoveWord, List };
+        enum class Op {
+            AddSite,
+            RemoveSite,
+            AddWord,
+            RemoveWord,
+            List,
+            SiteOption,
+            ImportCookies,
+            ForgetLogin,
+            AddChannel,
+            RemoveChannel,
+            ListChannels
+        };
         Op op;
-        std::string text; // the address or word; empty for List
+        std::string text;  // the address, word, file or channel URL; empty for List
+        std::string value; // SiteOption's KEY=VALUE
     };
 
     Action action = Action::Run;
@@ -45,6 +61,7 @@ struct CommandLine {
     std::optional<std::string> smtpUser;
     std::string smtpPasswordFile; // empty: TARVOLK_SMTP_PASSWORD_FILE, credentials, secret store
     bool testEmail = false;       // send one test email, show the exchange, exit
+    std::string testChannel;      // send one test alert to this channel URL, exit
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 

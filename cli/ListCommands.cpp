@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/ChannelCommands.h"
+#include "cli/SiteCommands.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -80,9 +82,25 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     const ListRules wordRules(ListRules::Kind::SearchWords);
     bool sitesChanged = false;
     bool wordsChanged = false;
+    ChannelCommands channels;
+    SiteCommands siteCommands;
     for (const CommandLine::ListStep& step : steps) {
+        if (ChannelCommands::Handles(step.op)) {
+            if (!channels.Apply(step, out, err))
+                return 1;
+            continue;
+        }
         if (step.op == Op::List) {
-            Print(out, Listing());
+            Print(out, Listing() + siteCommands.Listing());
+            continue;
+        }
+        if (SiteCommands::Handles(step.op)) {
+            std::string message;
+            if (!siteCommands.Apply(step, message)) {
+                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+                return 1;
+            }
+            Print(out, message + "\n");
             continue;
         }
         const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
@@ -102,6 +120,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(out, result.message + "\n");
     }
 
+    if (!channels.Save(err))
+        return 1;
     if (sitesChanged && !SaveWebSites(&problem)) {
         Print(err, "tarvolk-cli: could not save the web sites to " +
                        DataDirectory::FilePath(SettingsFiles::kWebSites) + " (" + problem + ")\n");
@@ -111,6 +131,10 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(err, "tarvolk-cli: could not save the search words to " +
                        DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
                        ")\n");
+        return 1;
+    }
+    if (!siteCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
         return 1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "engine/fetch/PageFetcher.h"
 #include "engine/run/MatchMode.h"
 #include "engine/run/PageRenderer.h"
+#include "engine/run/SiteTurns.h"
 
 #include <chrono>
 #include <string>
@@ -57,6 +58,9 @@ struct MonitorRunConfig {
     // its bounds besides the page cap above, which holds for its text.
     std::string renderHelper;
     PageRenderer::Limits renderLimits;
+    // The options of single sites, the User-Agent, the kept login and the least delay between
+    // two requests to one host.
+    SiteTurns::Settings sites;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has

@@ -43,20 +43,8 @@ protected:
                     page += Word(i) + " " + std::string(400, 'x') + "\n";
                 res.set_content(page, "text/html");
             });
-            // One line, then nothing until the test ends or 10 s have passed (not text/*, which
-            // the server would compress and so hold back).
             http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-                const auto until = Clock::now() + 10s;
-                res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                                 [until](size_t offset, httplib::DataSink& sink) {
-                                                     if (offset == 0) {
-                                                         sink.write("stock before the stall\n", 23);
-                                                         return true;
-                                                     }
-                                                     s_server->Stall(20ms);
-                                                     return !s_server->StallsReleased() &&
-                                                            Clock::now() < until;
-                                                 });
+                s_server->ServeThenStall(res, "stock before the stall\n", 10s);
             });
         });
     }
