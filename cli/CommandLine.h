@@ -2,7 +2,8 @@
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text|rendered]
-//               [--rule once|new-lines|appears] [--notify] [--new-only] [--status] [--smtp-security none|starttls|tls]
+//               [--rule once|new-lines|appears] [--notify] [--new-only] [--status] [--smtp-security
+//               none|starttls|tls]
 //               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]

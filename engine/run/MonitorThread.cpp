@@ -371,7 +371,7 @@ private:
     const MonitorRunConfig m_config;
     bool m_roundOver = false;
     ReportedOncePerRun m_reported;
-    std::vector<AddedRecord> m_added; // by the page downloaded last, not told to the host yet
+    std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet
     std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
     bool m_stateProblemTold = false;     // once per run
 };

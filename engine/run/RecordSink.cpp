@@ -29,8 +29,7 @@ RecordSink::RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& re
 
 bool RecordSink::InRun(int site, int word) const {
     return site == m_site && site >= 0 && site < ReportedOncePerRun::kMaxSites && word >= 0 &&
-           word < ReportedOncePerRun::kMaxWords &&
-           static_cast<std::size_t>(word) < m_words.size();
+           word < ReportedOncePerRun::kMaxWords && static_cast<std::size_t>(word) < m_words.size();
 }
 
 AlertState::Entry& RecordSink::EntryFor(int word) {
@@ -84,8 +83,7 @@ bool RecordSink::Take(const Hit& hit) {
     return Remembered(hit.word).count(key) == 0;
 }
 
-void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at,
-                        std::size_t length) {
+void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) {
     std::size_t lineAt = 0;
     const int index = m_doc.AddMatch(
         MatchRecord::Make(m_doc.GetWord(hit.word), m_address, work, at, length, &lineAt));

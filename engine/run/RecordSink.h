@@ -34,8 +34,7 @@ public:
 
     bool Wants(int site, int word) const override;
     bool Take(const Hit& hit) override;
-    void Record(const Hit& hit, std::string_view work, std::size_t at,
-                std::size_t length) override;
+    void Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) override;
 
     // The search is over; `complete`: the whole page was read and searched, with no error
     // status, so a word not found is not on it. Brings the state up to date and, under
@@ -63,9 +62,9 @@ private:
 
     // Per word of the run, for this page.
     std::vector<AlertState::Entry*> m_entries;
-    std::vector<char> m_found;                                  // found on this page
-    std::vector<std::vector<std::uint64_t>> m_lines;            // its lines, in page order
-    std::vector<std::unordered_set<std::uint64_t>> m_lineSet;   // the same, as a set
+    std::vector<char> m_found;                                   // found on this page
+    std::vector<std::vector<std::uint64_t>> m_lines;             // its lines, in page order
+    std::vector<std::unordered_set<std::uint64_t>> m_lineSet;    // the same, as a set
     std::vector<std::unordered_set<std::uint64_t>> m_remembered; // the state's, once made
     std::vector<char> m_haveRemembered;
 };
