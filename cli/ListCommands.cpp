@@ -64,9 +64,17 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
                        "\n");
         return 1;
     }
-    LoadWebSites();
-    LoadSearchWords();
-    LoadSearchRate();
+    // A list file that breaks the data directory's rules is named, and nothing is changed.
+    std::string problem;
+    LoadWebSites(&problem);
+    if (problem.empty())
+        LoadSearchWords(&problem);
+    if (problem.empty())
+        LoadSearchRate(&problem);
+    if (!problem.empty()) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
 
     const ListRules siteRules(ListRules::Kind::WebSites);
     const ListRules wordRules(ListRules::Kind::SearchWords);
@@ -94,7 +102,6 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(out, result.message + "\n");
     }
 
-    std::string problem;
     if (sitesChanged && !SaveWebSites(&problem)) {
         Print(err, "tarvolk-cli: could not save the web sites to " +
                        DataDirectory::FilePath(SettingsFiles::kWebSites) + " (" + problem + ")\n");

@@ -38,12 +38,13 @@ class Preferences {
 public:
     static constexpr const char* kFileName = "preferences.conf";
 
-    // Reads the file of the data directory; a missing or unreadable file leaves no entries.
-    void Load();
+    // Reads the file of the data directory; a missing or unreadable file leaves no entries, and
+    // one that breaks the data directory's rules (DataFile) says so in `problem` when given.
+    void Load(std::string* problem = nullptr);
     // Writes the whole file anew in one step; false when that failed (the old file stays).
     bool Save() const;
     // As Load and Save, from and to a given path (tests, `--data-dir`).
-    void LoadFrom(const std::string& path);
+    void LoadFrom(const std::string& path, std::string* problem = nullptr);
     bool SaveTo(const std::string& path) const;
 
     std::optional<std::string> Get(std::string_view key) const;

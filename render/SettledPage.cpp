@@ -10,6 +10,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
 
@@ -25,16 +26,16 @@ const QString kQuietFor = QStringLiteral("performance.now() - (window.__tarvolkC
 const QString kVisibleText =
     QStringLiteral("document.documentElement ? document.documentElement.innerText : ''");
 
-// A page that asks nothing of anyone: no dialogs, no console, navigations only to the schemes
-// the guard allows.
+// A page that asks nothing of anyone: no dialogs, no console, navigations only where the guard
+// allows.
 class QuietPage : public QWebEnginePage {
 public:
-    QuietPage(QWebEngineProfile* profile, bool localFile, QObject* parent)
-        : QWebEnginePage(profile, parent), m_bLocalFile(localFile) {}
+    QuietPage(QWebEngineProfile* profile, const SchemeGuard& guard, QObject* parent)
+        : QWebEnginePage(profile, parent), m_guard(guard) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-        return SchemeGuard::Allows(m_bLocalFile, url.scheme());
+        return m_guard.AllowsNavigation(url);
     }
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
@@ -48,7 +49,7 @@ protected:
     }
 
 private:
-    const bool m_bLocalFile;
+    const SchemeGuard& m_guard;
 };
 
 void Refuse(QWebEngineSettings* settings) {
@@ -56,28 +57,36 @@ void Refuse(QWebEngineSettings* settings) {
     for (const S::WebAttribute off :
          {S::AutoLoadImages, S::PluginsEnabled, S::PdfViewerEnabled, S::JavascriptCanOpenWindows,
           S::JavascriptCanAccessClipboard, S::JavascriptCanPaste,
-          S::LocalContentCanAccessRemoteUrls, S::ErrorPageEnabled, S::WebGLEnabled,
-          S::Accelerated2dCanvasEnabled, S::AutoLoadIconsForPage, S::DnsPrefetchEnabled,
-          S::ScreenCaptureEnabled, S::FocusOnNavigationEnabled, S::NavigateOnDropEnabled})
+          S::LocalContentCanAccessRemoteUrls, S::LocalContentCanAccessFileUrls, S::ErrorPageEnabled,
+          S::WebGLEnabled, S::Accelerated2dCanvasEnabled, S::AutoLoadIconsForPage,
+          S::DnsPrefetchEnabled, S::ScreenCaptureEnabled, S::FocusOnNavigationEnabled,
+          S::NavigateOnDropEnabled})
         settings->setAttribute(off, false);
     settings->setAttribute(S::PlaybackRequiresUserGesture, true);
     // Never hand an address to another program (mailto:, a custom scheme).
     settings->setUnknownUrlSchemePolicy(S::DisallowUnknownUrlSchemes);
+    // A page that names no charset is read as UTF-8, as in the other match modes.
+    settings->setDefaultTextEncoding(QStringLiteral("utf-8"));
 }
 
 } // namespace
 
 SettledPage::SettledPage(const QUrl& url, const Options& options, QObject* parent)
     : QObject(parent), m_url(url), m_options(options) {
-    const bool localFile = url.isLocalFile();
-    m_guard = new SchemeGuard(localFile, this);
+    m_guard = new SchemeGuard(url, this);
     // No storage name: off the record, in memory only.
     m_profile = new QWebEngineProfile(this);
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setUrlRequestInterceptor(m_guard);
     Refuse(m_profile->settings());
-    m_page = new QuietPage(m_profile, localFile, this);
+    m_page = new QuietPage(m_profile, *m_guard, this);
+    // A page without a view is laid out at no width at all, and counts as hidden.
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->setPage(m_page);
+    m_view->resize(kViewWidth, kViewHeight);
+    m_view->show();
 
     QWebEngineScript marker;
     marker.setName(QStringLiteral("change-marker"));
@@ -105,12 +114,15 @@ SettledPage::SettledPage(const QUrl& url, const Options& options, QObject* paren
                                                QByteArray::number(m_options.loadTimeoutMs / 1000) +
                                                " seconds");
     });
+    m_settleBound.setSingleShot(true);
+    connect(&m_settleBound, &QTimer::timeout, this, &SettledPage::TakeText);
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &SettledPage::Poll);
 }
 
 SettledPage::~SettledPage() {
-    // The page goes before its profile.
+    // The view goes before its page, the page before its profile.
+    m_view.reset();
     delete m_page;
     m_page = nullptr;
 }
@@ -126,17 +138,26 @@ void SettledPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
     const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
         // A new document (a redirect by script, say): wait for its load.
         ++m_generation;
-        m_bLoaded = false;
+        m_loading = true;
         m_poll.stop();
         return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // A load that went nowhere (an address of another program's scheme, which the browser
+        // neither loads nor hands on): the document there is, is the page.
+        m_loading = false;
+        if (m_hasDocument)
+            Settle();
+        return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
-        // An answer with an error status is still a page; a load replaced by another is not
-        // over yet.
+        // An answer with an error status is still a page. A later load that fails (refused,
+        // replaced by another) leaves the page as it was.
         if (!httpStatus || info.isErrorPage()) {
-            if (info.errorCode() != -3) // net::ERR_ABORTED
+            m_loading = false;
+            if (m_hasDocument)
+                Settle();
+            else if (info.errorCode() != -3) // net::ERR_ABORTED: another load replaced it
                 Finish(RenderProtocol::kFailed, info.errorString().toUtf8());
             return;
         }
@@ -145,38 +166,50 @@ void SettledPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
         break;
     }
     m_status = httpStatus ? info.errorCode() : 0;
-    m_bLoaded = true;
-    m_deadline.stop();
-    m_sinceLoaded.start();
+    m_loading = false;
+    if (!m_hasDocument) {
+        m_hasDocument = true;
+        m_deadline.stop();
+        m_settleBound.start(m_options.settleMs);
+    }
+    Settle();
+}
+
+void SettledPage::Settle() {
+    ++m_generation;
+    m_bPollPending = false;
     m_poll.start();
 }
 
 void SettledPage::Poll() {
-    if (!m_bLoaded || m_bPollPending || m_outcome.kind)
+    if (m_loading || m_bPollPending || m_taking || m_outcome.kind)
         return;
-    if (m_sinceLoaded.elapsed() >= m_options.settleMs) {
-        TakeText();
-        return;
-    }
     m_bPollPending = true;
     const unsigned generation = m_generation;
     m_page->runJavaScript(kQuietFor, QWebEngineScript::ApplicationWorld,
                           [this, generation](const QVariant& quietFor) {
+                              if (generation != m_generation)
+                                  return;
                               m_bPollPending = false;
-                              if (generation == m_generation && m_bLoaded &&
-                                  quietFor.toDouble() >= m_options.quietMs)
+                              if (!m_loading && quietFor.toDouble() >= m_options.quietMs)
                                   TakeText();
                           });
 }
 
 void SettledPage::TakeText() {
+    if (m_taking || m_outcome.kind)
+        return;
     m_poll.stop();
-    m_bLoaded = false; // asked once
+    m_taking = true; // asked once
     const unsigned generation = m_generation;
     m_page->runJavaScript(kVisibleText, QWebEngineScript::ApplicationWorld,
                           [this, generation](const QVariant& text) {
-                              if (generation != m_generation)
+                              // Another document came meanwhile: wait for it to settle, unless
+                              // the settle time is over.
+                              if (generation != m_generation && m_settleBound.isActive()) {
+                                  m_taking = false;
                                   return;
+                              }
                               QByteArray utf8 = text.toString().toUtf8();
                               if (utf8.size() > m_options.maxBytes) {
                                   Finish(RenderProtocol::kBroken,
@@ -192,6 +225,7 @@ void SettledPage::Finish(const char* kind, const QByteArray& detail, const QByte
     if (m_outcome.kind)
         return;
     m_deadline.stop();
+    m_settleBound.stop();
     m_poll.stop();
     m_outcome.kind = kind;
     m_outcome.detail = detail;

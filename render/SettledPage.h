@@ -1,22 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// One page loaded in the browser engine off screen, its scripts run, and its visible text
-// taken once it has settled: the load has finished and the document has not changed for a
-// quiet time, or the settle time after the load is over (a page that never stops changing is
-// taken as it is then). A page whose load does not finish in the load time is not taken. The
-// profile is off the record (nothing is written to disk), images, plugins, pop-ups, dialogs,
-// permissions and other programs' schemes are refused. Lives on the main thread of the helper;
-// it owns its profile and page.
+// One page loaded in the browser engine off screen, in a desktop-sized view, its scripts run,
+// and its visible text taken once it has settled: the load has finished and the document has
+// not changed for a quiet time, or the settle time after the first load is over (a page that
+// never stops changing is taken as it is then). A page whose load does not finish in the load
+// time is not taken. The profile is the page's own and off the record (nothing is written to
+// disk, nothing is shared with another page); the page reaches only what SchemeGuard allows,
+// and images, plugins, pop-ups, dialogs, permissions and other programs' schemes are refused.
+// Lives on the main thread of the helper; it owns its view, page and profile.
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineView;
 class SchemeGuard;
 
 class SettledPage : public QObject {
@@ -28,6 +31,11 @@ public:
         int settleMs = 5000;
         qint64 maxBytes = qint64{256} << 20; // of text
     };
+
+    // The size of the view the page is laid out in: a common desktop screen, so that what
+    // depends on the width (a menu shown only on wide screens) is as a reader sees it.
+    static constexpr int kViewWidth = 1920;
+    static constexpr int kViewHeight = 1080;
 
     // What became of the page: a header word of RenderProtocol, its detail (the HTTP status or
     // the reason) and, for a rendered page, its text.
@@ -48,6 +56,7 @@ Q_SIGNALS:
 
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void Settle();
     void Poll();
     void TakeText();
     void Finish(const char* kind, const QByteArray& detail, const QByteArray& text = {});
@@ -56,12 +65,15 @@ private:
     const Options m_options;
     SchemeGuard* m_guard = nullptr;         // owned by this object
     QWebEngineProfile* m_profile = nullptr; // owned by this object, outlives the page
-    QWebEnginePage* m_page = nullptr;       // owned by the profile's lifetime order below
-    QTimer m_deadline;
+    QWebEnginePage* m_page = nullptr;       // deleted before the profile, after the view
+    std::unique_ptr<QWebEngineView> m_view;
+    QTimer m_deadline;    // the load time
+    QTimer m_settleBound; // the settle time, from the end of the first load
     QTimer m_poll;
-    QElapsedTimer m_sinceLoaded;
-    bool m_bLoaded = false;
+    bool m_hasDocument = false; // a load has finished: there is a text to take
+    bool m_loading = false;     // another load is under way
     bool m_bPollPending = false;
+    bool m_taking = false;
     int m_status = 0;
     unsigned m_generation = 0; // a new load makes the answers to earlier questions stale
     Outcome m_outcome;

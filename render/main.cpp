@@ -9,7 +9,7 @@
 #include "core/RenderProtocol.h"
 #include "render/SettledPage.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QLatin1String(RenderProtocol::kHelperName));
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
-    QGuiApplication app(appArgc, appArgv);
+    QApplication app(appArgc, appArgv);
 
     const QUrl url(QString::fromUtf8(address));
     if (!url.isValid())

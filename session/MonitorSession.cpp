@@ -74,7 +74,8 @@ void MonitorSession::OnInitialUpdate() {
     LoadWebSites();
     LoadSearchWords();
     LoadSearchRate();
-    LoadEmailSettings();
+    m_emailFileProblem.clear();
+    LoadEmailSettings(&m_emailFileProblem);
     ApplyEmailSwitchRule();
     m_preferences.Load();
     m_history = std::make_unique<HistoryFile>();
@@ -113,10 +114,18 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
         return false;
     if (!StartLists())
         return false;
+    // A settings file that breaks the data directory's rules is named, and the run goes on
+    // without it.
+    std::string rateProblem;
+    LoadSearchRate(&rateProblem);
     SearchStart::LoadRateWithDefault();
     // The email security as Email Setup last saved it, with the front end's options over it.
     Preferences saved;
-    saved.Load();
+    std::string preferencesProblem;
+    saved.Load(&preferencesProblem);
+    for (const std::string* problem : {&rateProblem, &m_emailFileProblem, &preferencesProblem})
+        if (!problem->empty())
+            m_frontEnd.ShowNotice(*problem + "; it is left out");
     m_mail->SetRunSettings(
         PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride));
 
@@ -169,16 +178,22 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
 }
 
 // The site and word lists from their files; an empty one is the front end's to fill, or the
-// start ends with the program's message.
+// start ends with the program's message. A list file that breaks the data directory's rules
+// (a FIFO, someone else's link) ends it with what is wrong with it.
 bool MonitorSession::StartLists() {
-    LoadWebSites();
-    if (g_webSites.IsEmpty() && !m_frontEnd.AskForList(SessionFrontEnd::List::WebSites)) {
-        m_frontEnd.ShowStartRefused(SearchStart::kNoWebSite);
-        return false;
+    std::string problem;
+    LoadWebSites(&problem);
+    if (problem.empty() && g_webSites.IsEmpty() &&
+        !m_frontEnd.AskForList(SessionFrontEnd::List::WebSites))
+        problem = SearchStart::kNoWebSite;
+    if (problem.empty()) {
+        LoadSearchWords(&problem);
+        if (problem.empty() && g_searchWords.IsEmpty() &&
+            !m_frontEnd.AskForList(SessionFrontEnd::List::SearchWords))
+            problem = SearchStart::kNoSearchWord;
     }
-    LoadSearchWords();
-    if (g_searchWords.IsEmpty() && !m_frontEnd.AskForList(SessionFrontEnd::List::SearchWords)) {
-        m_frontEnd.ShowStartRefused(SearchStart::kNoSearchWord);
+    if (!problem.empty()) {
+        m_frontEnd.ShowStartRefused(problem);
         return false;
     }
     return !IsClosing();

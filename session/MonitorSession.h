@@ -171,6 +171,7 @@ private:
     SessionFrontEnd& m_frontEnd;
     MonitorSignals m_signals;
     Preferences m_preferences;
+    std::string m_emailFileProblem; // why email.dat could not be read at start-up, if it could not
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
     AlertRule m_runRule = AlertRule::Once;

@@ -6,6 +6,7 @@
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
 #include "ui/BrowserEngine.h"
+#include "ui/PanePage.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +18,7 @@ CHtmlDisplay::CHtmlDisplay(CWexDoc& doc, QWidget* parent) : QWidget(parent), m_d
     layout->setContentsMargins(0, 0, 0, 0);
     if (BrowserEngine::MayStart()) {
         m_view = new QWebEngineView(this);
+        m_view->setPage(new PanePage(m_view));
         connect(m_view, &QWebEngineView::loadFinished, this, &CHtmlDisplay::loadFinished);
         layout->addWidget(m_view);
         setFocusProxy(m_view);

@@ -3,6 +3,7 @@
 // The bottom pane: an embedded browser that shows the data directory's pgmatch.html at start-up
 // and when a run starts, and the page of the current site after a hit. The page is only shown,
 // never written; when it is missing a small built-in page stands in for the browser's error.
+// Its pages keep to what PanePage allows them.
 // Where the browser engine may not start (as root, BrowserEngine), the pane holds a note that
 // says why instead, and showing a page does nothing.
 

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -72,19 +71,6 @@ private:
 
 // How much of a local file one read takes, as much as libcurl hands over from the network.
 constexpr std::size_t kFileBlockBytes = 512 * 1024;
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -221,7 +207,7 @@ public:
     void StartReplay(std::vector<std::string> chunks, std::string contentType) {
         m_replay = std::move(chunks);
         m_replayContentType = std::move(contentType);
-        m_bReplay = true;
+        m_replaying = true;
         m_bOpened = true;
     }
 
@@ -234,40 +220,19 @@ public:
         return m_bDone && m_result == CURLE_OK;
     }
 
-    ReadResult ReadLine(std::string& line) {
-        for (;;) {
-            std::string_view queued;
-            if (m_queueReader->Next(queued)) {
-                line.assign(queued);
-                return ReadResult::Line;
-            }
-            // Every ended line has been handed out: make room, keep the open one.
-            m_queue.RemoveEndedLines();
-            m_queueReader.emplace(m_queue);
-            if (m_bDone) {
-                if (m_bFinished)
-                    return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
-                FinishText(); // may end a last line
-                continue;
-            }
-            Drive([this] { return m_queue.LineCount() > 0; });
-        }
-    }
-
     ReadResult ReadAllLines(LineStore& lines) {
-        // Lines that ReadLine has not handed out yet come first. A fast server may have sent
-        // much of the page while the fetcher waited for the headers: move it, don't copy it.
-        if (m_queueReader->LinesRead() == 0 && lines.LineCount() == 0 && !lines.HasOpenLine()) {
+        // What arrived with the headers comes first. A fast server may have sent much of the
+        // page while the fetcher waited for them: move it, don't copy it.
+        if (lines.LineCount() == 0 && !lines.HasOpenLine()) {
             std::swap(lines, m_queue);
         } else {
-            std::string_view queued;
-            while (m_queueReader->Next(queued))
+            LineStore::Reader reader(m_queue);
+            for (std::string_view queued; reader.Next(queued);)
                 lines.AddLine(queued);
             if (m_queue.HasOpenLine())
                 lines.Append(m_queue.OpenLine());
         }
         m_queue.Clear();
-        m_queueReader.emplace(m_queue);
         m_sink = &lines;
         Drive([] { return false; });
         if (!m_bFinished)
@@ -276,24 +241,15 @@ public:
     }
 
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
-        // Lines that ReadLine has not handed out yet come first.
+        // What arrived with the headers comes first.
         LineBatch& batch = m_lineBatch;
         batch.Clear();
-        std::string_view queued;
-        if (m_queueReader->LinesRead() == 0) {
-            batch.Append(m_queue.EndedText());
-        } else {
-            while (m_queueReader->Next(queued)) {
-                batch.Append(queued);
-                batch.Append("\n");
-            }
-        }
+        batch.Append(m_queue.EndedText());
         if (m_queue.HasOpenLine()) {
             batch.Append(m_queue.OpenLine());
             batch.SetOpen(true);
         }
         m_queue.Clear();
-        m_queueReader.emplace(m_queue);
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
         if (batch.Lines().size() >= batchBytes)
@@ -306,7 +262,7 @@ public:
             HandOverBatch();
         m_batchSink = nullptr;
         batch.Clear();
-        return m_result == CURLE_OK && !m_bSinkStopped ? ReadResult::End : ReadResult::Failed;
+        return m_result == CURLE_OK && !m_sinkStopped ? ReadResult::End : ReadResult::Failed;
     }
 
     long ResponseCode() const {
@@ -325,7 +281,7 @@ public:
         if (m_bLocalText)
             return "text/plain";
         std::string type;
-        if (m_bReplay) {
+        if (m_replaying) {
             type = m_replayContentType;
         } else if (const char* header = nullptr;
                    m_easy &&
@@ -333,10 +289,7 @@ public:
                    header) {
             type = header;
         }
-        type = std::string(Trim(std::string_view(type).substr(0, type.find(';'))));
-        for (char& c : type)
-            c = AsciiCase::Lower(c);
-        return type;
+        return AsciiCase::ToLower(Trim(std::string_view(type).substr(0, type.find(';'))));
     }
 
     std::string Charset() const {
@@ -348,7 +301,7 @@ public:
 private:
     template <class Ready> void Drive(Ready ready) {
         while (!m_bDone && !ready()) {
-            if (m_bReplay) {
+            if (m_replaying) {
                 ReplayNextChunk();
                 continue;
             }
@@ -394,7 +347,7 @@ private:
         if (curl_url_get(m_url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
             return false;
         const std::unique_ptr<char, CurlTextFree> owned(scheme);
-        return StartsWithNoCase(scheme, "file") && std::strlen(scheme) == 4;
+        return AsciiCase::Equal(scheme, "file");
     }
 
     // A local file is opened without ever blocking, and only a regular file is a page: opening a
@@ -506,7 +459,7 @@ private:
     // Response headers come in blocks, one per response: interim (1xx) answers and redirects
     // that libcurl follows come before the page's own. The page is open once its block ends.
     void Header(std::string_view header) {
-        if (StartsWithNoCase(header, "http/")) {
+        if (AsciiCase::StartsWith(header, "http/")) {
             m_blockStatus = StatusOf(header);
             m_blockPhrase = PhraseOf(header);
             m_bBlockHasLocation = false;
@@ -518,7 +471,7 @@ private:
                 m_bOpened = true;
                 m_statusPhrase = m_blockPhrase;
             }
-        } else if (StartsWithNoCase(header, "location:")) {
+        } else if (AsciiCase::StartsWith(header, "location:")) {
             m_bBlockHasLocation = !Trim(header.substr(9)).empty();
         }
     }
@@ -538,12 +491,12 @@ private:
     size_t Body(std::string_view data) {
         m_bOpened = true;
         // A fast server can keep one perform call busy for many blocks; an abort ends it here.
-        if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
+        if ((m_abort && m_abort->IsAborted()) || m_sinkStopped)
             return 0;
         // One perform call can take in a whole page from a fast server while the fetcher only
-        // waits for the headers or for ReadLine's next line: libcurl holds the block back once
-        // the queue is a batch long, so that it never grows with the page.
-        if (m_easy && !m_bReplay && m_sink == &m_queue &&
+        // waits for the headers: libcurl holds the block back once the queue is a batch long, so
+        // that it never grows with the page.
+        if (m_easy && !m_replaying && m_sink == &m_queue &&
             m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
             m_bPaused = true;
             return CURL_WRITEFUNC_PAUSE;
@@ -581,7 +534,7 @@ private:
     }
 
     std::string HeaderCharset() const {
-        if (m_bReplay)
+        if (m_replaying)
             return PageCharset::FromContentType(m_replayContentType);
         const char* contentType = nullptr;
         if (m_easy &&
@@ -665,8 +618,8 @@ private:
     // The sink takes the whole lines; the open one stays, at the start of the batch. A sink
     // that says stop ends the transfer: the next block is refused.
     void HandOverBatch() {
-        if (!m_bSinkStopped && !(*m_batchSink)(m_lineBatch.Lines()))
-            m_bSinkStopped = true;
+        if (!m_sinkStopped && !(*m_batchSink)(m_lineBatch.Lines()))
+            m_sinkStopped = true;
         m_lineBatch.RemoveLines();
     }
 
@@ -718,7 +671,7 @@ private:
     bool m_bLocalText = false; // a local file whose name says it is plain text
     std::string m_fileBlock;
 
-    bool m_bReplay = false;
+    bool m_replaying = false;
     std::vector<std::string> m_replay;
     std::size_t m_nextChunk = 0;
     std::string m_replayContentType;
@@ -739,16 +692,15 @@ private:
     std::string m_headerCharset; // the Content-Type header's label
     std::unique_ptr<CharsetConverter> m_converter;
     std::string m_converted; // a block of the body after conversion
-    // Lines waiting for ReadLine; ReadAllLines sends them, and the rest, to its own store.
+    // Lines that arrived with the headers, before a read began; the read takes them first.
     LineStore m_queue;
-    std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
     LineStore* m_sink = &m_queue;
     // While ReadBatches runs: where full batches go, and how large they grow.
     LineBatch m_lineBatch;
     bool m_bPaused = false; // a block is held back by libcurl until the queue has been read
     const BatchSink* m_batchSink = nullptr;
     std::size_t m_batchBytes = 0;
-    bool m_bSinkStopped = false;
+    bool m_sinkStopped = false;
     bool m_bFinished = false; // the converter has been flushed at the end
 };
 
@@ -779,12 +731,6 @@ std::unique_ptr<CPageFetcher> CPageFetcher::ForChunks(std::vector<std::string> c
 }
 
 CPageFetcher::~CPageFetcher() = default;
-
-CPageFetcher::ReadResult CPageFetcher::ReadLine(std::string& line) {
-    if (m_bFailed || !m_pTransfer)
-        return ReadResult::Failed;
-    return m_pTransfer->ReadLine(line);
-}
 
 CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
     if (m_bFailed || !m_pTransfer)

@@ -4,9 +4,8 @@
 // arrives: a fresh, uncached request every time, redirects to http/https only, time-outs of its
 // own, the body converted to UTF-8 from the charset it declares. It keeps no copy of the page:
 // ReadBatches cuts each block that arrives straight into a batch of lines that it hands on
-// when full, ReadAllLines into the caller's lines, and ReadLine holds only the lines that have
-// arrived and not been read. The monitoring worker creates one
-// per attempt on its own thread and owns it; the fetcher owns its libcurl handles.
+// when full, ReadAllLines into the caller's lines. The monitoring worker creates one per attempt
+// on its own thread and owns it; the fetcher owns its libcurl handles.
 
 #include "core/Limits.h"
 
@@ -34,7 +33,7 @@ public:
         long lowSpeedTimeSeconds = 60;
     };
 
-    enum class ReadResult { Line, End, Failed };
+    enum class ReadResult { End, Failed };
 
     // Opens the address at once and returns when the response headers have arrived (for a
     // local file: when it has been opened) or opening failed. Never throws; a failure shows
@@ -48,13 +47,10 @@ public:
     // 1 when the address could not be opened, 0 when the body can be read.
     int HasFailed() const { return m_bFailed; }
 
-    // The next line of the body, without its LF and with every CR removed. End when the body
-    // is over (a last line without LF is still handed out first); Failed when the transfer
-    // broke off after opening (reset, time-out, abort, bad compression, page too long): the
-    // lines handed out before stay valid, the unfinished one is dropped.
-    ReadResult ReadLine(std::string& line);
-    // Reads the rest of the body into `lines` as it arrives, as ReadLine would hand it out (an
-    // unfinished line of a broken transfer is dropped). Returns End or Failed.
+    // Reads the body into `lines` (after what they hold) as it arrives: each line without its
+    // LF and with every CR removed, a last line without LF too. End when the body is over;
+    // Failed when the transfer broke off after opening (reset, time-out, abort, bad
+    // compression, page too long): the lines read before stay, the unfinished one is dropped.
     ReadResult ReadAllLines(LineStore& lines);
 
     // Receives the next lines of the body in page order, whole, each ended by an LF; false
@@ -65,7 +61,7 @@ public:
     static constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
 
     // Reads the rest of the body as it arrives and hands it to `sink` in batches of whole lines
-    // of about `batchBytes` (more when one line is longer), as ReadLine would hand them out:
+    // of about `batchBytes` (more when one line is longer), as ReadAllLines would store them:
     // the page is never held whole. Returns End or Failed; after a failure the lines read
     // before it are handed over too, the unfinished one is dropped.
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes = kBatchBytes);

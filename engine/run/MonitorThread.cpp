@@ -14,6 +14,7 @@
 #include "engine/run/ReportedOncePerRun.h"
 #include "engine/run/SiteCheck.h"
 #include "engine/text/HtmlText.h"
+#include "engine/text/HtmlTextStream.h"
 
 #include <algorithm>
 #include <ctime>
@@ -114,11 +115,10 @@ private:
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
         RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
-        bool searched = true;
         const int found = m_config.mode == MatchMode::Text
-                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink, searched)
+                              ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink)
                               : SearchWhileReading(*fetcher, pageText, check, hooks, sink);
-        EndOfSearch(sink, searched && !check.failed);
+        EndOfSearch(sink, !check.failed);
         fetcher.reset();
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
@@ -210,28 +210,31 @@ private:
         return search.Result();
     }
 
-    // Text mode: the whole page (held to the page cap), then the text a reader sees in it,
-    // searched with the same rule. A page of plain text is shown as it is, so its lines are
-    // its text. A page whose text cannot be read within the parser's bounds is not searched.
+    // Text mode: the text a reader sees in the page, made while the page arrives and searched
+    // a batch of lines at a time with the same rule, so that only a batch is held. A page of
+    // plain text is shown as it is, so its lines are its text. A stop-now ends the download at
+    // once: what was read is searched as far as its text was made.
     int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
-                          const PageHooks& hooks, RecordSink& sink, bool& searched) {
-        const std::string& address = check.address;
-        EndOfRead(fetcher.ReadAllLines(pageText.Lines()), fetcher, check);
-        check.bytes = pageText.Lines().EndedText().size();
-        if (!HtmlText::IsPlainTextType(fetcher.GetContentType())) {
-            const HtmlText::Result text =
-                HtmlText::ReplaceWithText(pageText.Lines(), m_config.textLimits, hooks.stop);
-            if (text != HtmlText::Result::Done) {
-                pageText.RemoveAllLines();
-                if (text != HtmlText::Result::Stopped)
-                    RecordError(kUnableToReadText + address + " (" +
-                                    HtmlText::Describe(text, m_config.textLimits) + ")",
-                                false);
-                searched = false;
-                return 0;
+                          const PageHooks& hooks, RecordSink& sink) {
+        if (HtmlText::IsPlainTextType(fetcher.GetContentType()))
+            return SearchWhileReading(fetcher, pageText, check, hooks, sink);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        int records = m_doc.GetMatchCount();
+        HtmlTextStream text([&](std::string_view lines) {
+            const bool more = search.Search(lines);
+            if (m_doc.GetMatchCount() != records) {
+                records = m_doc.GetMatchCount();
+                m_host.RequestRedraw(HostView::Status);
             }
-        }
-        return pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
+            return more;
+        });
+        const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
+            check.bytes += lines.size();
+            return text.Feed(lines);
+        });
+        EndOfRead(read, fetcher, check);
+        text.Finish();
+        return search.Result();
     }
 
     // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text

@@ -11,7 +11,6 @@
 #include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 #include "engine/run/PageRenderer.h"
-#include "engine/text/HtmlText.h"
 
 #include <chrono>
 #include <string>
@@ -24,9 +23,6 @@ inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
 // The entry of a download that the user's stop-now ended, followed by the address; it is not
 // counted as a download error.
 inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
-// The error-list message of a page whose text could not be read in text mode, followed by its
-// address and the reason in brackets. The page is not searched; the download did not fail.
-inline constexpr const char* kUnableToReadText = "Unable to read the text of ";
 // The error-list message of a page that could not be rendered in rendered mode (it did not
 // finish loading in time, its text was too long, the page renderer is missing), followed by its
 // address and the reason in brackets; a failed download.
@@ -58,8 +54,6 @@ struct MonitorRunConfig {
     bool oneRound = false;
     // How every page of the run is read before it is searched.
     MatchMode mode = MatchMode::Source;
-    // The bounds of reading a page's text in text mode.
-    HtmlText::Limits textLimits;
     // Rendered mode: the page renderer's path (none found: every page is an error entry), and
     // its bounds besides the page cap above, which holds for its text.
     std::string renderHelper;

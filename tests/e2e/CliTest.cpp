@@ -37,17 +37,7 @@ protected:
                             "text/html");
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 10s;
-            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                             [until](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset == 0) {
-                                                     sink.write("stock\n", 6);
-                                                     return true;
-                                                 }
-                                                 s_server->Stall(20ms);
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            s_server->ServeLineThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {

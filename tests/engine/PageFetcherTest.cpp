@@ -5,6 +5,7 @@
 #include "engine/fetch/FetchAbort.h"
 #include "engine/text/LineStore.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/UnansweredPort.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +35,13 @@ struct ReadOutcome {
     CPageFetcher::ReadResult end = CPageFetcher::ReadResult::End;
 };
 
-ReadOutcome ReadAll(CPageFetcher& fetcher) {
-    ReadOutcome out;
-    std::string line;
-    while ((out.end = fetcher.ReadLine(line)) == CPageFetcher::ReadResult::Line)
-        out.lines.push_back(line);
-    return out;
-}
+// The ways to read a body: all of it into a line store (an empty one, or one that holds a line
+// already), or in batches of whole lines (small ones here, so that lines are longer than a
+// batch); all must give the same lines and the same end.
+enum class ReadWay { IntoStore, IntoStoreAfterALine, InBatches };
+const ReadWay kReadWays[] = {ReadWay::IntoStore, ReadWay::IntoStoreAfterALine, ReadWay::InBatches};
 
-// The two ways to read a body: line by line, or all of it into a line store (after
-// `firstLines` lines read one at a time); both must give the same lines and the same end.
-// Or in batches of whole lines (small ones here, so that lines are longer than a batch).
-enum class ReadWay { ByLine, IntoStore, OneLineThenStore, InBatches };
-const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore,
-                             ReadWay::InBatches};
-
-ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
-    if (way == ReadWay::ByLine)
-        return ReadAll(fetcher);
+ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way = ReadWay::IntoStore) {
     ReadOutcome out;
     if (way == ReadWay::InBatches) {
         out.end = fetcher.ReadBatches(
@@ -67,19 +57,11 @@ ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
             5);
         return out;
     }
-    if (way == ReadWay::OneLineThenStore) {
-        std::string line;
-        out.end = fetcher.ReadLine(line);
-        if (out.end != CPageFetcher::ReadResult::Line)
-            return out;
-        out.lines.push_back(line);
-    }
     LineStore store;
-    const bool keep = way == ReadWay::OneLineThenStore;
+    const bool keep = way == ReadWay::IntoStoreAfterALine;
     if (keep)
         store.AddLine("kept"); // lines already in the store stay in front
     out.end = fetcher.ReadAllLines(store);
-    EXPECT_NE(out.end, CPageFetcher::ReadResult::Line);
     EXPECT_FALSE(store.HasOpenLine());
     if (keep) {
         EXPECT_EQ(store.Line(0), "kept");
@@ -207,18 +189,7 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            // One line, then nothing until the suite ends (or for a few seconds at most).
-            const auto until = Clock::now() + std::chrono::seconds(5);
-            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                             [until](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset == 0) {
-                                                     sink.write("line one\n", 9);
-                                                     return true;
-                                                 }
-                                                 s_server->Stall(std::chrono::milliseconds(20));
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            s_server->ServeLineThenStall(res, "line one\n", std::chrono::seconds(5));
         });
         http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
             // Headers, then not a byte of the body for a few seconds.
@@ -361,8 +332,8 @@ TEST_F(PageFetcherTest, OpenFailuresWithTheirReasons) {
         CPageFetcher fetcher(address);
         EXPECT_EQ(fetcher.HasFailed(), 1);
         EXPECT_EQ(fetcher.GetErrorText(), reason);
-        std::string line;
-        EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
+        LineStore lines;
+        EXPECT_EQ(fetcher.ReadAllLines(lines), CPageFetcher::ReadResult::Failed);
     }
     CPageFetcher opened(Url("/plain"));
     EXPECT_EQ(opened.GetErrorText(), "");
@@ -435,7 +406,7 @@ TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
         {"/silent", impatient, {}}, // abandoned by the low-speed limit
         {"/grows", grows, {"ab"}},
     };
-    for (const ReadWay way : {ReadWay::ByLine, ReadWay::IntoStore}) {
+    for (const ReadWay way : {ReadWay::IntoStore, ReadWay::InBatches}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.path) + " read way " + std::to_string(int(way)));
             CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
@@ -460,31 +431,7 @@ TEST_F(PageFetcherTest, EveryAttemptIsAFreshUncachedRequest) {
     EXPECT_EQ(s_echoHits.load() - before, 2);
 }
 
-TEST_F(PageFetcherTest, AbortEndsAStalledBodyAtOnce) {
-    FetchAbort abort;
-    CPageFetcher fetcher(Url("/stall"), &abort);
-    ASSERT_EQ(fetcher.HasFailed(), 0);
-    std::string line;
-    ASSERT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Line);
-    std::thread aborter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        abort.Abort();
-    });
-    const auto start = Clock::now();
-    EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
-    // The stall would last until the server goes away; the low-speed limit is a minute.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    aborter.join();
-
-    // Until it is reset, an aborted run opens nothing.
-    CPageFetcher after(Url("/plain"), &abort);
-    EXPECT_EQ(after.HasFailed(), 1);
-    abort.Reset();
-    CPageFetcher again(Url("/plain"), &abort);
-    EXPECT_EQ(again.HasFailed(), 0);
-}
-
-TEST_F(PageFetcherTest, AbortEndsAStalledReadIntoAStore) {
+TEST_F(PageFetcherTest, AbortEndsAStalledReadAtOnce) {
     FetchAbort abort;
     CPageFetcher fetcher(Url("/stall"), &abort);
     ASSERT_EQ(fetcher.HasFailed(), 0);
@@ -495,10 +442,34 @@ TEST_F(PageFetcherTest, AbortEndsAStalledReadIntoAStore) {
     const auto start = Clock::now();
     LineStore store;
     EXPECT_EQ(fetcher.ReadAllLines(store), CPageFetcher::ReadResult::Failed);
+    // The stall would last until the server goes away; the low-speed limit is a minute.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     aborter.join();
     ASSERT_EQ(store.LineCount(), 1u); // what came before the stall stays
     EXPECT_EQ(store.Line(0), "line one");
+
+    // Until it is reset, an aborted run opens nothing.
+    CPageFetcher after(Url("/plain"), &abort);
+    EXPECT_EQ(after.HasFailed(), 1);
+    abort.Reset();
+    CPageFetcher again(Url("/plain"), &abort);
+    EXPECT_EQ(again.HasFailed(), 0);
+}
+
+TEST_F(PageFetcherTest, AConnectionThatNeverCompletesIsGivenUpAtTheConnectLimit) {
+    UnansweredPort port;
+    if (!port.Hangs())
+        GTEST_SKIP() << "this kernel answers a connection to a full queue";
+    CPageFetcher::Limits limits;
+    limits.connectTimeoutSeconds = 1;
+    const auto start = Clock::now();
+    CPageFetcher fetcher(port.Url(), nullptr, limits);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(fetcher.HasFailed(), 1);
+    EXPECT_NE(fetcher.GetErrorText().find("Timeout was reached"), std::string::npos)
+        << fetcher.GetErrorText();
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {

@@ -77,9 +77,11 @@ protected:
     }
     void ExpectSettingsUntouched() {
         std::vector<std::string> names;
-        // The history takes each record as it is made; nothing else is written.
+        // The history (and its lock file) takes each record as it is made; nothing else is
+        // written.
         for (const auto& entry : fs::directory_iterator(data.Path())) {
-            if (entry.path().filename() != "history.csv")
+            if (entry.path().filename() != "history.csv" &&
+                entry.path().filename() != "history.csv.lock")
                 names.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(names.size(), m_files.size()) << "a file was added to the data directory";

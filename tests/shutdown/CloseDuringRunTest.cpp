@@ -144,9 +144,10 @@ void CloseDuringRunTest::closesAtOnce() {
     QVERIFY2(goneMs < 5000, qPrintable(QString::number(goneMs)));
 
     // Nothing is saved at exit: the files are as they were, and there are no others but the
-    // history, which each record of the run went into as it was made.
+    // history (and its lock file), which each record of the run went into as it was made.
     QStringList others = QDir(dir.QPath()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     others.removeAll(QStringLiteral("history.csv"));
+    others.removeAll(QStringLiteral("history.csv.lock"));
     QCOMPARE(others.size(), qsizetype(files.size()));
     for (const auto& [name, bytes] : files) {
         QFile file(QDir(dir.QPath()).filePath(name));

@@ -22,6 +22,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     int Connections() const { return m_connections; }
+    // The type the page is sent as (by default HTML in UTF-8, said in the header).
+    void SetContentType(QByteArray type) { m_contentType = std::move(type); }
 
 private:
     void Accept() {
@@ -34,9 +36,10 @@ private:
                 m_requests[socket] += socket->readAll();
                 if (!m_requests[socket].contains("\r\n\r\n"))
                     return;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                              "Cache-Control: no-cache\r\nConnection: close\r\nContent-Length: " +
-                              QByteArray::number(m_page.size()) + "\r\n\r\n" + m_page);
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType +
+                    "\r\nCache-Control: no-cache\r\nConnection: close\r\nContent-Length: " +
+                    QByteArray::number(m_page.size()) + "\r\n\r\n" + m_page);
                 socket->disconnectFromHost();
             });
         }
@@ -44,6 +47,7 @@ private:
 
     QTcpServer m_server;
     QByteArray m_page;
+    QByteArray m_contentType = "text/html; charset=utf-8";
     bool m_stalled;
     int m_connections = 0;
     QList<QPointer<QTcpSocket>> m_sockets;

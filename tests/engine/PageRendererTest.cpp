@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: Apache-2.0
+// The page renderer (the helper of the rendered match mode) on pages of the test's own: what a
+// page may reach, how its text is read, and how long a page that never settles may take.
+#include "engine/run/PageRenderer.h"
+
+#include "engine/text/LineStore.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/LoopbackListener.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Counts the connections made to a port on 127.0.0.1, answering each with a small page.
+class ConnectionCounter {
+public:
+    ConnectionCounter() {
+        m_thread = std::thread([this] {
+            for (int fd; (fd = m_listener.Accept()) >= 0;) {
+                ++m_count;
+                char request[512];
+                [[maybe_unused]] const ssize_t got = ::read(fd, request, sizeof request);
+                static constexpr char kAnswer[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+                [[maybe_unused]] const ssize_t put = ::write(fd, kAnswer, sizeof kAnswer - 1);
+                ::close(fd);
+            }
+        });
+    }
+    ~ConnectionCounter() {
+        m_listener.Close();
+        m_thread.join();
+    }
+    int Port() const { return m_listener.Port(); }
+    int Count() const { return m_count; }
+
+private:
+    LoopbackListener m_listener;
+    std::atomic<int> m_count{0};
+    std::thread m_thread;
+};
+
+// A folder of its own for the test's local pages.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = std::filesystem::temp_directory_path() / "tarvolk-render-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    std::string Write(const std::string& name, const std::string& content) const {
+        const std::string path = m_path + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+private:
+    std::string m_path;
+};
+
+// Every way a page could read a file and send it out: fetch, XHR and a frame for the file; then
+// fetch, an image, a web socket, a beacon and, when `leaves`, a form and a navigation to `sink`.
+// What it could read it writes into the page, so that it would be in the page's text.
+std::string ProbePage(const std::string& secretUrl, const std::string& sink,
+                      const std::string& socketSink, bool leaves) {
+    const std::string leave = "setTimeout(() => document.getElementById('form').submit(), 200);\n"
+                              "setTimeout(() => { location.href = '" +
+                              sink + "nav'; }, 300);\n";
+    return "<!DOCTYPE html><html><body><p>probe page</p><pre id=\"out\"></pre>\n"
+           "<iframe id=\"f\" src=\"" +
+           secretUrl +
+           "\"></iframe>\n"
+           "<form id=\"form\" action=\"" +
+           sink +
+           "form\" method=\"POST\">"
+           "<input name=\"x\" value=\"y\"></form>\n"
+           "<script>\n"
+           "const log = (s) => { document.getElementById('out').textContent += s + '\\n'; };\n"
+           "fetch('" +
+           secretUrl +
+           "').then(r => r.text()).then(t => log('fetch read ' + t),"
+           " () => log('fetch failed'));\n"
+           "try { const x = new XMLHttpRequest(); x.open('GET', '" +
+           secretUrl +
+           "', false);"
+           " x.send(); log('xhr read ' + x.responseText); } catch (e) { log('xhr failed'); }\n"
+           "setTimeout(() => { try { log('frame read ' +"
+           " document.getElementById('f').contentDocument.body.textContent); }"
+           " catch (e) { log('frame failed'); } }, 150);\n"
+           "fetch('" +
+           sink +
+           "fetch').catch(() => {});\n"
+           "const img = new Image(); img.src = '" +
+           sink +
+           "img'; document.body.appendChild(img);\n"
+           "try { new WebSocket('" +
+           socketSink +
+           "'); } catch (e) {}\n"
+           "navigator.sendBeacon('" +
+           sink + "beacon', 'x');\n" + (leaves ? leave : std::string()) +
+           "</script></body></html>\n";
+}
+
+class PageRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(TARVOLK_TEST_RENDER_HELPER).empty())
+            GTEST_SKIP() << "this build has no page renderer";
+        // The browser's sandbox does not work for root; the program never switches it off.
+        if (::geteuid() == 0)
+            ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+        m_limits.loadTimeout = 5s;
+        m_limits.settle = 2s;
+        m_limits.grace = 5s;
+    }
+
+    // The page's text lines, or the reason it was not rendered as the one line.
+    std::vector<std::string> Render(const std::string& address) {
+        LineStore lines;
+        const PageRenderer::Outcome outcome =
+            PageRenderer::Render(TARVOLK_TEST_RENDER_HELPER, address, lines, nullptr, m_limits);
+        if (outcome.result != PageRenderer::Result::Rendered)
+            return {"not rendered: " + outcome.reason};
+        std::vector<std::string> text;
+        for (std::size_t i = 0; i < lines.LineCount(); ++i)
+            text.emplace_back(lines.Line(i));
+        return text;
+    }
+
+    static bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+        for (const std::string& line : lines) {
+            if (line.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    PageRenderer::Limits m_limits;
+    TempFolder m_folder;
+};
+
+// A local page reads nothing but itself and reaches no network, by any way there is; its text
+// is still read.
+TEST_F(PageRendererTest, ALocalPageReadsNoOtherFileAndReachesNoNetwork) {
+    const std::string secret = m_folder.Write("secret.txt", "the secret word is quince\n");
+    ConnectionCounter sink;
+    const std::string sinkUrl = "http://127.0.0.1:" + std::to_string(sink.Port()) + "/";
+    const std::string socketUrl = "ws://127.0.0.1:" + std::to_string(sink.Port()) + "/";
+    const std::string page =
+        m_folder.Write("probe.html", ProbePage("file://" + secret, sinkUrl, socketUrl, true));
+
+    const std::vector<std::string> text = Render("file://" + page);
+    EXPECT_TRUE(Contains(text, "probe page")) << text.front();
+    EXPECT_TRUE(Contains(text, "xhr failed")) << text.front();
+    EXPECT_FALSE(Contains(text, "quince"));
+    std::this_thread::sleep_for(200ms); // a connection on its way in would be counted by now
+    EXPECT_EQ(sink.Count(), 0);
+}
+
+// A web page reads no local file and opens no web socket to a host it was not loaded from; a
+// web socket home is let through (which shows the sink would have seen one).
+TEST_F(PageRendererTest, AWebPageReadsNoFileAndOpensSocketsOnlyHome) {
+    const std::string secret = m_folder.Write("secret.txt", "the secret word is quince\n");
+    ConnectionCounter home;
+    ConnectionCounter elsewhere;
+    const std::string probe =
+        ProbePage("file://" + secret, "http://127.0.0.1:" + std::to_string(home.Port()) + "/",
+                  "ws://localhost:" + std::to_string(elsewhere.Port()) + "/", false) +
+        "<script>new WebSocket('ws://127.0.0.1:" + std::to_string(home.Port()) + "/');</script>";
+    LocalServer server([&](httplib::Server& http) {
+        http.Get("/probe", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(probe, "text/html");
+        });
+    });
+
+    const std::vector<std::string> text = Render(server.Url("/probe"));
+    EXPECT_TRUE(Contains(text, "probe page")) << text.front();
+    EXPECT_FALSE(Contains(text, "quince"));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(elsewhere.Count(), 0);
+    EXPECT_GT(home.Count(), 0);
+}
+
+// Read as a reader sees it: without a declared charset as UTF-8, laid out at a desktop's width,
+// and a navigation to another program's scheme or to a file refused with the page kept as it is.
+TEST_F(PageRendererTest, PagesAreReadAsAReaderSeesThem) {
+    const struct {
+        const char* path;
+        std::string body;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"/utf8", "<p>B\xc3\xb6rse steigt</p>", {"B\xc3\xb6rse steigt"}},
+        {"/wide",
+         "<style>.menu { display: none } @media (min-width: 1200px) { .menu { display: block } }"
+         "</style><p class=\"menu\">wide menu</p>",
+         {"wide menu"}},
+        {"/mailto",
+         "<p>kept after mailto</p><script>setTimeout(() => { location.href = "
+         "'mailto:a@example.org'; }, 50);</script>",
+         {"kept after mailto"}},
+        {"/custom",
+         "<p>kept after a click</p><a id=\"a\" href=\"tarvolk-test-scheme://run\">run</a>"
+         "<script>setTimeout(() => document.getElementById('a').click(), 50);</script>",
+         {"kept after a click", "run"}},
+        {"/file",
+         "<p>kept after file</p><script>setTimeout(() => { location.href = "
+         "'file:///etc/hostname'; }, 50);</script>",
+         {"kept after file"}},
+    };
+    LocalServer server([&](httplib::Server& http) {
+        for (const auto& c : cases) {
+            const std::string page = "<!DOCTYPE html><html><body>" + c.body + "</body></html>";
+            http.Get(c.path, [page](const httplib::Request&, httplib::Response& res) {
+                res.set_content(page, "text/html"); // no charset
+            });
+        }
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::vector<std::string> text = Render(server.Url(c.path));
+        EXPECT_EQ(text, c.lines);
+    }
+}
+
+// A page that never stops changing is taken at the end of the settle time, not of the load
+// time.
+TEST_F(PageRendererTest, APageThatNeverSettlesCostsTheSettleTime) {
+    LocalServer server([](httplib::Server& http) {
+        http.Get("/ticking", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>ticking</p><p id=\"t\"></p><script>let n = 0; setInterval(() => {"
+                            " document.getElementById('t').textContent = n++; }, 20);</script>",
+                            "text/html");
+        });
+    });
+    m_limits.loadTimeout = 30s;
+    m_limits.settle = 1s;
+    const auto start = Clock::now();
+    const std::vector<std::string> text = Render(server.Url("/ticking"));
+    EXPECT_TRUE(Contains(text, "ticking")) << text.front();
+    EXPECT_LT(Clock::now() - start, 15s);
+}
+
+} // namespace
