@@ -8,7 +8,8 @@
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
-//               --remove-word WORD | --list)...
+//               --remove-word WORD | --list | --site-option URL KEY=VALUE |
+//               --import-cookies FILE | --forget-login URL)...
 
 #include "core/Limits.h"
 #include "engine/run/AlertRule.h"
@@ -26,9 +27,19 @@ struct CommandLine {
 
     // One list command, in the order given.
     struct ListStep {
-        enum class Op { AddSite, RemoveSite, AddWord, RemoveWord, List };
+        enum class Op {
+            AddSite,
+            RemoveSite,
+            AddWord,
+            RemoveWord,
+            List,
+            SiteOption,
+            ImportCookies,
+            ForgetLogin
+        };
         Op op;
-        std::string text; // the address or word; empty for List
+        std::string text;  // the address, word or file; empty for List
+        std::string value; // SiteOption's KEY=VALUE
     };
 
     Action action = Action::Run;

@@ -51,7 +51,7 @@ CliOption ListStep(std::string name, std::string value, Op op, std::string help)
             std::move(help),
             std::move(missing),
             [op](CommandLine& line, const Values& values) {
-                line.listSteps.push_back({op, values[0]});
+                line.listSteps.push_back({op, values[0], {}});
                 return std::string();
             }};
 }
@@ -207,7 +207,43 @@ std::vector<CliOption> MakeTable() {
          "show the data directory, both lists and the search rate\n",
          {},
          [](CommandLine& line, const Values&) {
-             line.listSteps.push_back({Op::List, {}});
+             line.listSteps.push_back({Op::List, {}, {}});
+             return std::string();
+         }},
+        {"site-option",
+         {"URL", "KEY=VALUE"},
+         Use::List,
+         "set an option of one web page address (site-options.conf):\n"
+         "mode=source|text|rendered|default, header='Name: value'\n"
+         "(header='Name:' removes it), login=on|off\n",
+         "--site-option needs a web address and KEY=VALUE",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty() || values[1].find('=') == std::string::npos)
+                 return std::string("--site-option needs a web address and KEY=VALUE");
+             line.listSteps.push_back({Op::SiteOption, values[0], values[1]});
+             return std::string();
+         }},
+        {"import-cookies",
+         {"FILE"},
+         Use::List,
+         "keep the cookies of FILE (a browser's cookies.txt export) as\n"
+         "the kept login (cookies.txt of the data directory)\n",
+         "--import-cookies needs a file",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty())
+                 return std::string("--import-cookies needs a file");
+             line.listSteps.push_back({Op::ImportCookies, values[0], {}});
+             return std::string();
+         }},
+        {"forget-login",
+         {"URL"},
+         Use::List,
+         "remove the kept cookies of the web address's domain\n",
+         "--forget-login needs a web address",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty())
+                 return std::string("--forget-login needs a web address");
+             line.listSteps.push_back({Op::ForgetLogin, values[0], {}});
              return std::string();
          }},
     };

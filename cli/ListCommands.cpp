@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/SiteCommands.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -80,9 +81,19 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     const ListRules wordRules(ListRules::Kind::SearchWords);
     bool sitesChanged = false;
     bool wordsChanged = false;
+    SiteCommands siteCommands;
     for (const CommandLine::ListStep& step : steps) {
         if (step.op == Op::List) {
-            Print(out, Listing());
+            Print(out, Listing() + siteCommands.Listing());
+            continue;
+        }
+        if (SiteCommands::Handles(step.op)) {
+            std::string message;
+            if (!siteCommands.Apply(step, message)) {
+                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+                return 1;
+            }
+            Print(out, message + "\n");
             continue;
         }
         const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
@@ -111,6 +122,10 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(err, "tarvolk-cli: could not save the search words to " +
                        DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
                        ")\n");
+        return 1;
+    }
+    if (!siteCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
         return 1;
     }
     return 0;

@@ -32,6 +32,10 @@ inline constexpr const char* kAlertGone = "alerts.gone";
 inline constexpr const char* kNotify = "alerts.notify";
 // "on": closing the main window hides it in the tray.
 inline constexpr const char* kCloseToTray = "window.close_to_tray";
+// The User-Agent of every request; empty or missing: "Tarvolk/VERSION (+address)".
+inline constexpr const char* kUserAgent = "fetch.user_agent";
+// The least seconds between two requests to one host (0 to 60, decimals allowed; default 1).
+inline constexpr const char* kHostDelay = "fetch.host_delay";
 } // namespace PreferenceKeys
 
 class Preferences {

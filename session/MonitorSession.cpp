@@ -14,6 +14,7 @@
 #include "session/NotificationChannel.h"
 #include "session/RenderHelper.h"
 #include "session/SessionFrontEnd.h"
+#include "session/SiteSettings.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -170,7 +171,10 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_alertGone = saved.GetFlag(PreferenceKeys::kAlertGone, false);
     config.rule = m_runRule;
     config.statePath = DataDirectory::FilePath(AlertState::kFileName);
-    if (m_runMode == MatchMode::Rendered && config.renderHelper.empty())
+    config.sites = SiteSettings::ForRun(saved);
+    const bool rendered =
+        m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);
+    if (rendered && config.renderHelper.empty())
         config.renderHelper = RenderHelper::Find(QCoreApplication::applicationDirPath());
     m_runActive = true;
     m_worker.Start(*this, config);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/fetch/PageFetcher.h"
 
+#include "TarvolkVersion.h"
 #include "core/AsciiCase.h"
 #include "engine/charset/CharsetConverter.h"
 #include "engine/charset/EncodingLabels.h"
@@ -119,7 +120,8 @@ std::string PhraseOf(std::string_view statusLine) {
 // thread that reads, so that reading waits for data and an abort can wake the wait.
 class CPageFetcher::Transfer {
 public:
-    Transfer(FetchAbort* abort, const Limits& limits) : m_abort(abort), m_limits(limits) {}
+    Transfer(FetchAbort* abort, const Limits& limits, Request request = {})
+        : m_abort(abort), m_limits(limits), m_request(std::move(request)) {}
 
     ~Transfer() {
         if (m_abort && m_multi)
@@ -147,13 +149,26 @@ public:
         if (IsLocalFile())
             return OpenLocalFile();
         curl_slist* headers = nullptr;
-        for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
-            curl_slist* longer = curl_slist_append(headers, header);
+        const auto append = [&headers](const std::string& header) {
+            curl_slist* longer = curl_slist_append(headers, header.c_str());
             if (!longer) {
                 curl_slist_free_all(headers);
+                headers = nullptr;
                 return false;
             }
             headers = longer;
+            return true;
+        };
+        // The request's headers replace the program's own of the same name.
+        for (const char* own : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+            const std::string_view name =
+                std::string_view(own).substr(0, std::strchr(own, ':') - own);
+            if (!HasHeader(name) && !append(own))
+                return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        }
+        for (const std::string& header : m_request.headers) {
+            if (!append(header))
+                return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         }
         m_headers.reset(headers);
 
@@ -174,7 +189,9 @@ public:
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 10L);
         set(CURLOPT_HTTPHEADER, m_headers.get());
-        set(CURLOPT_USERAGENT, "Tarvolk");
+        const std::string& agent =
+            m_request.userAgent.empty() ? DefaultAgent() : m_request.userAgent;
+        set(CURLOPT_USERAGENT, agent.c_str());
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_NOSIGNAL, 1L);
@@ -193,6 +210,12 @@ public:
         set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
         set(CURLOPT_WRITEDATA, this);
         set(CURLOPT_ERRORBUFFER, m_errorBuffer);
+        if (!m_request.cookies.empty()) {
+            // The engine only: no file of libcurl's is read or written.
+            set(CURLOPT_COOKIEFILE, "");
+            for (const std::string& cookie : m_request.cookies)
+                set(CURLOPT_COOKIELIST, cookie.c_str());
+        }
         if (!ok)
             return Fail("Could not set up the download");
         if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK)
@@ -272,6 +295,35 @@ public:
         return code;
     }
 
+    const std::string& RetryAfter() const { return m_retryAfter; }
+
+    std::string EffectiveUrl() const {
+        const char* url = nullptr;
+        if (m_easy && curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
+            url)
+            return url;
+        return {};
+    }
+
+    bool Redirected() const {
+        long count = 0;
+        return m_easy &&
+               curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &count) == CURLE_OK &&
+               count > 0;
+    }
+
+    std::vector<std::string> Cookies() const {
+        std::vector<std::string> cookies;
+        curl_slist* list = nullptr;
+        if (!m_easy || m_request.cookies.empty() ||
+            curl_easy_getinfo(m_easy.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+            return cookies;
+        const std::unique_ptr<curl_slist, SlistFree> owned(list);
+        for (const curl_slist* item = list; item; item = item->next)
+            cookies.emplace_back(item->data);
+        return cookies;
+    }
+
     // Why the attempt failed, once it has; empty while nothing failed.
     const std::string& Reason() const { return m_error; }
 
@@ -299,6 +351,19 @@ public:
     }
 
 private:
+    bool HasHeader(std::string_view name) const {
+        return std::any_of(
+            m_request.headers.begin(), m_request.headers.end(), [name](const std::string& header) {
+                return header.size() > name.size() && header[name.size()] == ':' &&
+                       AsciiCase::Equal(std::string_view(header).substr(0, name.size()), name);
+            });
+    }
+
+    static const std::string& DefaultAgent() {
+        static const std::string agent = CPageFetcher::DefaultUserAgent();
+        return agent;
+    }
+
     template <class Ready> void Drive(Ready ready) {
         while (!m_bDone && !ready()) {
             if (m_replaying) {
@@ -463,6 +528,7 @@ private:
             m_blockStatus = StatusOf(header);
             m_blockPhrase = PhraseOf(header);
             m_bBlockHasLocation = false;
+            m_blockRetryAfter.clear();
         } else if (Trim(header).empty()) {
             const bool interim = m_blockStatus >= 100 && m_blockStatus < 200;
             const bool followed =
@@ -470,9 +536,12 @@ private:
             if (!interim && !followed) {
                 m_bOpened = true;
                 m_statusPhrase = m_blockPhrase;
+                m_retryAfter = m_blockRetryAfter;
             }
         } else if (AsciiCase::StartsWith(header, "location:")) {
             m_bBlockHasLocation = !Trim(header.substr(9)).empty();
+        } else if (AsciiCase::StartsWith(header, "retry-after:")) {
+            m_blockRetryAfter = std::string(Trim(header.substr(12)).substr(0, 64));
         }
     }
 
@@ -661,6 +730,7 @@ private:
 
     FetchAbort* m_abort;
     Limits m_limits;
+    Request m_request;
 
     std::unique_ptr<CURLU, UrlFree> m_url;
     std::unique_ptr<curl_slist, SlistFree> m_headers;
@@ -685,6 +755,8 @@ private:
     std::string m_blockPhrase;
     bool m_bBlockHasLocation = false;
     std::string m_statusPhrase; // of the page's own response
+    std::string m_blockRetryAfter;
+    std::string m_retryAfter; // of the page's own response
 
     std::size_t m_received = 0;  // body bytes as they arrived (after decompression)
     std::size_t m_textBytes = 0; // what a converted body has become
@@ -708,7 +780,11 @@ CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort)
     : CPageFetcher(address, abort, Limits()) {}
 
 CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits)
-    : m_pTransfer(std::make_unique<Transfer>(abort, limits)) {
+    : CPageFetcher(address, abort, limits, Request()) {}
+
+CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits,
+                           const Request& request)
+    : m_pTransfer(std::make_unique<Transfer>(abort, limits, request)) {
     if (m_pTransfer->Start(address) && m_pTransfer->Open()) {
         m_bFailed = 0;
         return;
@@ -762,4 +838,25 @@ std::string CPageFetcher::GetStatusText() const {
 
 std::string CPageFetcher::GetCharset() const {
     return m_pTransfer ? m_pTransfer->Charset() : std::string();
+}
+
+std::string CPageFetcher::GetRetryAfter() const {
+    return m_pTransfer ? m_pTransfer->RetryAfter() : std::string();
+}
+
+std::string CPageFetcher::GetEffectiveUrl() const {
+    return m_pTransfer ? m_pTransfer->EffectiveUrl() : std::string();
+}
+
+bool CPageFetcher::WasRedirected() const {
+    return m_pTransfer && m_pTransfer->Redirected();
+}
+
+std::vector<std::string> CPageFetcher::GetCookies() const {
+    return m_pTransfer ? m_pTransfer->Cookies() : std::vector<std::string>();
+}
+
+std::string CPageFetcher::DefaultUserAgent() {
+    return std::string("Tarvolk/") + TarvolkVersion::kFull + " (+" + TarvolkVersion::kHomepage +
+           ")";
 }

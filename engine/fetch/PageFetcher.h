@@ -35,11 +35,28 @@ public:
 
     enum class ReadResult { End, Failed };
 
+    // What a request carries besides the program's own headers.
+    struct Request {
+        // "Name: value" lines; one of the same name replaces the program's own (User-Agent,
+        // Cache-Control, Pragma).
+        std::vector<std::string> headers;
+        // Empty: DefaultUserAgent().
+        std::string userAgent;
+        // Cookies in the tab-separated cookie file format, handed to libcurl's cookie engine,
+        // which sends each where it belongs and keeps what the server sets (Cookies()). The
+        // engine is on only when there is at least one.
+        std::vector<std::string> cookies;
+    };
+    // "Tarvolk/VERSION (+the project's address)".
+    static std::string DefaultUserAgent();
+
     // Opens the address at once and returns when the response headers have arrived (for a
     // local file: when it has been opened) or opening failed. Never throws; a failure shows
     // only in HasFailed. `abort`, when given, must outlive the fetcher.
     explicit CPageFetcher(const std::string& address, FetchAbort* abort = nullptr);
     CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits);
+    CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits,
+                 const Request& request);
     virtual ~CPageFetcher();
     CPageFetcher(const CPageFetcher&) = delete;
     CPageFetcher& operator=(const CPageFetcher&) = delete;
@@ -88,6 +105,15 @@ public:
     // refused", "SSL certificate problem: self-signed certificate", "Maximum (10) redirects
     // followed"), the system's for a local file; empty while nothing has failed.
     std::string GetErrorText() const;
+    // The Retry-After header of the final response as sent (trimmed); empty without one.
+    std::string GetRetryAfter() const;
+    // The address of the final response and whether redirects led there.
+    std::string GetEffectiveUrl() const;
+    bool WasRedirected() const;
+    // With cookies in the request: the cookies libcurl holds now, the request's and those the
+    // responses set, less those they deleted, in the cookie file format. Secret values: never
+    // shown.
+    std::vector<std::string> GetCookies() const;
 
 private:
     class Transfer;

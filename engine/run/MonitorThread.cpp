@@ -35,7 +35,8 @@ constexpr std::chrono::milliseconds kSearchAfterAbort{500};
 class MonitorRun {
 public:
     MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config)
-        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_config(config) {}
+        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_config(config),
+          m_turns(config.sites) {}
 
     void Run() {
         auto pageText = std::make_unique<CPageText>();
@@ -63,6 +64,9 @@ private:
 
     // One site: its download and search, the alerts for what it brought, the countdown.
     void Cycle(CPageText& pageText) {
+        if (SkipTurn())
+            return;
+        m_skippedInARow = 0;
         m_doc.IncrementDownloadAttempts();
         Position(0);
         const bool downloaded = DownloadAndSearch(pageText);
@@ -83,6 +87,25 @@ private:
         Countdown();
     }
 
+    // A site whose server asked to wait makes no attempt at its turn, and the next site's turn
+    // comes at once; when every site waits, the countdown passes as after a page.
+    bool SkipTurn() {
+        if (!m_turns.Skips(m_doc.GetCurrentSite(), std::time(nullptr)))
+            return false;
+        m_doc.SetSiteIndex(m_doc.GetSiteIndex() + 1);
+        if (m_config.oneRound && m_doc.GetSiteIndex() >= m_doc.GetSiteCount()) {
+            m_roundOver = true;
+            return true;
+        }
+        if (++m_skippedInARow >= m_doc.GetSiteCount()) {
+            m_skippedInARow = 0;
+            if (m_config.searchRate <= 0)
+                Pause(); // never a busy loop
+            Countdown();
+        }
+        return true;
+    }
+
     // Opens the current site and searches what it reads; false when it could not be opened.
     // What the attempt came to goes to the host (SiteChecked) at its end.
     bool DownloadAndSearch(CPageText& pageText) {
@@ -94,32 +117,45 @@ private:
         const auto began = std::chrono::steady_clock::now();
         const int recordsBefore = m_doc.GetMatchCount();
         const std::string& address = check.address;
+        const MatchMode mode = m_turns.ModeOf(address, m_config.mode);
+        m_turns.WaitForHost(address, m_abort);
         // The index goes with the message: the site may have changed once it is shown.
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
         Position(5);
-        if (m_config.mode == MatchMode::Rendered) {
+        if (mode == MatchMode::Rendered) {
             const bool rendered = RenderAndSearch(pageText, check);
+            m_turns.RequestEnded(address);
             Report(check, began, recordsBefore);
             return rendered;
         }
-        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
+        std::string loginEntry;
+        const CPageFetcher::Request request = m_turns.RequestFor(address, loginEntry);
+        if (!loginEntry.empty())
+            RecordError(std::move(loginEntry), false);
+        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits, request);
         Position(10);
         check.httpStatus = fetcher->GetResponseCode();
         if (fetcher->HasFailed() == 1) {
+            m_turns.RequestEnded(address);
             Failure(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()), {}, check);
             Report(check, began, recordsBefore);
             return false;
         }
-        StatusEntry(fetcher->GetResponseCode(), fetcher->GetStatusText(), check);
+        Answered(fetcher->GetResponseCode(), fetcher->GetStatusText(), fetcher->GetRetryAfter(),
+                 fetcher->WasRedirected(), fetcher->GetEffectiveUrl(), check);
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
         RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
-        const int found = m_config.mode == MatchMode::Text
+        const int found = mode == MatchMode::Text
                               ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink)
                               : SearchWhileReading(*fetcher, pageText, check, hooks, sink);
         EndOfSearch(sink, !check.failed);
+        m_turns.CookiesAfter(address, fetcher->GetCookies(), loginEntry);
+        if (!loginEntry.empty())
+            RecordError(std::move(loginEntry), false);
         fetcher.reset();
+        m_turns.RequestEnded(address);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         Report(check, began, recordsBefore);
@@ -150,6 +186,24 @@ private:
             check.error = entry;
             RecordError(std::move(entry), false);
         }
+    }
+
+    // What the answer means beyond its status: a server that asks to wait, a login that has
+    // expired. Their entries stand for the status entry.
+    void Answered(long status, const std::string& phrase, const std::string& retryAfter,
+                  bool redirected, const std::string& finalAddress, SiteCheck& check) {
+        SiteTurns::Verdict verdict = m_turns.Answered(check.address, status, retryAfter, redirected,
+                                                      finalAddress, std::time(nullptr));
+        if (!verdict.replacesStatusEntry) {
+            StatusEntry(status, phrase, check);
+            return;
+        }
+        check.failed = true;
+        check.error = verdict.entry.empty()
+                          ? FetchMessages::HttpError(status, phrase, check.address)
+                          : verdict.entry;
+        if (!verdict.entry.empty())
+            RecordError(std::move(verdict.entry), false);
     }
 
     void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
@@ -265,7 +319,7 @@ private:
             break;
         }
         check.bytes = pageText.Lines().EndedText().size();
-        StatusEntry(outcome.status, {}, check);
+        Answered(outcome.status, {}, {}, false, {}, check);
         Position(50);
         Position(70);
         PageHooks hooks(*this);
@@ -372,6 +426,8 @@ private:
     CWexDoc& m_doc;
     FetchAbort& m_abort;
     const MonitorRunConfig m_config;
+    SiteTurns m_turns;
+    int m_skippedInARow = 0; // turns skipped since the last attempt
     bool m_roundOver = false;
     ReportedOncePerRun m_reported;
     std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet

@@ -11,6 +11,7 @@
 #include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 #include "engine/run/PageRenderer.h"
+#include "engine/run/SiteTurns.h"
 
 #include <chrono>
 #include <string>
@@ -58,6 +59,9 @@ struct MonitorRunConfig {
     // its bounds besides the page cap above, which holds for its text.
     std::string renderHelper;
     PageRenderer::Limits renderLimits;
+    // The options of single sites, the User-Agent, the kept login and the least delay between
+    // two requests to one host.
+    SiteTurns::Settings sites;
     // What becomes a record, and, for the rules that keep state between downloads and runs,
     // the file that holds it (AlertState; no file: the state lasts for the run only).
     AlertRule rule = AlertRule::Once;

@@ -117,9 +117,11 @@ TEST(CliListCommands, StepsOnOneFolder) {
              "tarvolk-cli: absent is not in the list" + kSaved,
              "",
              "shares\r\npasted\r\n"},
-            {{"--add-site", "https://example.org/b", "--list"},
+            {{"--add-site", "https://example.org/b", "--site-option", "https://example.org/b",
+              "mode=text", "--list"},
              0,
              "Added https://example.org/b to list\n"
+             "Options of https://example.org/b: mode=text\n"
              "Data directory: " +
                  folder.string() +
                  "/\n"
@@ -127,7 +129,10 @@ TEST(CliListCommands, StepsOnOneFolder) {
                  "  https://example.org/b\n"
                  "Search words and phrases (words.dat), 2 of at most 100:\n"
                  "  shares\n  pasted\n"
-                 "Search rate (settings.dat): none saved, 10 seconds are used\n",
+                 "Search rate (settings.dat): none saved, 10 seconds are used\n"
+                 "Options per site (site-options.conf):\n"
+                 "  https://example.org/b: mode=text\n"
+                 "Kept login (cookies.txt): (none)\n",
              "",
              "https://example.org/b\r\n",
              "shares\r\npasted\r\n"},

@@ -209,7 +209,23 @@ protected:
             std::string body;
             for (const char* name : {"Cache-Control", "Pragma", "User-Agent"})
                 body += std::string(name) + ": " + req.get_header_value(name) + "\n";
+            if (req.has_header("Accept-Language"))
+                body += "Accept-Language: " + req.get_header_value("Accept-Language") + "\n";
+            if (req.has_header("Cookie"))
+                body += "Cookie: " + req.get_header_value("Cookie") + "\n";
             res.set_content(body, "text/plain");
+        });
+        // Rotates the session cookie and sets one more, after a redirect that asks to wait.
+        http.Get("/busy", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "/busy-page");
+            res.set_header("Retry-After", "5");
+        });
+        http.Get("/busy-page", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 429;
+            res.set_header("Retry-After", "Sun, 03 Jan 2027 12:00:00 GMT");
+            res.set_header("Set-Cookie", "sid=rotated; Path=/");
+            res.set_content("slow down\n", "text/plain");
         });
     }
     static void TearDownTestSuite() {
@@ -426,7 +442,8 @@ TEST_F(PageFetcherTest, EveryAttemptIsAFreshUncachedRequest) {
         CPageFetcher fetcher(Url("/echo-headers"));
         ASSERT_EQ(fetcher.HasFailed(), 0);
         EXPECT_EQ(ReadAll(fetcher).lines,
-                  (Lines{"Cache-Control: no-cache", "Pragma: no-cache", "User-Agent: Tarvolk"}));
+                  (Lines{"Cache-Control: no-cache", "Pragma: no-cache",
+                         "User-Agent: " + CPageFetcher::DefaultUserAgent()}));
     }
     EXPECT_EQ(s_echoHits.load() - before, 2);
 }
@@ -486,3 +503,31 @@ TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {
 }
 
 } // namespace
+
+// The request's own headers replace the program's of the same name; its cookies go to libcurl's
+// engine, which also keeps what the server sets.
+TEST_F(PageFetcherTest, RequestCarriesTheSiteHeadersAndCookies) {
+    CPageFetcher::Request request;
+    request.headers = {"Accept-Language: de", "User-Agent: probe/1", "Pragma: x"};
+    request.cookies = {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tS3CRET"};
+    CPageFetcher fetcher(Url("/echo-headers"), nullptr, {}, request);
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    EXPECT_EQ(ReadAll(fetcher).lines,
+              (Lines{"Cache-Control: no-cache", "Pragma: x", "User-Agent: probe/1",
+                     "Accept-Language: de", "Cookie: sid=S3CRET"}));
+    EXPECT_FALSE(fetcher.WasRedirected());
+
+    CPageFetcher busy(Url("/busy"), nullptr, {}, request);
+    ASSERT_EQ(busy.HasFailed(), 0);
+    EXPECT_EQ(busy.GetResponseCode(), 429);
+    EXPECT_EQ(busy.GetRetryAfter(), "Sun, 03 Jan 2027 12:00:00 GMT"); // the final answer's
+    EXPECT_TRUE(busy.WasRedirected());
+    EXPECT_EQ(busy.GetEffectiveUrl(), Url("/busy-page"));
+    ReadAll(busy);
+    EXPECT_EQ(busy.GetCookies(), (Lines{"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\trotated"}));
+
+    // Without cookies in the request, the engine is off: nothing is kept.
+    CPageFetcher plain(Url("/busy"));
+    ReadAll(plain);
+    EXPECT_TRUE(plain.GetCookies().empty());
+}

@@ -195,6 +195,7 @@ TEST_F(SessionTest, StartNeedsBothListsAndAsksTheFrontEndForThem) {
 
 TEST_F(SessionTest, SitesPastTheLimitAreANotice) {
     std::vector<std::string> sites(SearchStart::kMaxSites + 2, Url("/quiet"));
+    data.Write("preferences.conf", "fetch.host_delay = 0\n"); // twenty sites on one server
     Files(sites, "x\r\n");
     ASSERT_TRUE(RunOnce());
     EXPECT_EQ(front.notices, (std::vector<std::string>{SearchStart::LeftOutMessage({2, 0})}));

@@ -135,7 +135,13 @@ void ListEditDlgTest::focusFollowsTemplateOrder() {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         QStringList visited;
-        for (int i = 0; i < 6; ++i) {
+        QStringList expected{"ok", "cancel", "add", "delete", "entries"};
+        // The web sites' own buttons for the address in the edit field come last.
+        if (which == Dlg::WebSites)
+            expected << "options"
+                     << "login";
+        expected << "ok";
+        for (int i = 0; i < expected.size(); ++i) {
             QWidget* focus = QApplication::focusWidget();
             QVERIFY(focus);
             // The combo box's edit field stands for the combo box.
@@ -144,7 +150,7 @@ void ListEditDlgTest::focusFollowsTemplateOrder() {
             visited << focus->objectName();
             QTest::keyClick(focus, Qt::Key_Tab);
         }
-        QCOMPARE(visited, (QStringList{"ok", "cancel", "add", "delete", "entries", "ok"}));
+        QCOMPARE(visited, expected);
     }
 }
 
