@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/ChannelCommands.h"
 #include "cli/SiteCommands.h"
+#include "cli/TerminalText.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -13,7 +15,10 @@ namespace ListCommands {
 
 namespace {
 
-void Print(std::FILE* stream, const std::string& text) {
+// Addresses and words come from the command line and the files: every line is escaped as the
+// monitor's output is, so that none of them can drive the terminal.
+void Print(std::FILE* stream, const std::string& raw) {
+    const std::string text = TerminalText::EscapeLines(raw);
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
@@ -81,8 +86,14 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     const ListRules wordRules(ListRules::Kind::SearchWords);
     bool sitesChanged = false;
     bool wordsChanged = false;
+    ChannelCommands channels;
     SiteCommands siteCommands;
     for (const CommandLine::ListStep& step : steps) {
+        if (ChannelCommands::Handles(step.op)) {
+            if (!channels.Apply(step, out, err))
+                return 1;
+            continue;
+        }
         if (step.op == Op::List) {
             Print(out, Listing() + siteCommands.Listing());
             continue;
@@ -113,6 +124,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(out, result.message + "\n");
     }
 
+    if (!channels.Save(err))
+        return 1;
     if (sitesChanged && !SaveWebSites(&problem)) {
         Print(err, "tarvolk-cli: could not save the web sites to " +
                        DataDirectory::FilePath(SettingsFiles::kWebSites) + " (" + problem + ")\n");
@@ -131,11 +144,12 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     return 0;
 }
 
-std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument) {
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument,
+                         const std::string& program) {
     const bool sites = kind == ListRules::Kind::WebSites;
     const std::string file =
         DataDirectory::FilePath(sites ? SettingsFiles::kWebSites : SettingsFiles::kSearchWords);
-    std::string command = "tarvolk-cli";
+    std::string command = ShellWord(program);
     if (!dataDirArgument.empty())
         command += " --data-dir " + ShellWord(dataDirArgument);
     command += sites ? " --add-site https://example.org/page" : " --add-word 'a word or phrase'";

@@ -44,7 +44,7 @@ protected:
                 res.set_content(page, "text/html");
             });
             http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-                s_server->ServeLineThenStall(res, "stock before the stall\n", 10s);
+                s_server->ServeThenStall(res, "stock before the stall\n", 10s);
             });
         });
     }

@@ -67,30 +67,12 @@ protected:
         });
         // A page whose load never finishes (until the server lets go).
         http.Get("/never", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 20s;
-            res.set_chunked_content_provider(
-                "text/html", [until](size_t offset, httplib::DataSink& sink) {
-                    if (offset == 0) {
-                        sink.write("<p>stock</p>\n", 13);
-                        return true;
-                    }
-                    s_server->Stall(20ms);
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeThenStall(res, "<p>stock</p>\n", 20s, "text/html");
         });
         // Its text comes at once, then the download stalls (until the server lets go); not a
         // text type, which the server would compress and so hold back.
         http.Get("/stalls-after-text", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 20s;
-            res.set_chunked_content_provider(
-                "application/octet-stream", [until](size_t offset, httplib::DataSink& sink) {
-                    if (offset == 0) {
-                        sink.write("<p>stock</p>\n<p>more", 21);
-                        return true;
-                    }
-                    s_server->Stall(20ms);
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeThenStall(res, "<p>stock</p>\n<p>more", 20s, "application/octet-stream");
         });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
@@ -103,7 +85,7 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeLineThenStall(res, "", 5s, "application/octet-stream");
+            s_server->ServeThenStall(res, "", 5s, "application/octet-stream");
         });
     }
     static void TearDownTestSuite() {

@@ -189,16 +189,11 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeLineThenStall(res, "line one\n", std::chrono::seconds(5));
+            s_server->ServeThenStall(res, "line one\n", std::chrono::seconds(5));
         });
         http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
             // Headers, then not a byte of the body for a few seconds.
-            const auto until = Clock::now() + std::chrono::seconds(5);
-            res.set_chunked_content_provider(
-                "application/octet-stream", [until](size_t, httplib::DataSink&) {
-                    s_server->Stall(std::chrono::milliseconds(20));
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeThenStall(res, "", std::chrono::seconds(5), "application/octet-stream");
         });
         http.Get("/slow-headers", [](const httplib::Request&, httplib::Response& res) {
             s_server->Stall(std::chrono::seconds(5));

@@ -53,7 +53,7 @@ protected:
             res.set_content("nothing to see\n", "text/html");
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeLineThenStall(res, "stock\n", 10s);
+            s_server->ServeThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {
