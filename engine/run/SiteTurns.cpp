@@ -176,7 +176,8 @@ bool SiteTurns::LooksLikeSignIn(const std::string& address) {
     if (path == std::string::npos)
         return false;
     const std::string rest = AsciiCase::ToLower(std::string_view(address).substr(path));
-    for (const char* word : {"login", "log-in", "log_in", "signin", "sign-in", "sign_in", "logon"}) {
+    for (const char* word :
+         {"login", "log-in", "log_in", "signin", "sign-in", "sign_in", "logon"}) {
         if (rest.find(word) != std::string::npos)
             return true;
     }
