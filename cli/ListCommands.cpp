@@ -2,6 +2,7 @@
 #include "cli/ListCommands.h"
 
 #include "cli/ChannelCommands.h"
+#include "cli/EmailCommands.h"
 #include "cli/SiteCommands.h"
 #include "cli/TerminalText.h"
 #include "core/DataDirectory.h"
@@ -60,7 +61,8 @@ std::string Listing() {
 
 } // namespace
 
-int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err) {
+int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& program, std::FILE* out,
+        std::FILE* err) {
     using Op = CommandLine::ListStep::Op;
     const std::string folder = DataDirectory::Path();
     std::error_code ec;
@@ -88,7 +90,17 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     bool wordsChanged = false;
     ChannelCommands channels;
     SiteCommands siteCommands;
+    EmailCommands emailCommands(program);
     for (const CommandLine::ListStep& step : steps) {
+        if (EmailCommands::Handles(step.op)) {
+            std::string message;
+            if (!emailCommands.Apply(step, message)) {
+                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+                return 1;
+            }
+            Print(out, message + "\n");
+            continue;
+        }
         if (ChannelCommands::Handles(step.op)) {
             if (!channels.Apply(step, out, err))
                 return 1;
@@ -135,6 +147,10 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(err, "tarvolk-cli: could not save the search words to " +
                        DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
                        ")\n");
+        return 1;
+    }
+    if (!emailCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
         return 1;
     }
     if (!siteCommands.Save(problem)) {
