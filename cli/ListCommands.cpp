@@ -91,14 +91,18 @@ int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& prog
     ChannelCommands channels;
     SiteCommands siteCommands;
     EmailCommands emailCommands(program);
+    // What a step of the site or email commands did, or why nothing is saved.
+    const auto told = [&](auto& commands, const CommandLine::ListStep& step) {
+        std::string message;
+        const bool applied = commands.Apply(step, message);
+        Print(applied ? out : err,
+              applied ? message + "\n" : "tarvolk-cli: " + message + "; nothing was saved\n");
+        return applied;
+    };
     for (const CommandLine::ListStep& step : steps) {
         if (EmailCommands::Handles(step.op)) {
-            std::string message;
-            if (!emailCommands.Apply(step, message)) {
-                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+            if (!told(emailCommands, step))
                 return 1;
-            }
-            Print(out, message + "\n");
             continue;
         }
         if (ChannelCommands::Handles(step.op)) {
@@ -111,12 +115,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& prog
             continue;
         }
         if (SiteCommands::Handles(step.op)) {
-            std::string message;
-            if (!siteCommands.Apply(step, message)) {
-                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+            if (!told(siteCommands, step))
                 return 1;
-            }
-            Print(out, message + "\n");
             continue;
         }
         const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
