@@ -8,7 +8,9 @@
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]
 //   tarvolk-cli [--data-dir DIR] (--add-site URL | --remove-site URL | --add-word WORD |
 //               --remove-word WORD | --list | --site-option URL KEY=VALUE |
-//               --import-cookies FILE | --forget-login URL)...
+//               --import-cookies FILE | --forget-login URL | --add-channel URL |
+//               --remove-channel URL | --list-channels)...
+//   tarvolk-cli [--data-dir DIR] --test-channel URL
 
 #include "core/Limits.h"
 #include "engine/run/MatchMode.h"
@@ -33,10 +35,13 @@ struct CommandLine {
             List,
             SiteOption,
             ImportCookies,
-            ForgetLogin
+            ForgetLogin,
+            AddChannel,
+            RemoveChannel,
+            ListChannels
         };
         Op op;
-        std::string text;  // the address, word or file; empty for List
+        std::string text;  // the address, word, file or channel URL; empty for List
         std::string value; // SiteOption's KEY=VALUE
     };
 
@@ -56,6 +61,7 @@ struct CommandLine {
     std::optional<std::string> smtpUser;
     std::string smtpPasswordFile; // empty: TARVOLK_SMTP_PASSWORD_FILE, credentials, secret store
     bool testEmail = false;       // send one test email, show the exchange, exit
+    std::string testChannel;      // send one test alert to this channel URL, exit
 
     static constexpr int kMaxRate = Limits::kMaxRate;
 

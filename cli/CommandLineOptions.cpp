@@ -163,6 +163,17 @@ std::vector<CliOption> MakeTable() {
         RunSwitch("test-email", &CommandLine::testEmail,
                   "send one test email through the settings, show the exchange\n"
                   "as it happens, and exit (0: sent)\n"),
+        {"test-channel",
+         {"URL"},
+         Use::Run,
+         "send one test alert to the channel URL and exit (0: delivered)\n",
+         "--test-channel needs a channel URL",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty())
+                 return std::string("--test-channel needs a channel URL");
+             line.testChannel = values[0];
+             return std::string();
+         }},
         {"help",
          {},
          Use::Any,
@@ -230,6 +241,34 @@ std::vector<CliOption> MakeTable() {
              if (values[0].empty())
                  return std::string("--forget-login needs a web address");
              line.listSteps.push_back({Op::ForgetLogin, values[0], {}});
+             return std::string();
+         }},
+        {"add-channel",
+         {"URL"},
+         Use::List,
+         "add an alert channel (json://, ntfy://, mqtt://, their secure forms\n"
+         "ending in s, or any scheme apprise speaks)\n",
+         "--add-channel needs a channel URL",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::AddChannel, values[0], {}});
+             return std::string();
+         }},
+        {"remove-channel",
+         {"URL"},
+         Use::List,
+         "remove an alert channel (its URL, or the form --list-channels shows)\n",
+         "--remove-channel needs a channel URL",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::RemoveChannel, values[0], {}});
+             return std::string();
+         }},
+        {"list-channels",
+         {},
+         Use::List,
+         "show the alert channels, their secrets masked\n",
+         {},
+         [](CommandLine& line, const Values&) {
+             line.listSteps.push_back({Op::ListChannels, {}, {}});
              return std::string();
          }},
     };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/ChannelCommands.h"
 #include "cli/SiteCommands.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
@@ -81,8 +82,14 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     const ListRules wordRules(ListRules::Kind::SearchWords);
     bool sitesChanged = false;
     bool wordsChanged = false;
+    ChannelCommands channels;
     SiteCommands siteCommands;
     for (const CommandLine::ListStep& step : steps) {
+        if (ChannelCommands::Handles(step.op)) {
+            if (!channels.Apply(step, out, err))
+                return 1;
+            continue;
+        }
         if (step.op == Op::List) {
             Print(out, Listing() + siteCommands.Listing());
             continue;
@@ -113,6 +120,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(out, result.message + "\n");
     }
 
+    if (!channels.Save(err))
+        return 1;
     if (sitesChanged && !SaveWebSites(&problem)) {
         Print(err, "tarvolk-cli: could not save the web sites to " +
                        DataDirectory::FilePath(SettingsFiles::kWebSites) + " (" + problem + ")\n");

@@ -4,6 +4,7 @@
 // errors to standard error.
 
 #include "TarvolkVersion.h"
+#include "cli/ChannelCommands.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "cli/HistoryCommand.h"
@@ -79,6 +80,8 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     });
     MonitorSession session(doc, console);
     session.OnInitialUpdate();
+    if (!commandLine.testChannel.empty())
+        return ChannelCommands::Test(commandLine.testChannel, stdout, stderr);
     if (commandLine.testEmail)
         return TestEmailCommand::Run(commandLine, session.GetPreferences());
     session.SetSmtpOverrides(commandLine.smtpSecurity, commandLine.smtpUser);
@@ -104,9 +107,11 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     drainLimit.setSingleShot(true);
     QObject::connect(&drainLimit, &QTimer::timeout, &app, &QCoreApplication::quit);
     const auto quitWhenDrained = [&] {
-        if (halted && (giveUpMail || !session.IsMailing()) && !session.IsNotifying())
+        if (halted && (giveUpMail || (!session.IsMailing() && !session.IsSendingToChannels())) &&
+            !session.IsNotifying())
             app.quit();
     };
+    QObject::connect(&session, &MonitorSession::ChannelsSent, &app, quitWhenDrained);
     QObject::connect(&session, &MonitorSession::MailFinished, &app, quitWhenDrained);
     QObject::connect(&session, &MonitorSession::NotificationsSent, &app, quitWhenDrained);
     console.SetHaltedHandler([&] {

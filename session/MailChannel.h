@@ -9,7 +9,10 @@
 #include "mail/SmtpSettings.h"
 #include "session/AlertChannel.h"
 
+#include <QtGlobal>
+
 #include <functional>
+#include <map>
 #include <memory>
 
 class CWexDoc;
@@ -39,4 +42,7 @@ public:
 private:
     std::unique_ptr<SmtpAlertSender> m_sender;
     SmtpSettings m_smtp;
+    quint64 m_lastAlertId = 0;
+    std::map<quint64, Done> m_waiting; // by alert id, until the sender says how it ended
+    bool m_shutdown = false;
 };

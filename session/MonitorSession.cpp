@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "session/MonitorSession.h"
 
+#include "core/ChannelList.h"
 #include "core/DataDirectory.h"
 #include "core/HistoryFile.h"
 #include "core/Messages.h"
@@ -141,6 +142,7 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     // Reached for now, so that a missing service is told at the start, not at the first hit.
     if (m_notification->IsOn())
         m_notification->Start();
+    LoadChannels();
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
@@ -276,11 +278,33 @@ Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     return alert;
 }
 
+void MonitorSession::LoadChannels() {
+    ChannelList list;
+    std::vector<std::string> problems;
+    if (std::string problem; !list.Load(&problem))
+        problems.push_back("The alert channels could not be read from " + ChannelList::Path() +
+                           ": " + problem);
+    m_channels.UseUrls(list.Urls(), problems);
+    for (const std::string& problem : problems)
+        m_frontEnd.ShowNotice(problem);
+}
+
 void MonitorSession::OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
                                        const DeliveryOutcome& outcome) {
-    (void)channel;
     (void)alert;
-    (void)outcome;
+    // Mail leaves its own entries, and the front end shows a notification the desktop did not.
+    if (!m_channels.IsUrlChannel(channel) || IsClosing())
+        return;
+    if (!outcome.IsDelivered()) {
+        m_doc.RecordError(outcome.entry);
+        ShowNewErrors(false);
+    }
+    if (!m_channels.UrlChannelsBusy())
+        Q_EMIT ChannelsSent();
+}
+
+bool MonitorSession::IsSendingToChannels() const {
+    return m_channels.UrlChannelsBusy();
 }
 
 void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {

@@ -107,6 +107,9 @@ public:
     // A desktop notification is on its way to the desktop (NotificationsSent follows when this
     // turns false).
     bool IsNotifying() const;
+    // An alert is on its way to one of the user's URL channels (ChannelsSent follows when this
+    // turns false).
+    bool IsSendingToChannels() const;
 
     // Ends the session for good: the searching flag cleared, pending sent calls answered, the
     // sender shut down, a waiting worker released, the download aborted, the worker joined.
@@ -145,6 +148,7 @@ Q_SIGNALS:
     // The alert sender has become idle: no exchange runs and no alert waits.
     void MailFinished();
     void NotificationsSent();
+    void ChannelsSent();
 
 private:
     void HandleMessage(unsigned message, int wParam, int lParam);
@@ -160,6 +164,8 @@ private:
     void ApplyAlertFlags(const StartOptions& options);
     // The alert of a record the worker added.
     Alert AlertFor(const AddedRecord& record) const;
+    // The user's URL channels, as channels.txt lists them now; what cannot be used is a notice.
+    void LoadChannels();
     void OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
                            const DeliveryOutcome& outcome);
 
