@@ -46,16 +46,17 @@ struct CommandLine {
     };
 
     Action action = Action::Run;
-    std::string dataDir;               // empty: the usual data directory
-    bool once = false;                 // stop after every site has had one attempt
-    std::optional<int> rate;           // replaces the search rate for this run
-    std::optional<MatchMode> mode;     // replaces match.mode of preferences.conf for this run
-    std::string problem;               // what was wrong, for BadUsage
-    std::vector<ListStep> listSteps;   // for Edit
-    bool notify = false;               // desktop notifications for this run
-    bool newOnly = false;              // alert only on lines not seen before, for this run
-    bool status = false;               // print the per-site status table after each round
-    std::optional<std::int64_t> since; // for History: entries from this moment on
+    std::string program = "tarvolk-cli"; // as it was started (argv[0]), for hints and the help
+    std::string dataDir;                 // empty: the usual data directory
+    bool once = false;                   // stop after every site has had one attempt
+    std::optional<int> rate;             // replaces the search rate for this run
+    std::optional<MatchMode> mode;       // replaces match.mode of preferences.conf for this run
+    std::string problem;                 // what was wrong, for BadUsage
+    std::vector<ListStep> listSteps;     // for Edit
+    bool notify = false;                 // desktop notifications for this run
+    bool newOnly = false;                // alert only on lines not seen before, for this run
+    bool status = false;                 // print the per-site status table after each round
+    std::optional<std::int64_t> since;   // for History: entries from this moment on
     // Email settings for this run, over preferences.conf; nothing is saved.
     std::optional<std::string> smtpSecurity; // "none", "starttls" or "tls"
     std::optional<std::string> smtpUser;
@@ -68,6 +69,6 @@ struct CommandLine {
     // Reads the arguments by the options of CommandLineOptions() (on Qt's command-line parser;
     // the bytes of each argument are kept as given).
     static CommandLine Parse(int argc, const char* const* argv);
-    // The help of --help, written from the same table.
-    static std::string Usage();
+    // The help of --help, written from the same table, naming the program as `program`.
+    static std::string Usage(const std::string& program);
 };

@@ -194,7 +194,8 @@ std::vector<CliOption> MakeTable() {
          }},
         ListStep("add-site", "URL", Op::AddSite, "add a web page address\n"),
         ListStep("remove-site", "URL", Op::RemoveSite,
-                 "remove a web page address (letter case ignored)\n"),
+                 "remove a web page address (letter case ignored in the\n"
+                 "scheme and host)\n"),
         ListStep("add-word", "WORD", Op::AddWord, "add a search word or phrase\n"),
         ListStep("remove-word", "WORD", Op::RemoveWord,
                  "remove a search word or phrase (letter case ignored)\n"),

@@ -3,6 +3,7 @@
 
 #include "cli/ChannelCommands.h"
 #include "cli/SiteCommands.h"
+#include "cli/TerminalText.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -14,7 +15,10 @@ namespace ListCommands {
 
 namespace {
 
-void Print(std::FILE* stream, const std::string& text) {
+// Addresses and words come from the command line and the files: every line is escaped as the
+// monitor's output is, so that none of them can drive the terminal.
+void Print(std::FILE* stream, const std::string& raw) {
+    const std::string text = TerminalText::EscapeLines(raw);
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
@@ -140,11 +144,12 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     return 0;
 }
 
-std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument) {
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument,
+                         const std::string& program) {
     const bool sites = kind == ListRules::Kind::WebSites;
     const std::string file =
         DataDirectory::FilePath(sites ? SettingsFiles::kWebSites : SettingsFiles::kSearchWords);
-    std::string command = "tarvolk-cli";
+    std::string command = ShellWord(program);
     if (!dataDirArgument.empty())
         command += " --data-dir " + ShellWord(dataDirArgument);
     command += sites ? " --add-site https://example.org/page" : " --add-word 'a word or phrase'";

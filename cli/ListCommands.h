@@ -20,7 +20,9 @@ namespace ListCommands {
 int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err);
 
 // For a list found empty at the start of a run: where its file is and the command that fills
-// it. `dataDirArgument` is the --data-dir given, or empty.
-std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument);
+// it. `dataDirArgument` is the --data-dir given, or empty; `program` the program as it was
+// started, so that the command works as typed.
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument,
+                         const std::string& program);
 
 } // namespace ListCommands

@@ -11,6 +11,7 @@
 #include "cli/ListCommands.h"
 #include "cli/SignalPipe.h"
 #include "cli/Terminal.h"
+#include "cli/TerminalText.h"
 #include "cli/TestEmailCommand.h"
 #include "core/DataDirectory.h"
 #include "core/WexDoc.h"
@@ -44,7 +45,7 @@ void PrintTo(std::FILE* stream, const std::string& text) {
 int Answer(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        PrintTo(stdout, CommandLine::Usage());
+        PrintTo(stdout, TerminalText::EscapeLines(CommandLine::Usage(commandLine.program)));
         return 0;
     case CommandLine::Action::Version:
         PrintTo(stdout, std::string("tarvolk-cli ") + TarvolkVersion::kFull + "\n");
@@ -61,8 +62,9 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Run:
         break;
     }
-    PrintTo(stderr, "tarvolk-cli: " + commandLine.problem +
-                        "\nTry 'tarvolk-cli --help' for more information.\n");
+    PrintTo(stderr, "tarvolk-cli: " + TerminalText::Escape(commandLine.problem) + "\nTry '" +
+                        TerminalText::Escape(commandLine.program) +
+                        " --help' for more information.\n");
     return kExitBadUsage;
 }
 
@@ -76,7 +78,7 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         return ListCommands::FirstRunHint(list == SessionFrontEnd::List::WebSites
                                               ? ListRules::Kind::WebSites
                                               : ListRules::Kind::SearchWords,
-                                          commandLine.dataDir);
+                                          commandLine.dataDir, commandLine.program);
     });
     MonitorSession session(doc, console);
     session.OnInitialUpdate();
@@ -164,7 +166,8 @@ int main(int argc, char** argv) {
         DataDirectory::SetOverride(commandLine.dataDir);
         // A mistyped folder would otherwise read as empty lists.
         if (std::error_code ec; !std::filesystem::is_directory(commandLine.dataDir, ec)) {
-            PrintTo(stderr, "tarvolk-cli: the data directory " + commandLine.dataDir +
+            PrintTo(stderr, "tarvolk-cli: the data directory " +
+                                TerminalText::Escape(commandLine.dataDir) +
                                 " does not exist; the list commands make it (see --help)\n");
             return kExitCannotRun;
         }

@@ -192,8 +192,8 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
     CliProcess help({"--help"});
     EXPECT_EQ(help.Wait(10s), 0);
-    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS]", 0),
-              0u);
+    // Named as it was started, so that its examples can be typed as they are.
+    EXPECT_EQ(help.Out().rfind("Usage: " + CliProcess::Program() + " [--data-dir DIR]", 0), 0u);
     EXPECT_NE(help.Out().find("--smtp-security MODE"), std::string::npos);
     CliProcess version({"--version"});
     EXPECT_EQ(version.Wait(10s), 0);
