@@ -102,6 +102,20 @@ std::vector<CliOption> MakeTable() {
              return line.mode ? std::string()
                               : std::string("--mode takes source, text or rendered");
          }},
+        {"rule",
+         {"RULE"},
+         Use::Run,
+         "when a hit becomes a record, for this run (over alerts.rule of\n"
+         "preferences.conf): once (a word's first hit on a site in a run,\n"
+         "the default), new-lines (each line with the word that the site's\n"
+         "last download did not have) or appears (a word found where it was\n"
+         "not, and an entry when it is gone)\n",
+         "--rule takes once, new-lines or appears",
+         [](CommandLine& line, const Values& values) {
+             line.rule = AlertRules::Parse(values[0]);
+             return line.rule ? std::string()
+                              : std::string("--rule takes once, new-lines or appears");
+         }},
         RunSwitch("notify", &CommandLine::notify,
                   "a desktop notification for each new record (D-Bus session bus)\n"),
         RunSwitch("new-only", &CommandLine::newOnly,

@@ -91,6 +91,7 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
     console.SetStatusTable(commandLine.status);
     MonitorSession::StartOptions options{commandLine.rate, commandLine.once, commandLine.mode};
+    options.rule = commandLine.rule;
     if (commandLine.newOnly)
         options.newOnly = true;
     if (commandLine.notify)
@@ -100,6 +101,8 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     // The status lines of the default mode are the program's own; another mode is told once.
     if (session.RunMode() != MatchMode::Source)
         console.PrintStatus(std::string(" Match mode: ") + MatchModes::Name(session.RunMode()));
+    if (session.RunRule() != AlertRule::Once)
+        console.PrintStatus(std::string(" Alert rule: ") + AlertRules::Name(session.RunRule()));
 
     bool halted = false;
     bool giveUpMail = false;

@@ -43,6 +43,7 @@ public:
         m_reported.Clear();
         m_doc.ClearMatches();
         m_doc.ClearErrors();
+        LoadState();
         m_host.RequestRedraw(HostView::Status);
         m_host.RequestRedraw(HostView::Errors);
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
@@ -145,11 +146,11 @@ private:
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
-        RecordSink sink(m_doc, address, m_reported);
+        RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
         const int found = mode == MatchMode::Text
                               ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink)
                               : SearchWhileReading(*fetcher, pageText, check, hooks, sink);
-        m_added = sink.TakeAdded();
+        EndOfSearch(sink, !check.failed);
         m_turns.CookiesAfter(address, fetcher->GetCookies(), loginEntry);
         if (!loginEntry.empty())
             RecordError(std::move(loginEntry), false);
@@ -322,12 +323,47 @@ private:
         Position(50);
         Position(70);
         PageHooks hooks(*this);
-        RecordSink sink(m_doc, address, m_reported);
+        RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
         const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
-        m_added = sink.TakeAdded();
+        EndOfSearch(sink, !check.failed);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         return true;
+    }
+
+    // The rules that remember read what they learnt before, for the run's sites and words only
+    // (a site or word taken off its list takes its state with it).
+    void LoadState() {
+        if (m_config.rule == AlertRule::Once)
+            return;
+        m_state = std::make_unique<AlertState>(m_config.statePath);
+        if (m_config.statePath.empty())
+            return;
+        if (std::string problem; !m_state->Load(&problem))
+            RecordError(problem, false);
+        std::vector<std::string> sites;
+        for (int i = 0; i < m_doc.GetSiteCount(); ++i)
+            sites.push_back(m_doc.GetSite(i));
+        const std::vector<std::string> words(m_doc.Words().begin(), m_doc.Words().end());
+        m_state->KeepOnly(sites, words);
+        SaveState();
+    }
+
+    // `complete`: the whole page was read and searched, and it was no error page, so what it
+    // lacks is gone. A page cut short by a close is not.
+    void EndOfSearch(RecordSink& sink, bool complete) {
+        sink.Finish(complete && !m_abort.IsAborted());
+        m_added = sink.TakeAdded();
+        SaveState();
+    }
+
+    void SaveState() {
+        if (!m_state || m_config.statePath.empty())
+            return;
+        if (std::string problem; !m_state->SaveIfChanged(&problem) && !m_stateProblemTold) {
+            m_stateProblemTold = true;
+            RecordError("Could not save the alert state: " + problem, false);
+        }
     }
 
     void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {
@@ -394,7 +430,9 @@ private:
     int m_skippedInARow = 0; // turns skipped since the last attempt
     bool m_roundOver = false;
     ReportedOncePerRun m_reported;
-    std::vector<AddedRecord> m_added; // by the page downloaded last, not told to the host yet
+    std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet
+    std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
+    bool m_stateProblemTold = false;     // once per run
 };
 
 // The run ended on a failure of its own: the user learns why from the error list.

@@ -8,6 +8,7 @@
 #include "core/Limits.h"
 #include "engine/fetch/FetchMessages.h"
 #include "engine/fetch/PageFetcher.h"
+#include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 #include "engine/run/PageRenderer.h"
 #include "engine/run/SiteTurns.h"
@@ -61,6 +62,10 @@ struct MonitorRunConfig {
     // The options of single sites, the User-Agent, the kept login and the least delay between
     // two requests to one host.
     SiteTurns::Settings sites;
+    // What becomes a record, and, for the rules that keep state between downloads and runs,
+    // the file that holds it (AlertState; no file: the state lasts for the run only).
+    AlertRule rule = AlertRule::Once;
+    std::string statePath;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has
