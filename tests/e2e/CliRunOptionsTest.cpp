@@ -231,4 +231,18 @@ TEST_F(CliRunOptions, ThreeRunsAtOnceKeepEveryRecordInTheHistory) {
     EXPECT_TRUE(data.Exists("history.1.csv")) << "the history did not rotate";
 }
 
+// A reader that goes away (tarvolk-cli | head -1) ends a continuous run at the first record it
+// cannot take, with status 1 and the reason on standard error.
+TEST_F(CliRunOptions, AClosedStandardOutputEndsTheRunWithOne) {
+    data.Write("websites.dat", Url("/news") + "\r\n");
+    data.Write("words.dat", "stock\r\n");
+    CliProcess cli(Args({}));
+    cli.CloseOut();
+    EXPECT_EQ(cli.Wait(10s), 1) << cli.Err();
+    EXPECT_NE(cli.Err().find("tarvolk-cli: cannot write to standard output (Broken pipe); "
+                             "stopping\n"),
+              std::string::npos)
+        << cli.Err();
+}
+
 } // namespace
