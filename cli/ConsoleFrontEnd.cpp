@@ -24,6 +24,9 @@ void ConsoleFrontEnd::ShowProgress(int code, int lParam) {
         m_bCountdownShown = true;
     } else if (code == PROGRESS_CHECKING) {
         m_bCountdownShown = false;
+    } else if (code == PROGRESS_HALTED && m_bStatusTable && m_table && !m_bStatusPrinted) {
+        // The table of a round cut short comes before the halt line, which stays the last.
+        PrintSiteStatus(*m_table);
     }
     if (const auto text = ProgressText::ForCode(code, lParam, m_doc))
         PrintStatus(*text);
@@ -93,8 +96,6 @@ void ConsoleFrontEnd::NotificationsUnavailable(const std::string& why) {
 }
 
 void ConsoleFrontEnd::RunHalted() {
-    if (m_bStatusTable && m_table && !m_bStatusPrinted)
-        PrintSiteStatus(*m_table);
     if (m_haltedHandler)
         m_haltedHandler();
 }
