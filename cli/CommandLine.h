@@ -36,6 +36,7 @@ struct CommandLine {
             RemoveWord,
             List,
             SiteOption,
+            WordOption,
             ImportCookies,
             ForgetLogin,
             AddChannel,
@@ -44,7 +45,7 @@ struct CommandLine {
         };
         Op op;
         std::string text;  // the address, word, file or channel URL; empty for List
-        std::string value; // SiteOption's KEY=VALUE
+        std::string value; // SiteOption's KEY=VALUE, WordOption's option
     };
 
     Action action = Action::Run;

@@ -4,9 +4,11 @@
 #include "cli/ChannelCommands.h"
 #include "cli/SiteCommands.h"
 #include "cli/TerminalText.h"
+#include "core/AsciiCase.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
+#include "core/WordOptions.h"
 
 #include <filesystem>
 #include <system_error>
@@ -58,6 +60,28 @@ std::string Listing() {
     return text;
 }
 
+// The option of a word of the list, named as words.dat holds it (letter case ignored when no
+// entry is spelt exactly so).
+bool SetWordOption(WordOptions& options, const CommandLine::ListStep& step, std::string& message) {
+    const std::optional<WordOption> option = WordOptionNames::Parse(step.value);
+    std::optional<std::string> entry;
+    for (const std::string& word : g_searchWords) {
+        if (word == step.text) {
+            entry = word;
+            break;
+        }
+        if (!entry && AsciiCase::Equal(word, step.text))
+            entry = word;
+    }
+    if (!option || !entry) {
+        message = step.text + " is not in the search words";
+        return false;
+    }
+    options.Set(*entry, *option);
+    message = *entry + ": " + WordOptionNames::Name(*option);
+    return true;
+}
+
 } // namespace
 
 int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err) {
@@ -88,6 +112,12 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     bool wordsChanged = false;
     ChannelCommands channels;
     SiteCommands siteCommands;
+    WordOptions wordOptions;
+    bool wordOptionsChanged = false;
+    if (!wordOptions.Load(&problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
     for (const CommandLine::ListStep& step : steps) {
         if (ChannelCommands::Handles(step.op)) {
             if (!channels.Apply(step, out, err))
@@ -96,6 +126,16 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         }
         if (step.op == Op::List) {
             Print(out, Listing() + siteCommands.Listing());
+            continue;
+        }
+        if (step.op == Op::WordOption) {
+            std::string message;
+            if (!SetWordOption(wordOptions, step, message)) {
+                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+                return 1;
+            }
+            wordOptionsChanged = true;
+            Print(out, message + "\n");
             continue;
         }
         if (SiteCommands::Handles(step.op)) {
@@ -136,6 +176,15 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
                        DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
                        ")\n");
         return 1;
+    }
+    // A word taken off the list takes its option with it.
+    if (wordOptions.KeepOnly(g_searchWords) || wordOptionsChanged) {
+        if (!wordOptions.Save(&problem)) {
+            Print(err, "tarvolk-cli: could not save the word options to " +
+                           DataDirectory::FilePath(WordOptions::kFileName) + " (" + problem +
+                           ")\n");
+            return 1;
+        }
     }
     if (!siteCommands.Save(problem)) {
         Print(err, "tarvolk-cli: " + problem + "\n");

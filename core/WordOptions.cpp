@@ -96,8 +96,10 @@ std::vector<WordOption> WordOptions::For(const StringList& words) const {
     return options;
 }
 
-void WordOptions::KeepOnly(const StringList& words) {
+bool WordOptions::KeepOnly(const StringList& words) {
     const std::set<std::string> kept(words.begin(), words.end());
+    const std::size_t before = m_options.size();
     for (auto it = m_options.begin(); it != m_options.end();)
         it = kept.count(it->first) ? std::next(it) : m_options.erase(it);
+    return m_options.size() != before;
 }

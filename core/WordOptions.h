@@ -39,8 +39,8 @@ public:
     void Set(const std::string& word, WordOption option);
     // The option of each word of the list, in its order.
     std::vector<WordOption> For(const StringList& words) const;
-    // Drops the options of words that are no longer in the list.
-    void KeepOnly(const StringList& words);
+    // Drops the options of words that are no longer in the list; true when it dropped any.
+    bool KeepOnly(const StringList& words);
 
 private:
     std::map<std::string, WordOption> m_options;
