@@ -41,11 +41,15 @@ struct CommandLine {
             ForgetLogin,
             AddChannel,
             RemoveChannel,
-            ListChannels
+            ListChannels,
+            SetEmail,
+            EmailSwitch
         };
         Op op;
         std::string text;  // the address, word, file or channel URL; empty for List
         std::string value; // SiteOption's KEY=VALUE, WordOption's option
+        // SetEmail: the server, FROM and TO; EmailSwitch: "on" or "off".
+        std::vector<std::string> values = {};
     };
 
     Action action = Action::Run;

@@ -273,6 +273,27 @@ std::vector<CliOption> MakeTable() {
              line.listSteps.push_back({Op::ForgetLogin, values[0], {}});
              return std::string();
          }},
+        {"set-email",
+         {"SERVER", "FROM", "TO"},
+         Use::List,
+         "set up email alerts (email.dat) as Setup Email Alerts does:\n"
+         "the SMTP server, the FROM and the TO address\n",
+         "--set-email needs the SMTP server, the FROM and the TO address",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::SetEmail, {}, {}, values});
+             return std::string();
+         }},
+        {"email",
+         {"on|off"},
+         Use::List,
+         "switch email alerts on or off (email.dat)\n",
+         "--email takes on or off",
+         [](CommandLine& line, const Values& values) {
+             if (values[0] != "on" && values[0] != "off")
+                 return std::string("--email takes on or off");
+             line.listSteps.push_back({Op::EmailSwitch, {}, {}, values});
+             return std::string();
+         }},
         {"add-channel",
          {"URL"},
          Use::List,

@@ -2,6 +2,7 @@
 #include "cli/ListCommands.h"
 
 #include "cli/ChannelCommands.h"
+#include "cli/EmailCommands.h"
 #include "cli/SiteCommands.h"
 #include "cli/TerminalText.h"
 #include "core/AsciiCase.h"
@@ -84,7 +85,8 @@ bool SetWordOption(WordOptions& options, const CommandLine::ListStep& step, std:
 
 } // namespace
 
-int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err) {
+int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& program, std::FILE* out,
+        std::FILE* err) {
     using Op = CommandLine::ListStep::Op;
     const std::string folder = DataDirectory::Path();
     std::error_code ec;
@@ -118,7 +120,21 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(err, "tarvolk-cli: " + problem + "\n");
         return 1;
     }
+    EmailCommands emailCommands(program);
+    // What a step of the site or email commands did, or why nothing is saved.
+    const auto told = [&](auto& commands, const CommandLine::ListStep& step) {
+        std::string message;
+        const bool applied = commands.Apply(step, message);
+        Print(applied ? out : err,
+              applied ? message + "\n" : "tarvolk-cli: " + message + "; nothing was saved\n");
+        return applied;
+    };
     for (const CommandLine::ListStep& step : steps) {
+        if (EmailCommands::Handles(step.op)) {
+            if (!told(emailCommands, step))
+                return 1;
+            continue;
+        }
         if (ChannelCommands::Handles(step.op)) {
             if (!channels.Apply(step, out, err))
                 return 1;
@@ -139,12 +155,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
             continue;
         }
         if (SiteCommands::Handles(step.op)) {
-            std::string message;
-            if (!siteCommands.Apply(step, message)) {
-                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+            if (!told(siteCommands, step))
                 return 1;
-            }
-            Print(out, message + "\n");
             continue;
         }
         const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
@@ -185,6 +197,10 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
                            ")\n");
             return 1;
         }
+    }
+    if (!emailCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
     }
     if (!siteCommands.Save(problem)) {
         Print(err, "tarvolk-cli: " + problem + "\n");

@@ -53,7 +53,7 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Edit:
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);
-        return ListCommands::Run(commandLine.listSteps, stdout, stderr);
+        return ListCommands::Run(commandLine.listSteps, commandLine.program, stdout, stderr);
     case CommandLine::Action::History:
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);

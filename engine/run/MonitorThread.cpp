@@ -303,8 +303,10 @@ private:
         pageText.RemoveAllLines();
         PageRenderer::Limits limits = m_config.renderLimits;
         limits.maxTextBytes = m_config.limits.maxPageBytes;
+        const std::string cookieFile =
+            m_turns.SendsLogin(address) ? m_config.sites.cookieFile : std::string();
         const PageRenderer::Outcome outcome = PageRenderer::Render(
-            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
+            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits, cookieFile);
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {
