@@ -269,9 +269,10 @@ TEST_F(CliSites, AServerThatAsksToWaitIsLeftAlone) {
     EXPECT_EQ(seconds.load(), 1);
     EXPECT_EQ(date.load(), 1);
     EXPECT_EQ(bare.load(), 4); // at its turns 1, 3, 6 and 11
+    // The close ends the download that waits; the server lets it go only then.
     cli.Signal(SIGTERM);
-    server->ReleaseStalls();
     cli.Wait(10s);
+    server->ReleaseStalls();
     const std::string until = " - not read again before ";
     EXPECT_EQ(
         Count(cli.Err(), "error: HTTP 429 Too Many Requests - " + server->Url("/seconds") + until),
