@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// What the page renderer (tarvolk-render, the helper program of the rendered match mode) says
-// on its standard output: one header line, then, for a rendered page, the page's visible text
-// in UTF-8 up to the end. Shared by the helper and the worker that reads it; no code.
+// How the worker and the page renderer (tarvolk-render, the helper program of the rendered
+// match mode) talk: the worker writes addresses on the helper's standard input, one a line, one
+// at a time; for each the helper writes one header line on its standard output, and for a
+// rendered page then exactly LENGTH bytes of the page's visible text in UTF-8. Shared by the
+// helper and the worker that reads it; no code.
 //
-//   rendered STATUS   the page loaded and settled; STATUS is its HTTP status (200 for a local file)
-//   failed REASON     the page could not be opened (the browser's reason)
-//   unsettled REASON  the page did not finish loading in the time it was given
-//   broken REASON     the browser could not render it (its renderer ended, a bad address)
+//   rendered STATUS LENGTH  the page loaded and settled; STATUS is its HTTP status (200 for a
+//                           local file)
+//   failed REASON           the page could not be opened (the browser's reason)
+//   unsettled REASON        the page did not finish loading in the time it was given
+//   broken REASON           the browser could not render it (its renderer ended, a bad address)
 //
 // Its options: --load-timeout-ms N, --quiet-ms N, --settle-ms N, --max-bytes N, --memory-bytes N,
-// then the address.
+// then, for one page only, its address instead of the input.
 
 namespace RenderProtocol {
 

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "render/PageServer.h"
+
+#include "core/RenderProtocol.h"
+
+#include <QTimer>
+#include <QUrl>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+bool WriteAll(int fd, const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, static_cast<std::size_t>(size));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= put;
+    }
+    return true;
+}
+
+} // namespace
+
+PageServer::PageServer(int input, int output, const SettledPage::Options& options)
+    : m_input(input), m_output(output), m_options(options),
+      m_readable(input, QSocketNotifier::Read) {
+    connect(&m_readable, &QSocketNotifier::activated, this, &PageServer::OnReadable);
+}
+
+PageServer::~PageServer() = default;
+
+bool PageServer::Write(int output, const SettledPage::Outcome& outcome) {
+    QByteArray header(outcome.kind);
+    header += ' ';
+    for (const char c : outcome.detail) // one line, whatever the reason says
+        header += (c == '\n' || c == '\r') ? ' ' : c;
+    if (qstrcmp(outcome.kind, RenderProtocol::kRendered) == 0)
+        header += ' ' + QByteArray::number(outcome.text.size());
+    header += '\n';
+    return WriteAll(output, header.constData(), header.size()) &&
+           WriteAll(output, outcome.text.constData(), outcome.text.size());
+}
+
+void PageServer::OnReadable() {
+    char block[4096];
+    const ssize_t got = ::read(m_input, block, sizeof block);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (got <= 0) {
+        m_inputEnded = true;
+        m_readable.setEnabled(false);
+    } else {
+        m_pending.append(block, got);
+    }
+    if (!m_page)
+        Next();
+}
+
+void PageServer::Next() {
+    const qsizetype lf = m_pending.indexOf('\n');
+    if (lf < 0) {
+        // The pages asked for are done: nothing of an off-the-record browser needs tidying up.
+        if (m_inputEnded)
+            std::_Exit(0);
+        return;
+    }
+    const QUrl url(QString::fromUtf8(m_pending.left(lf)));
+    m_pending.remove(0, lf + 1);
+    if (!url.isValid()) {
+        SettledPage::Outcome invalid;
+        invalid.kind = RenderProtocol::kFailed;
+        invalid.detail = "not a valid address";
+        if (!Write(m_output, invalid))
+            std::_Exit(0);
+        Next();
+        return;
+    }
+    m_page = std::make_unique<SettledPage>(url, m_options);
+    connect(m_page.get(), &SettledPage::Finished, this, &PageServer::OnFinished);
+    m_page->Start();
+}
+
+void PageServer::OnFinished() {
+    if (!Write(m_output, m_page->Result()))
+        std::_Exit(0);
+    // The page goes once the browser is done telling it things; the next one starts now.
+    m_page.release()->deleteLater();
+    Next();
+}
