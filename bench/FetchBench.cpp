@@ -117,6 +117,26 @@ double StartMemoryCount() {
     return StatusMiB("VmRSS:");
 }
 
+// The words of the synthetic pages; the same seed gives the same words for any size.
+void AddPageWords(CWexDoc& doc) {
+    SyntheticPageSpec wordsOnly;
+    wordsOnly.bytes = 0;
+    wordsOnly.wordCount = kWords;
+    for (const std::string& w : MakeSyntheticPage(wordsOnly).words)
+        doc.AddWord(w);
+}
+
+// The figures of one benchmark: the page's size, throughput and the memory it took.
+void SetMemoryCounters(benchmark::State& state, std::size_t bytes, double before) {
+    const double peak = StatusMiB("VmHWM:");
+    const double page = static_cast<double>(bytes) / (1 << 20);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["page_MiB"] = page;
+    state.counters["rss_before_MiB"] = before;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["peak_over_page"] = peak / page;
+}
+
 void FetchAndRead(benchmark::State& state, bool search) {
     ForkedPageServer& server = Server();
     if (!server.IsReady()) {
@@ -124,11 +144,7 @@ void FetchAndRead(benchmark::State& state, bool search) {
         return;
     }
     CWexDoc doc;
-    SyntheticPageSpec wordsOnly; // the same seed gives the same words for any size
-    wordsOnly.bytes = 0;
-    wordsOnly.wordCount = kWords;
-    for (const std::string& w : MakeSyntheticPage(wordsOnly).words)
-        doc.AddWord(w);
+    AddPageWords(doc);
 
     const double before = StartMemoryCount();
     CPageText text;
@@ -152,13 +168,7 @@ void FetchAndRead(benchmark::State& state, bool search) {
     LineStore::Reader reader(text.Lines());
     for (std::string_view line; reader.Next(line);)
         bytes += line.size() + 1;
-    const double peak = StatusMiB("VmHWM:");
-    const double page = static_cast<double>(bytes) / (1 << 20);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    state.counters["page_MiB"] = page;
-    state.counters["rss_before_MiB"] = before;
-    state.counters["peak_rss_MiB"] = peak;
-    state.counters["peak_over_page"] = peak / page;
+    SetMemoryCounters(state, bytes, before);
     if (search)
         state.counters["records"] = doc.GetMatchCount();
 }
@@ -171,11 +181,7 @@ void BM_FetchAndSearchInBatches(benchmark::State& state) {
         return;
     }
     CWexDoc doc;
-    SyntheticPageSpec wordsOnly;
-    wordsOnly.bytes = 0;
-    wordsOnly.wordCount = kWords;
-    for (const std::string& w : MakeSyntheticPage(wordsOnly).words)
-        doc.AddWord(w);
+    AddPageWords(doc);
     const double before = StartMemoryCount();
     CPageText text;
     ReportedOncePerRun reported;
@@ -195,13 +201,7 @@ void BM_FetchAndSearchInBatches(benchmark::State& state) {
             return;
         }
     }
-    const double peak = StatusMiB("VmHWM:");
-    const double page = static_cast<double>(bytes) / (1 << 20);
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
-    state.counters["page_MiB"] = page;
-    state.counters["rss_before_MiB"] = before;
-    state.counters["peak_rss_MiB"] = peak;
-    state.counters["peak_over_page"] = peak / page;
+    SetMemoryCounters(state, bytes, before);
     state.counters["records"] = doc.GetMatchCount();
 }
 

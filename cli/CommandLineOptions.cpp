@@ -51,7 +51,7 @@ CliOption ListStep(std::string name, std::string value, Op op, std::string help)
             std::move(help),
             std::move(missing),
             [op](CommandLine& line, const Values& values) {
-                line.listSteps.push_back({op, values[0]});
+                line.listSteps.push_back({op, values[0], {}});
                 return std::string();
             }};
 }
@@ -101,6 +101,20 @@ std::vector<CliOption> MakeTable() {
              line.mode = MatchModes::Parse(values[0]);
              return line.mode ? std::string()
                               : std::string("--mode takes source, text or rendered");
+         }},
+        {"rule",
+         {"RULE"},
+         Use::Run,
+         "when a hit becomes a record, for this run (over alerts.rule of\n"
+         "preferences.conf): once (a word's first hit on a site in a run,\n"
+         "the default), new-lines (each line with the word that the site's\n"
+         "last download did not have) or appears (a word found where it was\n"
+         "not, and an entry when it is gone)\n",
+         "--rule takes once, new-lines or appears",
+         [](CommandLine& line, const Values& values) {
+             line.rule = AlertRules::Parse(values[0]);
+             return line.rule ? std::string()
+                              : std::string("--rule takes once, new-lines or appears");
          }},
         RunSwitch("notify", &CommandLine::notify,
                   "a desktop notification for each new record (D-Bus session bus)\n"),
@@ -163,6 +177,17 @@ std::vector<CliOption> MakeTable() {
         RunSwitch("test-email", &CommandLine::testEmail,
                   "send one test email through the settings, show the exchange\n"
                   "as it happens, and exit (0: sent)\n"),
+        {"test-channel",
+         {"URL"},
+         Use::Run,
+         "send one test alert to the channel URL and exit (0: delivered)\n",
+         "--test-channel needs a channel URL",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty())
+                 return std::string("--test-channel needs a channel URL");
+             line.testChannel = values[0];
+             return std::string();
+         }},
         {"help",
          {},
          Use::Any,
@@ -183,7 +208,8 @@ std::vector<CliOption> MakeTable() {
          }},
         ListStep("add-site", "URL", Op::AddSite, "add a web page address\n"),
         ListStep("remove-site", "URL", Op::RemoveSite,
-                 "remove a web page address (letter case ignored)\n"),
+                 "remove a web page address (letter case ignored in the\n"
+                 "scheme and host)\n"),
         ListStep("add-word", "WORD", Op::AddWord, "add a search word or phrase\n"),
         ListStep("remove-word", "WORD", Op::RemoveWord,
                  "remove a search word or phrase (letter case ignored)\n"),
@@ -193,7 +219,92 @@ std::vector<CliOption> MakeTable() {
          "show the data directory, both lists and the search rate\n",
          {},
          [](CommandLine& line, const Values&) {
-             line.listSteps.push_back({Op::List, {}});
+             line.listSteps.push_back({Op::List, {}, {}});
+             return std::string();
+         }},
+        {"site-option",
+         {"URL", "KEY=VALUE"},
+         Use::List,
+         "set an option of one web page address (site-options.conf):\n"
+         "mode=source|text|rendered|default, header='Name: value'\n"
+         "(header='Name:' removes it), login=on|off\n",
+         "--site-option needs a web address and KEY=VALUE",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty() || values[1].find('=') == std::string::npos)
+                 return std::string("--site-option needs a web address and KEY=VALUE");
+             line.listSteps.push_back({Op::SiteOption, values[0], values[1]});
+             return std::string();
+         }},
+        {"import-cookies",
+         {"FILE"},
+         Use::List,
+         "keep the cookies of FILE (a browser's cookies.txt export) as\n"
+         "the kept login (cookies.txt of the data directory)\n",
+         "--import-cookies needs a file",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty())
+                 return std::string("--import-cookies needs a file");
+             line.listSteps.push_back({Op::ImportCookies, values[0], {}});
+             return std::string();
+         }},
+        {"forget-login",
+         {"URL"},
+         Use::List,
+         "remove the kept cookies of the web address's domain\n",
+         "--forget-login needs a web address",
+         [](CommandLine& line, const Values& values) {
+             if (values[0].empty())
+                 return std::string("--forget-login needs a web address");
+             line.listSteps.push_back({Op::ForgetLogin, values[0], {}});
+             return std::string();
+         }},
+        {"set-email",
+         {"SERVER", "FROM", "TO"},
+         Use::List,
+         "set up email alerts (email.dat) as Setup Email Alerts does:\n"
+         "the SMTP server, the FROM and the TO address\n",
+         "--set-email needs the SMTP server, the FROM and the TO address",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::SetEmail, {}, {}, values});
+             return std::string();
+         }},
+        {"email",
+         {"on|off"},
+         Use::List,
+         "switch email alerts on or off (email.dat)\n",
+         "--email takes on or off",
+         [](CommandLine& line, const Values& values) {
+             if (values[0] != "on" && values[0] != "off")
+                 return std::string("--email takes on or off");
+             line.listSteps.push_back({Op::EmailSwitch, {}, {}, values});
+             return std::string();
+         }},
+        {"add-channel",
+         {"URL"},
+         Use::List,
+         "add an alert channel (json://, ntfy://, mqtt://, their secure forms\n"
+         "ending in s, or any scheme apprise speaks)\n",
+         "--add-channel needs a channel URL",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::AddChannel, values[0], {}});
+             return std::string();
+         }},
+        {"remove-channel",
+         {"URL"},
+         Use::List,
+         "remove an alert channel (its URL, or the form --list-channels shows)\n",
+         "--remove-channel needs a channel URL",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::RemoveChannel, values[0], {}});
+             return std::string();
+         }},
+        {"list-channels",
+         {},
+         Use::List,
+         "show the alert channels, their secrets masked\n",
+         {},
+         [](CommandLine& line, const Values&) {
+             line.listSteps.push_back({Op::ListChannels, {}, {}});
              return std::string();
          }},
     };

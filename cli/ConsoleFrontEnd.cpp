@@ -104,8 +104,8 @@ bool ConsoleFrontEnd::AskForList(List list) {
 
 void ConsoleFrontEnd::ShowStartRefused(const std::string& message) {
     PrintStatus(message);
-    if (m_listHint)
-        Write(m_err, m_listHint(m_emptyList));
+    if (m_listHint && m_emptyList)
+        Write(m_err, TerminalText::EscapeLines(m_listHint(*m_emptyList)));
 }
 
 void ConsoleFrontEnd::ShowNotice(const std::string& message) {

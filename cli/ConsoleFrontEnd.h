@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CWexDoc;
@@ -53,7 +54,7 @@ private:
     bool m_bCountdownShown = false;
     std::function<void()> m_haltedHandler;
     std::function<std::string(List)> m_listHint;
-    List m_emptyList = List::WebSites; // the last list found empty
+    std::optional<List> m_emptyList; // the last list found empty, if one was
     bool m_bStatusTable = false;
     bool m_bStatusPrinted = true;             // since the last attempt
     const SiteStatusTable* m_table = nullptr; // the session's, while it lives

@@ -23,12 +23,18 @@ int Run(std::optional<std::int64_t> since, std::FILE* out, std::FILE* err) {
         return 0;
     }
     std::string lines;
-    for (const HistoryEntry& entry : history.Read(since))
+    std::string problem;
+    for (const HistoryEntry& entry : history.Read(since, &problem))
         lines +=
             TerminalText::Escape(entry.time) + "  " + TerminalText::Escape(entry.record) + "\n";
     std::fwrite(lines.data(), 1, lines.size(), out);
     std::fflush(out);
-    return 0;
+    // What could be read is shown; a file left out makes the status 1.
+    if (problem.empty())
+        return 0;
+    const std::string text = "tarvolk-cli: " + TerminalText::Escape(problem) + "; it is left out\n";
+    std::fwrite(text.data(), 1, text.size(), err);
+    return 1;
 }
 
 } // namespace HistoryCommand

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/ListCommands.h"
 
+#include "cli/ChannelCommands.h"
+#include "cli/EmailCommands.h"
+#include "cli/SiteCommands.h"
+#include "cli/TerminalText.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
@@ -12,7 +16,10 @@ namespace ListCommands {
 
 namespace {
 
-void Print(std::FILE* stream, const std::string& text) {
+// Addresses and words come from the command line and the files: every line is escaped as the
+// monitor's output is, so that none of them can drive the terminal.
+void Print(std::FILE* stream, const std::string& raw) {
+    const std::string text = TerminalText::EscapeLines(raw);
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
@@ -54,7 +61,8 @@ std::string Listing() {
 
 } // namespace
 
-int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err) {
+int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& program, std::FILE* out,
+        std::FILE* err) {
     using Op = CommandLine::ListStep::Op;
     const std::string folder = DataDirectory::Path();
     std::error_code ec;
@@ -64,17 +72,51 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
                        "\n");
         return 1;
     }
-    LoadWebSites();
-    LoadSearchWords();
-    LoadSearchRate();
+    // A list file that breaks the data directory's rules is named, and nothing is changed.
+    std::string problem;
+    LoadWebSites(&problem);
+    if (problem.empty())
+        LoadSearchWords(&problem);
+    if (problem.empty())
+        LoadSearchRate(&problem);
+    if (!problem.empty()) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
 
     const ListRules siteRules(ListRules::Kind::WebSites);
     const ListRules wordRules(ListRules::Kind::SearchWords);
     bool sitesChanged = false;
     bool wordsChanged = false;
+    ChannelCommands channels;
+    SiteCommands siteCommands;
+    EmailCommands emailCommands(program);
+    // What a step of the site or email commands did, or why nothing is saved.
+    const auto told = [&](auto& commands, const CommandLine::ListStep& step) {
+        std::string message;
+        const bool applied = commands.Apply(step, message);
+        Print(applied ? out : err,
+              applied ? message + "\n" : "tarvolk-cli: " + message + "; nothing was saved\n");
+        return applied;
+    };
     for (const CommandLine::ListStep& step : steps) {
+        if (EmailCommands::Handles(step.op)) {
+            if (!told(emailCommands, step))
+                return 1;
+            continue;
+        }
+        if (ChannelCommands::Handles(step.op)) {
+            if (!channels.Apply(step, out, err))
+                return 1;
+            continue;
+        }
         if (step.op == Op::List) {
-            Print(out, Listing());
+            Print(out, Listing() + siteCommands.Listing());
+            continue;
+        }
+        if (SiteCommands::Handles(step.op)) {
+            if (!told(siteCommands, step))
+                return 1;
             continue;
         }
         const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
@@ -94,7 +136,8 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(out, result.message + "\n");
     }
 
-    std::string problem;
+    if (!channels.Save(err))
+        return 1;
     if (sitesChanged && !SaveWebSites(&problem)) {
         Print(err, "tarvolk-cli: could not save the web sites to " +
                        DataDirectory::FilePath(SettingsFiles::kWebSites) + " (" + problem + ")\n");
@@ -106,14 +149,23 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
                        ")\n");
         return 1;
     }
+    if (!emailCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
+    if (!siteCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
     return 0;
 }
 
-std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument) {
+std::string FirstRunHint(ListRules::Kind kind, const std::string& dataDirArgument,
+                         const std::string& program) {
     const bool sites = kind == ListRules::Kind::WebSites;
     const std::string file =
         DataDirectory::FilePath(sites ? SettingsFiles::kWebSites : SettingsFiles::kSearchWords);
-    std::string command = "tarvolk-cli";
+    std::string command = ShellWord(program);
     if (!dataDirArgument.empty())
         command += " --data-dir " + ShellWord(dataDirArgument);
     command += sites ? " --add-site https://example.org/page" : " --add-word 'a word or phrase'";

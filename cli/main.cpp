@@ -4,12 +4,14 @@
 // errors to standard error.
 
 #include "TarvolkVersion.h"
+#include "cli/ChannelCommands.h"
 #include "cli/CommandLine.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "cli/HistoryCommand.h"
 #include "cli/ListCommands.h"
 #include "cli/SignalPipe.h"
 #include "cli/Terminal.h"
+#include "cli/TerminalText.h"
 #include "cli/TestEmailCommand.h"
 #include "core/DataDirectory.h"
 #include "core/WexDoc.h"
@@ -43,7 +45,7 @@ void PrintTo(std::FILE* stream, const std::string& text) {
 int Answer(const CommandLine& commandLine) {
     switch (commandLine.action) {
     case CommandLine::Action::Help:
-        PrintTo(stdout, CommandLine::Usage());
+        PrintTo(stdout, TerminalText::EscapeLines(CommandLine::Usage(commandLine.program)));
         return 0;
     case CommandLine::Action::Version:
         PrintTo(stdout, std::string("tarvolk-cli ") + TarvolkVersion::kFull + "\n");
@@ -51,7 +53,7 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Edit:
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);
-        return ListCommands::Run(commandLine.listSteps, stdout, stderr);
+        return ListCommands::Run(commandLine.listSteps, commandLine.program, stdout, stderr);
     case CommandLine::Action::History:
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);
@@ -60,8 +62,9 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Run:
         break;
     }
-    PrintTo(stderr, "tarvolk-cli: " + commandLine.problem +
-                        "\nTry 'tarvolk-cli --help' for more information.\n");
+    PrintTo(stderr, "tarvolk-cli: " + TerminalText::Escape(commandLine.problem) + "\nTry '" +
+                        TerminalText::Escape(commandLine.program) +
+                        " --help' for more information.\n");
     return kExitBadUsage;
 }
 
@@ -75,10 +78,12 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         return ListCommands::FirstRunHint(list == SessionFrontEnd::List::WebSites
                                               ? ListRules::Kind::WebSites
                                               : ListRules::Kind::SearchWords,
-                                          commandLine.dataDir);
+                                          commandLine.dataDir, commandLine.program);
     });
     MonitorSession session(doc, console);
     session.OnInitialUpdate();
+    if (!commandLine.testChannel.empty())
+        return ChannelCommands::Test(commandLine.testChannel, stdout, stderr);
     if (commandLine.testEmail)
         return TestEmailCommand::Run(commandLine, session.GetPreferences());
     session.SetSmtpOverrides(commandLine.smtpSecurity, commandLine.smtpUser);
@@ -86,6 +91,7 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
     console.SetStatusTable(commandLine.status);
     MonitorSession::StartOptions options{commandLine.rate, commandLine.once, commandLine.mode};
+    options.rule = commandLine.rule;
     if (commandLine.newOnly)
         options.newOnly = true;
     if (commandLine.notify)
@@ -95,6 +101,8 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     // The status lines of the default mode are the program's own; another mode is told once.
     if (session.RunMode() != MatchMode::Source)
         console.PrintStatus(std::string(" Match mode: ") + MatchModes::Name(session.RunMode()));
+    if (session.RunRule() != AlertRule::Once)
+        console.PrintStatus(std::string(" Alert rule: ") + AlertRules::Name(session.RunRule()));
 
     bool halted = false;
     bool giveUpMail = false;
@@ -104,9 +112,11 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     drainLimit.setSingleShot(true);
     QObject::connect(&drainLimit, &QTimer::timeout, &app, &QCoreApplication::quit);
     const auto quitWhenDrained = [&] {
-        if (halted && (giveUpMail || !session.IsMailing()) && !session.IsNotifying())
+        if (halted && (giveUpMail || (!session.IsMailing() && !session.IsSendingToChannels())) &&
+            !session.IsNotifying())
             app.quit();
     };
+    QObject::connect(&session, &MonitorSession::ChannelsSent, &app, quitWhenDrained);
     QObject::connect(&session, &MonitorSession::MailFinished, &app, quitWhenDrained);
     QObject::connect(&session, &MonitorSession::NotificationsSent, &app, quitWhenDrained);
     console.SetHaltedHandler([&] {
@@ -159,7 +169,8 @@ int main(int argc, char** argv) {
         DataDirectory::SetOverride(commandLine.dataDir);
         // A mistyped folder would otherwise read as empty lists.
         if (std::error_code ec; !std::filesystem::is_directory(commandLine.dataDir, ec)) {
-            PrintTo(stderr, "tarvolk-cli: the data directory " + commandLine.dataDir +
+            PrintTo(stderr, "tarvolk-cli: the data directory " +
+                                TerminalText::Escape(commandLine.dataDir) +
                                 " does not exist; the list commands make it (see --help)\n");
             return kExitCannotRun;
         }

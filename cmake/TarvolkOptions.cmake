@@ -38,7 +38,13 @@ add_library(tarvolk_qt_strict INTERFACE)
 target_link_libraries(tarvolk_qt_strict INTERFACE tarvolk_qt_options)
 target_compile_definitions(tarvolk_qt_strict INTERFACE QT_NO_CAST_FROM_ASCII)
 
-# The program's version, from project(VERSION): TarvolkVersion.h for whoever shows it.
+# Until the project has a web site of its own the address is a placeholder that leads nowhere,
+# so that no software centre fetches the screenshot from anybody else's server. The requests
+# name it too (User-Agent).
+set(TARVOLK_HOMEPAGE "https://tarvolk.invalid" CACHE STRING
+    "The project's web address; the software-centre entry's screenshot is <address>/screenshots/main-window.png")
+# The program's version, from project(VERSION): TarvolkVersion.h and the project's
+# address for whoever shows them.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/TarvolkVersion.h.in
     ${PROJECT_BINARY_DIR}/generated/TarvolkVersion.h @ONLY)
 # The help page with the same version, for the copy beside the program and the install.

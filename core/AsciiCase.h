@@ -39,4 +39,8 @@ constexpr bool Equal(std::string_view a, std::string_view b) {
     return true;
 }
 
+constexpr bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && Equal(text.substr(0, prefix.size()), prefix);
+}
+
 } // namespace AsciiCase

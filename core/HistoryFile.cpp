@@ -2,6 +2,8 @@
 #include "core/HistoryFile.h"
 
 #include "core/DataDirectory.h"
+#include "core/DataFile.h"
+#include "core/DataFileLock.h"
 #include "core/IsoTime.h"
 #include "core/StringList.h"
 #include "core/TextFile.h"
@@ -44,6 +46,10 @@ void HistoryFile::Rotate() {
     fs::rename(m_path, RotatedPath(1), ec);
 }
 
+std::string HistoryFile::LockPath() const {
+    return m_path + ".lock";
+}
+
 bool HistoryFile::Append(const std::string& site, const std::string& word,
                          const std::string& record, std::time_t moment, std::string* problem) {
     const HistoryEntry entry{IsoTime::FormatLocal(moment), site, word, record};
@@ -54,15 +60,19 @@ bool HistoryFile::Append(const std::string& site, const std::string& word,
     const fs::path path(m_path);
     if (path.has_parent_path())
         fs::create_directories(path.parent_path(), ec);
-    std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        size = 0;
-    if (size > 0 && size + line.size() > m_maxBytes) {
+    // Another program sharing the file checks its size, rotates and appends under the same lock.
+    const std::optional<DataFileLock> shared = DataFileLock::Acquire(LockPath(), problem);
+    if (!shared)
+        return false;
+    std::optional<std::uintmax_t> size = DataFile::Size(m_path, problem);
+    if (!size)
+        return false;
+    if (*size > 0 && *size + line.size() > m_maxBytes) {
         Rotate();
         size = 0;
     }
-    const std::string bytes = size == 0 ? std::string(HistoryEntry::kHeader) + "\n" + line : line;
-    if (!TextFile::Append(m_path, bytes, problem))
+    const std::string bytes = *size == 0 ? std::string(HistoryEntry::kHeader) + "\n" + line : line;
+    if (!DataFile::Append(m_path, bytes, problem))
         return false;
     if (m_seenLoaded)
         m_seen.insert(Key(entry.site, entry.word, entry.record));
@@ -76,15 +86,33 @@ std::string HistoryFile::Key(std::string_view site, std::string_view word,
     return entry.ToLine();
 }
 
+// Every line of the kept files, oldest file first, read under the lock that rotation takes, so
+// that no file is missed or read twice while another program rotates. A file that cannot be read
+// is left out, and the first such problem told.
+std::vector<std::string> HistoryFile::ReadLines(std::string* problem) const {
+    std::vector<std::string> files = Files();
+    std::vector<std::string> lines;
+    // Without the lock (a folder that is missing or read-only) the files are read all the same.
+    std::error_code ec;
+    std::optional<DataFileLock> shared;
+    if (fs::exists(fs::path(m_path).parent_path(), ec))
+        shared = DataFileLock::Acquire(LockPath());
+    for (auto file = files.rbegin(); file != files.rend(); ++file) {
+        StringList fileLines;
+        std::string why;
+        TextFile::ReadLines(*file, fileLines, &why);
+        if (!why.empty() && problem && problem->empty())
+            *problem = why;
+        lines.insert(lines.end(), fileLines.begin(), fileLines.end());
+    }
+    return lines;
+}
+
 void HistoryFile::LoadSeen() {
     m_seen.clear();
-    for (const std::string& file : Files()) {
-        StringList lines;
-        TextFile::ReadLines(file, lines);
-        for (const std::string& line : lines) {
-            if (const std::optional<HistoryEntry> entry = HistoryEntry::FromLine(line))
-                m_seen.insert(Key(entry->site, entry->word, entry->record));
-        }
+    for (const std::string& line : ReadLines(nullptr)) {
+        if (const std::optional<HistoryEntry> entry = HistoryEntry::FromLine(line))
+            m_seen.insert(Key(entry->site, entry->word, entry->record));
     }
     m_seenLoaded = true;
 }
@@ -97,24 +125,20 @@ bool HistoryFile::Seen(const std::string& site, const std::string& word,
     return m_seen.count(Key(site, word, record)) > 0;
 }
 
-std::vector<HistoryEntry> HistoryFile::Read(std::optional<std::int64_t> since) const {
-    std::vector<std::string> files = Files();
+std::vector<HistoryEntry> HistoryFile::Read(std::optional<std::int64_t> since,
+                                            std::string* problem) const {
     std::vector<HistoryEntry> entries;
     std::lock_guard lock(m_mutex);
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-        StringList lines;
-        TextFile::ReadLines(*file, lines);
-        for (const std::string& line : lines) {
-            std::optional<HistoryEntry> entry = HistoryEntry::FromLine(line);
-            if (!entry)
+    for (const std::string& line : ReadLines(problem)) {
+        std::optional<HistoryEntry> entry = HistoryEntry::FromLine(line);
+        if (!entry)
+            continue;
+        if (since) {
+            const std::optional<std::int64_t> when = IsoTime::Parse(entry->time);
+            if (!when || *when < *since)
                 continue;
-            if (since) {
-                const std::optional<std::int64_t> when = IsoTime::Parse(entry->time);
-                if (!when || *when < *since)
-                    continue;
-            }
-            entries.push_back(std::move(*entry));
         }
+        entries.push_back(std::move(*entry));
     }
     return entries;
 }

@@ -4,7 +4,9 @@
 // line, appended to as records are made. At a size it is rotated: history.csv becomes
 // history.1.csv, history.1.csv becomes history.2.csv, and so on, keeping the last few files.
 // It also answers whether a line was seen before (the same site, word and record in any kept
-// file). The owner (the session) calls it from any thread; one lock guards it.
+// file). The owner (the session) calls it from any thread; one lock guards it, and a lock file
+// beside it (history.csv.lock, DataFileLock) keeps two programs that share it from rotating or
+// appending at once.
 
 #include "core/HistoryEntry.h"
 
@@ -41,8 +43,10 @@ public:
     bool Seen(const std::string& site, const std::string& word, const std::string& record);
 
     // Every entry of the kept files, oldest first; with `since`, only those at or after that
-    // moment (seconds since the epoch). Lines that are not entries are skipped.
-    std::vector<HistoryEntry> Read(std::optional<std::int64_t> since = std::nullopt) const;
+    // moment (seconds since the epoch). Lines that are not entries are skipped, and so is a file
+    // that cannot be read (a FIFO in its place), with the first such problem in `problem`.
+    std::vector<HistoryEntry> Read(std::optional<std::int64_t> since = std::nullopt,
+                                   std::string* problem = nullptr) const;
 
     // The current file and then the older ones, newest first: history.csv, history.1.csv, ...
     std::vector<std::string> Files() const;
@@ -50,6 +54,8 @@ public:
 
 private:
     std::string RotatedPath(int number) const;
+    std::string LockPath() const;
+    std::vector<std::string> ReadLines(std::string* problem) const;
     void Rotate();
     void LoadSeen();
     static std::string Key(std::string_view site, std::string_view word, std::string_view record);

@@ -36,17 +36,17 @@ std::string_view KeyOf(std::string_view line) {
 
 } // namespace
 
-void Preferences::Load() {
-    LoadFrom(DataDirectory::FilePath(kFileName));
+void Preferences::Load(std::string* problem) {
+    LoadFrom(DataDirectory::FilePath(kFileName), problem);
 }
 
 bool Preferences::Save() const {
     return SaveTo(DataDirectory::FilePath(kFileName));
 }
 
-void Preferences::LoadFrom(const std::string& path) {
+void Preferences::LoadFrom(const std::string& path, std::string* problem) {
     m_lines.RemoveAll();
-    TextFile::ReadLines(path, m_lines);
+    TextFile::ReadLines(path, m_lines, problem);
 }
 
 bool Preferences::SaveTo(const std::string& path) const {

@@ -23,23 +23,32 @@ inline constexpr const char* kSmtpUser = "smtp.user";
 inline constexpr const char* kMatchMode = "match.mode";
 // "on": no mail and no notification for a line already in the history.
 inline constexpr const char* kNewOnly = "alerts.new_only";
+// When a hit becomes a record: "once" (default), "new-lines" or "appears".
+inline constexpr const char* kAlertRule = "alerts.rule";
+// "on": under the appears rule, the entry that a word is no longer found alerts as a record does.
+inline constexpr const char* kAlertGone = "alerts.gone";
 // "on": a desktop notification for each new record (default: on in the window program, off in
 // tarvolk-cli, whose --notify turns it on for a run).
 inline constexpr const char* kNotify = "alerts.notify";
 // "on": closing the main window hides it in the tray.
 inline constexpr const char* kCloseToTray = "window.close_to_tray";
+// The User-Agent of every request; empty or missing: "Tarvolk/VERSION (+address)".
+inline constexpr const char* kUserAgent = "fetch.user_agent";
+// The least seconds between two requests to one host (0 to 60, decimals allowed; default 1).
+inline constexpr const char* kHostDelay = "fetch.host_delay";
 } // namespace PreferenceKeys
 
 class Preferences {
 public:
     static constexpr const char* kFileName = "preferences.conf";
 
-    // Reads the file of the data directory; a missing or unreadable file leaves no entries.
-    void Load();
+    // Reads the file of the data directory; a missing or unreadable file leaves no entries, and
+    // one that breaks the data directory's rules (DataFile) says so in `problem` when given.
+    void Load(std::string* problem = nullptr);
     // Writes the whole file anew in one step; false when that failed (the old file stays).
     bool Save() const;
     // As Load and Save, from and to a given path (tests, `--data-dir`).
-    void LoadFrom(const std::string& path);
+    void LoadFrom(const std::string& path, std::string* problem = nullptr);
     bool SaveTo(const std::string& path) const;
 
     std::optional<std::string> Get(std::string_view key) const;

@@ -16,9 +16,9 @@ std::atomic<int> g_emailEnabled{0};
 
 namespace {
 
-void LoadList(const char* fileName, StringList& list) {
+void LoadList(const char* fileName, StringList& list, std::string* problem) {
     list.RemoveAll();
-    TextFile::ReadLines(DataDirectory::FilePath(fileName), list);
+    TextFile::ReadLines(DataDirectory::FilePath(fileName), list, problem);
 }
 
 bool SaveList(const char* fileName, const StringList& list, std::string* problem) {
@@ -28,20 +28,20 @@ bool SaveList(const char* fileName, const StringList& list, std::string* problem
 
 } // namespace
 
-void LoadWebSites() {
-    LoadList(SettingsFiles::kWebSites, g_webSites);
+void LoadWebSites(std::string* problem) {
+    LoadList(SettingsFiles::kWebSites, g_webSites, problem);
 }
-void LoadSearchWords() {
-    LoadList(SettingsFiles::kSearchWords, g_searchWords);
+void LoadSearchWords(std::string* problem) {
+    LoadList(SettingsFiles::kSearchWords, g_searchWords, problem);
 }
-void LoadEmailSettings() {
-    LoadList(SettingsFiles::kEmailSettings, g_emailSettings);
+void LoadEmailSettings(std::string* problem) {
+    LoadList(SettingsFiles::kEmailSettings, g_emailSettings, problem);
 }
 
-void LoadSearchRate() {
+void LoadSearchRate(std::string* problem) {
     g_searchRate = 0;
     StringList lines;
-    TextFile::ReadLines(DataDirectory::FilePath(SettingsFiles::kSearchRate), lines);
+    TextFile::ReadLines(DataDirectory::FilePath(SettingsFiles::kSearchRate), lines, problem);
     for (const auto& line : lines)
         g_searchRate = ParseRate(line);
 }

@@ -26,11 +26,13 @@ inline constexpr const char* kMatchPage = "pgmatch.html";
 // Positions in g_emailSettings.
 enum EmailSetting { EMAIL_SMTP_SERVER = 0, EMAIL_FROM = 1, EMAIL_TO = 2, EMAIL_SWITCH = 3 };
 
-// Loads never report anything: a missing or unreadable file leaves an empty list (rate 0).
-void LoadWebSites();
-void LoadSearchWords();
-void LoadSearchRate();
-void LoadEmailSettings();
+// A missing or unreadable file leaves an empty list (rate 0); one that breaks the data
+// directory's rules (DataFile: a FIFO, a folder, someone else's link) does too, and says so in
+// `problem` when given.
+void LoadWebSites(std::string* problem = nullptr);
+void LoadSearchWords(std::string* problem = nullptr);
+void LoadSearchRate(std::string* problem = nullptr);
+void LoadEmailSettings(std::string* problem = nullptr);
 
 // Saves write the whole file anew, in one step, and say whether it worked; when it did not and
 // `problem` is given, they say there why (TextFile::WriteAtomically).

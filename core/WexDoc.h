@@ -5,6 +5,7 @@
 // never together with another; texts leave as copies.
 
 #include "core/Limits.h"
+#include "core/LockedTextList.h"
 #include "core/StringList.h"
 
 #include <atomic>
@@ -46,6 +47,10 @@ public:
     // Error messages, oldest first. Writers use RecordError, which tests the cap and adds under
     // one hold of the lock, so two writers at once can never leave more than kMaxErrors.
     void ClearErrors();
+    // The list's two historic writers (append; drop the oldest, then append). The program no
+    // longer calls them: a writer that tests the count and then calls one takes the lock twice,
+    // and two such writers can leave more than kMaxErrors. Kept as the document's own
+    // operations.
     int AddError(std::string text);
     void AddErrorDropOldest(std::string text);
     void RecordError(std::string text);
@@ -85,10 +90,8 @@ public:
     void SetAudibleAlert(int flag);
 
 private:
-    StringList m_arrMatches;
-    StringList m_arrErrors;
-    std::uint64_t m_nMatchesAdded = 0; // under m_semMatches; never goes back
-    std::uint64_t m_nErrorsAdded = 0;  // under m_semErrors; never goes back
+    LockedTextList m_arrMatches{kMaxMatchLength};
+    LockedTextList m_arrErrors;
     StringList m_arrSites;
     StringList m_arrWords;
     std::atomic<int> m_nSiteIndex{0};
@@ -97,9 +100,7 @@ private:
     int m_bAudibleAlert = 0;
 
     mutable std::mutex m_semSites;
-    mutable std::mutex m_semMatches;
     mutable std::mutex m_semDownloadErrors;
     mutable std::mutex m_semDownloadAttempts;
     mutable std::mutex m_semAudibleAlert;
-    mutable std::mutex m_semErrors;
 };

@@ -2,12 +2,16 @@
 #pragma once
 // The alert channels of a session and the one place alerts reach them: each registered channel
 // is given every alert on its route (AlertChannel::Route) while it is on, and how each delivery
-// ended goes to the session's outcome handler. Owns its channels. Main thread only.
+// ended goes to the session's outcome handler. Besides the channels registered in code it keeps
+// the user's URL channels (UseUrls), each made by UrlChannels. Owns its channels. Main thread
+// only.
 
 #include "session/AlertChannel.h"
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class AlertChannels {
@@ -25,6 +29,17 @@ public:
         return added;
     }
 
+    // The URL channels from now on: one for each valid URL of `urls`, in its order; the channel
+    // of a URL that was listed before is kept as it is. What cannot be used is said in
+    // `problems`, one text each, with the URL masked.
+    void UseUrls(const std::vector<std::string>& urls, std::vector<std::string>& problems);
+    // The URL channel of `url`, or nullptr.
+    AlertChannel* UrlChannel(const std::string& url) const;
+    // Whether `channel` is one of the URL channels (listed now or before).
+    bool IsUrlChannel(const AlertChannel& channel) const;
+    // A URL channel is delivering.
+    bool UrlChannelsBusy() const;
+
     // Gives `alert` to every channel of `route` that is on.
     void Dispatch(const Alert& alert, AlertChannel::Route route);
     // Gives `alert` to one channel, whatever its route.
@@ -37,5 +52,8 @@ public:
 private:
     OutcomeHandler m_onOutcome;
     std::vector<std::unique_ptr<AlertChannel>> m_channels;
+    std::vector<std::pair<std::string, std::unique_ptr<AlertChannel>>> m_urlChannels;
+    // Channels of URLs no longer listed, kept while a delivery of theirs may still end.
+    std::vector<std::unique_ptr<AlertChannel>> m_retired;
     bool m_shutdown = false;
 };

@@ -16,9 +16,24 @@ MailChannel::MailChannel(CWexDoc& doc, MonitorSignals& signals, std::function<vo
                          if (idle)
                              idle();
                      });
+    QObject::connect(m_sender.get(), &SmtpAlertSender::alertEnded, m_sender.get(),
+                     [this](quint64 alertId, const AlertOutcome& outcome) {
+                         const auto it = m_waiting.find(alertId);
+                         if (it == m_waiting.end())
+                             return;
+                         const Done done = std::move(it->second);
+                         m_waiting.erase(it);
+                         if (done && !m_shutdown)
+                             done(outcome);
+                     });
 }
 
 MailChannel::~MailChannel() = default;
+
+void MailChannel::SetRunSettings(const SmtpSettings& smtp) {
+    m_smtp = smtp;
+    m_sender->ForgetRefusedLogins();
+}
 
 AlertRequest MailChannel::RequestFor(const Alert& alert) const {
     AlertRequest request =
@@ -29,8 +44,10 @@ AlertRequest MailChannel::RequestFor(const Alert& alert) const {
 
 void MailChannel::Send(const Alert& alert, Done done) {
     // The sender leaves each failure's entry itself, and sets the alert-done event.
-    (void)done;
-    m_sender->OnSendAlert(RequestFor(alert));
+    AlertRequest request = RequestFor(alert);
+    request.alertId = ++m_lastAlertId;
+    m_waiting.emplace(request.alertId, std::move(done));
+    m_sender->OnSendAlert(std::move(request));
 }
 
 bool MailChannel::IsBusy() const {
@@ -38,5 +55,7 @@ bool MailChannel::IsBusy() const {
 }
 
 void MailChannel::Shutdown() {
+    m_shutdown = true;
     m_sender->Shutdown();
+    m_waiting.clear();
 }

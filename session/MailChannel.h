@@ -9,7 +9,10 @@
 #include "mail/SmtpSettings.h"
 #include "session/AlertChannel.h"
 
+#include <QtGlobal>
+
 #include <functional>
+#include <map>
 #include <memory>
 
 class CWexDoc;
@@ -24,8 +27,9 @@ public:
                 std::function<void()> idle);
     ~MailChannel() override;
 
-    // The mail security of the run that starts (with the front end's options over it).
-    void SetRunSettings(const SmtpSettings& smtp) { m_smtp = smtp; }
+    // The mail security of the run that starts (with the front end's options over it); a login
+    // that a server refused in the last run is tried again.
+    void SetRunSettings(const SmtpSettings& smtp);
     SmtpAlertSender& Sender() { return *m_sender; }
     // The alert with the server, FROM and TO entries and the run's security as they are now.
     AlertRequest RequestFor(const Alert& alert) const;
@@ -39,4 +43,7 @@ public:
 private:
     std::unique_ptr<SmtpAlertSender> m_sender;
     SmtpSettings m_smtp;
+    quint64 m_lastAlertId = 0;
+    std::map<quint64, Done> m_waiting; // by alert id, until the sender says how it ended
+    bool m_shutdown = false;
 };

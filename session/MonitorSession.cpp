@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "session/MonitorSession.h"
 
+#include "core/ChannelList.h"
 #include "core/DataDirectory.h"
 #include "core/HistoryFile.h"
 #include "core/Messages.h"
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
+#include "engine/run/AlertState.h"
 #include "frontend/SearchStart.h"
 #include "mail/PasswordSourceChoice.h"
 #include "mail/SmtpAlertSender.h"
@@ -13,6 +15,7 @@
 #include "session/NotificationChannel.h"
 #include "session/RenderHelper.h"
 #include "session/SessionFrontEnd.h"
+#include "session/SiteSettings.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -73,7 +76,8 @@ void MonitorSession::OnInitialUpdate() {
     LoadWebSites();
     LoadSearchWords();
     LoadSearchRate();
-    LoadEmailSettings();
+    m_emailFileProblem.clear();
+    LoadEmailSettings(&m_emailFileProblem);
     ApplyEmailSwitchRule();
     m_preferences.Load();
     m_history = std::make_unique<HistoryFile>();
@@ -112,10 +116,18 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
         return false;
     if (!StartLists())
         return false;
+    // A settings file that breaks the data directory's rules is named, and the run goes on
+    // without it.
+    std::string rateProblem;
+    LoadSearchRate(&rateProblem);
     SearchStart::LoadRateWithDefault();
     // The email security as Email Setup last saved it, with the front end's options over it.
     Preferences saved;
-    saved.Load();
+    std::string preferencesProblem;
+    saved.Load(&preferencesProblem);
+    for (const std::string* problem : {&rateProblem, &m_emailFileProblem, &preferencesProblem})
+        if (!problem->empty())
+            m_frontEnd.ShowNotice(*problem + "; it is left out");
     m_mail->SetRunSettings(
         PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride));
 
@@ -131,6 +143,7 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     // Reached for now, so that a missing service is told at the start, not at the first hit.
     if (m_notification->IsOn())
         m_notification->Start();
+    LoadChannels();
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
@@ -153,7 +166,17 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
     config.mode = m_runMode;
-    if (m_runMode == MatchMode::Rendered && config.renderHelper.empty())
+    // What becomes a record, likewise; the rules that remember keep their state beside the
+    // settings.
+    m_runRule =
+        options.rule.value_or(AlertRules::FromSetting(saved.Get(PreferenceKeys::kAlertRule)));
+    m_alertGone = saved.GetFlag(PreferenceKeys::kAlertGone, false);
+    config.rule = m_runRule;
+    config.statePath = DataDirectory::FilePath(AlertState::kFileName);
+    config.sites = SiteSettings::ForRun(saved);
+    const bool rendered =
+        m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);
+    if (rendered && config.renderHelper.empty())
         config.renderHelper = RenderHelper::Find(QCoreApplication::applicationDirPath());
     m_runActive = true;
     m_worker.Start(*this, config);
@@ -161,16 +184,22 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
 }
 
 // The site and word lists from their files; an empty one is the front end's to fill, or the
-// start ends with the program's message.
+// start ends with the program's message. A list file that breaks the data directory's rules
+// (a FIFO, someone else's link) ends it with what is wrong with it.
 bool MonitorSession::StartLists() {
-    LoadWebSites();
-    if (g_webSites.IsEmpty() && !m_frontEnd.AskForList(SessionFrontEnd::List::WebSites)) {
-        m_frontEnd.ShowStartRefused(SearchStart::kNoWebSite);
-        return false;
+    std::string problem;
+    LoadWebSites(&problem);
+    if (problem.empty() && g_webSites.IsEmpty() &&
+        !m_frontEnd.AskForList(SessionFrontEnd::List::WebSites))
+        problem = SearchStart::kNoWebSite;
+    if (problem.empty()) {
+        LoadSearchWords(&problem);
+        if (problem.empty() && g_searchWords.IsEmpty() &&
+            !m_frontEnd.AskForList(SessionFrontEnd::List::SearchWords))
+            problem = SearchStart::kNoSearchWord;
     }
-    LoadSearchWords();
-    if (g_searchWords.IsEmpty() && !m_frontEnd.AskForList(SessionFrontEnd::List::SearchWords)) {
-        m_frontEnd.ShowStartRefused(SearchStart::kNoSearchWord);
+    if (!problem.empty()) {
+        m_frontEnd.ShowStartRefused(problem);
         return false;
     }
     return !IsClosing();
@@ -251,17 +280,40 @@ Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     }
     alert.site = record.address;
     alert.line = record.line;
+    alert.gone = record.gone;
     alert.time = std::time(nullptr);
     alert.mode = MatchModes::Name(m_runMode);
-    alert.rule = m_newOnly ? "new lines" : "every record";
+    alert.rule = AlertRules::Name(m_runRule);
     return alert;
+}
+
+void MonitorSession::LoadChannels() {
+    ChannelList list;
+    std::vector<std::string> problems;
+    if (std::string problem; !list.Load(&problem))
+        problems.push_back("The alert channels could not be read from " + ChannelList::Path() +
+                           ": " + problem);
+    m_channels.UseUrls(list.Urls(), problems);
+    for (const std::string& problem : problems)
+        m_frontEnd.ShowNotice(problem);
 }
 
 void MonitorSession::OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
                                        const DeliveryOutcome& outcome) {
-    (void)channel;
     (void)alert;
-    (void)outcome;
+    // Mail leaves its own entries, and the front end shows a notification the desktop did not.
+    if (!m_channels.IsUrlChannel(channel) || IsClosing())
+        return;
+    if (!outcome.IsDelivered()) {
+        m_doc.RecordError(outcome.entry);
+        ShowNewErrors(false);
+    }
+    if (!m_channels.UrlChannelsBusy())
+        Q_EMIT ChannelsSent();
+}
+
+bool MonitorSession::IsSendingToChannels() const {
+    return m_channels.UrlChannelsBusy();
 }
 
 void MonitorSession::HandleMessage(unsigned message, int wParam, int lParam) {
@@ -340,10 +392,15 @@ void MonitorSession::RequestBeep() {
 
 // On the worker's thread, in record order: the line is looked up before it is kept, so that
 // "seen before" means seen in an earlier run (a run records each site and word once).
+// An entry that a word has gone is no record of a hit: it goes to no history, and alerts only
+// when alerts.gone is on.
 bool MonitorSession::RecordAdded(const AddedRecord& record) {
     Alert alert = AlertFor(record);
-    const bool quiet = m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
+    const bool quiet = record.gone
+                           ? !m_alertGone
+                           : m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
     if (std::string problem;
+        !record.gone &&
         !m_history->Append(record.address, alert.word, alert.record, alert.time, &problem) &&
         !m_historyProblemTold.exchange(true)) {
         m_doc.RecordError("Could not add to the history: " + problem);

@@ -5,6 +5,7 @@
 #include "ui/DropDownComboBox.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +56,7 @@ CListEditDlg::CListEditDlg(QWidget* parent, const QString& caption, const QStrin
     setTabOrder(m_btnCancel, m_btnAdd);
     setTabOrder(m_btnAdd, m_btnDelete);
     setTabOrder(m_btnDelete, m_cmbEntries);
+    m_lastInTabOrder = m_cmbEntries;
     m_btnOk->setFocus();
 
     connect(m_btnAdd, &QPushButton::clicked, this, &CListEditDlg::OnAdd);
@@ -65,6 +67,26 @@ CListEditDlg::CListEditDlg(QWidget* parent, const QString& caption, const QStrin
 }
 
 CListEditDlg::~CListEditDlg() = default;
+
+QString CListEditDlg::CurrentEntry() const {
+    return m_cmbEntries->currentText();
+}
+
+void CListEditDlg::AddEntryButton(QPushButton* button) {
+    if (!m_entryButtons) {
+        m_entryButtons = new QHBoxLayout();
+        m_entryButtons->addStretch(1);
+        static_cast<QGridLayout*>(layout())->addLayout(m_entryButtons, 5, 0, 1, 3);
+    }
+    button->setAutoDefault(false);
+    m_entryButtons->addWidget(button);
+    setTabOrder(m_lastInTabOrder, button);
+    m_lastInTabOrder = button;
+}
+
+void CListEditDlg::ShowMessage(const QString& text) {
+    m_stcPrompt->setText(text);
+}
 
 void CListEditDlg::OnAdd() {
     ShowResult(m_rules.Add(m_arrEntries, m_cmbEntries->currentText().toStdString()));

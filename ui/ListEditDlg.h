@@ -11,6 +11,7 @@
 #include <QString>
 
 class CDropDownComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class StringList;
@@ -24,6 +25,12 @@ protected:
     // The list is not owned and must outlive the dialog.
     CListEditDlg(QWidget* parent, const QString& caption, const QString& prompt, StringList& list,
                  ListRules::Kind kind);
+    // The entry in the edit field, as Add and Delete would take it.
+    QString CurrentEntry() const;
+    // Puts a button of a derived dialog in the row below the edit field, last in the tab order.
+    void AddEntryButton(QPushButton* button);
+    // Says something in the prompt line.
+    void ShowMessage(const QString& text);
 
 private:
     void OnAdd();
@@ -44,4 +51,6 @@ private:
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnOk = nullptr;
     QPushButton* m_btnCancel = nullptr;
+    QHBoxLayout* m_entryButtons = nullptr; // made with the first AddEntryButton
+    QWidget* m_lastInTabOrder = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "core/WexDoc.h"
 #include "res/ResourcePaths.h"
 #include "session/MonitorSession.h"
+#include "ui/AlertChannelsDlg.h"
 #include "ui/BrowserEngine.h"
 #include "ui/ErrorsScrollDisplay.h"
 #include "ui/HelpBrowserWindow.h"
@@ -184,6 +185,12 @@ void CMainFrame::CreateMenus() {
     m_matchModeAction = options->addAction(tr("&Match Mode..."));
     m_matchModeAction->setObjectName(QStringLiteral("matchMode"));
     connect(m_matchModeAction, &QAction::triggered, this, &CMainFrame::OnMatchMode);
+    QAction* channels = options->addAction(tr("Alert &Channels..."));
+    channels->setObjectName(QStringLiteral("alertChannels"));
+    connect(channels, &QAction::triggered, this, [this] {
+        AlertChannelsDlg dlg(this);
+        dlg.exec();
+    });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("&About Tarvolk..."));

@@ -45,10 +45,6 @@ void CScrollDisplay::SetSiblings(CErrorsScrollDisplay* errors, CHtmlDisplay* htm
     m_html = html;
 }
 
-void CScrollDisplay::SetSearching(int flag) {
-    m_session->Signals().SetSearching(flag);
-}
-
 void CScrollDisplay::OnInitialUpdate() {
     m_session->OnInitialUpdate();
     m_frame.SyncOptions();

@@ -19,7 +19,6 @@ class CWexDoc;
 class CMainFrame;
 class CErrorsScrollDisplay;
 class CHtmlDisplay;
-class MonitorSignals;
 
 class CScrollDisplay : public CLineListView, public SessionFrontEnd {
     Q_OBJECT
@@ -33,16 +32,6 @@ public:
     void OnInitialUpdate();
 
     MonitorSession& Session() { return *m_session; }
-    MonitorSignals& Signals() { return m_session->Signals(); }
-    int IsSearching() { return m_session->IsSearching(); }
-    void SetSearching(int flag);
-    // The worker's messages, as the session receives them (any thread).
-    void Post(unsigned message, int wParam, int lParam) {
-        m_session->Post(message, wParam, lParam);
-    }
-    void Send(unsigned message, int wParam, int lParam) {
-        m_session->Send(message, wParam, lParam);
-    }
 
     // The enable flags of the four edit commands; the frame's actions follow them.
     void EnableEditWebSites(int flag);
@@ -61,10 +50,6 @@ public:
     // calls, aborts the download and joins the worker. Safe to call more than once.
     void Shutdown() { m_session->Shutdown(); }
     bool IsClosing() const { return m_session->IsClosing(); }
-
-    // WM_SEARCH_PROGRESS and WM_SEND_ALERT.
-    void OnSearchProgress(int code, int lParam) { m_session->OnSearchProgress(code, lParam); }
-    void OnSendAlert(int index) { m_session->OnSendAlert(index); }
 
 public Q_SLOTS:
     void OnSearchStart();

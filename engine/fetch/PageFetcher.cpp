@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/fetch/PageFetcher.h"
 
+#include "TarvolkVersion.h"
 #include "core/AsciiCase.h"
 #include "engine/charset/CharsetConverter.h"
 #include "engine/charset/EncodingLabels.h"
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -73,19 +73,6 @@ private:
 // How much of a local file one read takes, as much as libcurl hands over from the network.
 constexpr std::size_t kFileBlockBytes = 512 * 1024;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 std::string_view Trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front()))
@@ -133,7 +120,8 @@ std::string PhraseOf(std::string_view statusLine) {
 // thread that reads, so that reading waits for data and an abort can wake the wait.
 class CPageFetcher::Transfer {
 public:
-    Transfer(FetchAbort* abort, const Limits& limits) : m_abort(abort), m_limits(limits) {}
+    Transfer(FetchAbort* abort, const Limits& limits, Request request = {})
+        : m_abort(abort), m_limits(limits), m_request(std::move(request)) {}
 
     ~Transfer() {
         if (m_abort && m_multi)
@@ -161,13 +149,26 @@ public:
         if (IsLocalFile())
             return OpenLocalFile();
         curl_slist* headers = nullptr;
-        for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
-            curl_slist* longer = curl_slist_append(headers, header);
+        const auto append = [&headers](const std::string& header) {
+            curl_slist* longer = curl_slist_append(headers, header.c_str());
             if (!longer) {
                 curl_slist_free_all(headers);
+                headers = nullptr;
                 return false;
             }
             headers = longer;
+            return true;
+        };
+        // The request's headers replace the program's own of the same name.
+        for (const char* own : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+            const std::string_view name =
+                std::string_view(own).substr(0, std::strchr(own, ':') - own);
+            if (!HasHeader(name) && !append(own))
+                return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        }
+        for (const std::string& header : m_request.headers) {
+            if (!append(header))
+                return Fail(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
         }
         m_headers.reset(headers);
 
@@ -188,7 +189,9 @@ public:
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 10L);
         set(CURLOPT_HTTPHEADER, m_headers.get());
-        set(CURLOPT_USERAGENT, "Tarvolk");
+        const std::string& agent =
+            m_request.userAgent.empty() ? DefaultAgent() : m_request.userAgent;
+        set(CURLOPT_USERAGENT, agent.c_str());
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_NOSIGNAL, 1L);
@@ -207,6 +210,12 @@ public:
         set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
         set(CURLOPT_WRITEDATA, this);
         set(CURLOPT_ERRORBUFFER, m_errorBuffer);
+        if (!m_request.cookies.empty()) {
+            // The engine only: no file of libcurl's is read or written.
+            set(CURLOPT_COOKIEFILE, "");
+            for (const std::string& cookie : m_request.cookies)
+                set(CURLOPT_COOKIELIST, cookie.c_str());
+        }
         if (!ok)
             return Fail("Could not set up the download");
         if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK)
@@ -221,7 +230,7 @@ public:
     void StartReplay(std::vector<std::string> chunks, std::string contentType) {
         m_replay = std::move(chunks);
         m_replayContentType = std::move(contentType);
-        m_bReplay = true;
+        m_replaying = true;
         m_bOpened = true;
     }
 
@@ -234,40 +243,19 @@ public:
         return m_bDone && m_result == CURLE_OK;
     }
 
-    ReadResult ReadLine(std::string& line) {
-        for (;;) {
-            std::string_view queued;
-            if (m_queueReader->Next(queued)) {
-                line.assign(queued);
-                return ReadResult::Line;
-            }
-            // Every ended line has been handed out: make room, keep the open one.
-            m_queue.RemoveEndedLines();
-            m_queueReader.emplace(m_queue);
-            if (m_bDone) {
-                if (m_bFinished)
-                    return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
-                FinishText(); // may end a last line
-                continue;
-            }
-            Drive([this] { return m_queue.LineCount() > 0; });
-        }
-    }
-
     ReadResult ReadAllLines(LineStore& lines) {
-        // Lines that ReadLine has not handed out yet come first. A fast server may have sent
-        // much of the page while the fetcher waited for the headers: move it, don't copy it.
-        if (m_queueReader->LinesRead() == 0 && lines.LineCount() == 0 && !lines.HasOpenLine()) {
+        // What arrived with the headers comes first. A fast server may have sent much of the
+        // page while the fetcher waited for them: move it, don't copy it.
+        if (lines.LineCount() == 0 && !lines.HasOpenLine()) {
             std::swap(lines, m_queue);
         } else {
-            std::string_view queued;
-            while (m_queueReader->Next(queued))
+            LineStore::Reader reader(m_queue);
+            for (std::string_view queued; reader.Next(queued);)
                 lines.AddLine(queued);
             if (m_queue.HasOpenLine())
                 lines.Append(m_queue.OpenLine());
         }
         m_queue.Clear();
-        m_queueReader.emplace(m_queue);
         m_sink = &lines;
         Drive([] { return false; });
         if (!m_bFinished)
@@ -276,24 +264,15 @@ public:
     }
 
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
-        // Lines that ReadLine has not handed out yet come first.
+        // What arrived with the headers comes first.
         LineBatch& batch = m_lineBatch;
         batch.Clear();
-        std::string_view queued;
-        if (m_queueReader->LinesRead() == 0) {
-            batch.Append(m_queue.EndedText());
-        } else {
-            while (m_queueReader->Next(queued)) {
-                batch.Append(queued);
-                batch.Append("\n");
-            }
-        }
+        batch.Append(m_queue.EndedText());
         if (m_queue.HasOpenLine()) {
             batch.Append(m_queue.OpenLine());
             batch.SetOpen(true);
         }
         m_queue.Clear();
-        m_queueReader.emplace(m_queue);
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
         if (batch.Lines().size() >= batchBytes)
@@ -306,7 +285,7 @@ public:
             HandOverBatch();
         m_batchSink = nullptr;
         batch.Clear();
-        return m_result == CURLE_OK && !m_bSinkStopped ? ReadResult::End : ReadResult::Failed;
+        return m_result == CURLE_OK && !m_sinkStopped ? ReadResult::End : ReadResult::Failed;
     }
 
     long ResponseCode() const {
@@ -314,6 +293,35 @@ public:
         if (m_easy)
             curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &code);
         return code;
+    }
+
+    const std::string& RetryAfter() const { return m_retryAfter; }
+
+    std::string EffectiveUrl() const {
+        const char* url = nullptr;
+        if (m_easy && curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK &&
+            url)
+            return url;
+        return {};
+    }
+
+    bool Redirected() const {
+        long count = 0;
+        return m_easy &&
+               curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_COUNT, &count) == CURLE_OK &&
+               count > 0;
+    }
+
+    std::vector<std::string> Cookies() const {
+        std::vector<std::string> cookies;
+        curl_slist* list = nullptr;
+        if (!m_easy || m_request.cookies.empty() ||
+            curl_easy_getinfo(m_easy.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+            return cookies;
+        const std::unique_ptr<curl_slist, SlistFree> owned(list);
+        for (const curl_slist* item = list; item; item = item->next)
+            cookies.emplace_back(item->data);
+        return cookies;
     }
 
     // Why the attempt failed, once it has; empty while nothing failed.
@@ -325,7 +333,7 @@ public:
         if (m_bLocalText)
             return "text/plain";
         std::string type;
-        if (m_bReplay) {
+        if (m_replaying) {
             type = m_replayContentType;
         } else if (const char* header = nullptr;
                    m_easy &&
@@ -333,10 +341,7 @@ public:
                    header) {
             type = header;
         }
-        type = std::string(Trim(std::string_view(type).substr(0, type.find(';'))));
-        for (char& c : type)
-            c = AsciiCase::Lower(c);
-        return type;
+        return AsciiCase::ToLower(Trim(std::string_view(type).substr(0, type.find(';'))));
     }
 
     std::string Charset() const {
@@ -346,9 +351,22 @@ public:
     }
 
 private:
+    bool HasHeader(std::string_view name) const {
+        return std::any_of(
+            m_request.headers.begin(), m_request.headers.end(), [name](const std::string& header) {
+                return header.size() > name.size() && header[name.size()] == ':' &&
+                       AsciiCase::Equal(std::string_view(header).substr(0, name.size()), name);
+            });
+    }
+
+    static const std::string& DefaultAgent() {
+        static const std::string agent = CPageFetcher::DefaultUserAgent();
+        return agent;
+    }
+
     template <class Ready> void Drive(Ready ready) {
         while (!m_bDone && !ready()) {
-            if (m_bReplay) {
+            if (m_replaying) {
                 ReplayNextChunk();
                 continue;
             }
@@ -394,7 +412,7 @@ private:
         if (curl_url_get(m_url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
             return false;
         const std::unique_ptr<char, CurlTextFree> owned(scheme);
-        return StartsWithNoCase(scheme, "file") && std::strlen(scheme) == 4;
+        return AsciiCase::Equal(scheme, "file");
     }
 
     // A local file is opened without ever blocking, and only a regular file is a page: opening a
@@ -506,10 +524,11 @@ private:
     // Response headers come in blocks, one per response: interim (1xx) answers and redirects
     // that libcurl follows come before the page's own. The page is open once its block ends.
     void Header(std::string_view header) {
-        if (StartsWithNoCase(header, "http/")) {
+        if (AsciiCase::StartsWith(header, "http/")) {
             m_blockStatus = StatusOf(header);
             m_blockPhrase = PhraseOf(header);
             m_bBlockHasLocation = false;
+            m_blockRetryAfter.clear();
         } else if (Trim(header).empty()) {
             const bool interim = m_blockStatus >= 100 && m_blockStatus < 200;
             const bool followed =
@@ -517,9 +536,12 @@ private:
             if (!interim && !followed) {
                 m_bOpened = true;
                 m_statusPhrase = m_blockPhrase;
+                m_retryAfter = m_blockRetryAfter;
             }
-        } else if (StartsWithNoCase(header, "location:")) {
+        } else if (AsciiCase::StartsWith(header, "location:")) {
             m_bBlockHasLocation = !Trim(header.substr(9)).empty();
+        } else if (AsciiCase::StartsWith(header, "retry-after:")) {
+            m_blockRetryAfter = std::string(Trim(header.substr(12)).substr(0, 64));
         }
     }
 
@@ -538,12 +560,12 @@ private:
     size_t Body(std::string_view data) {
         m_bOpened = true;
         // A fast server can keep one perform call busy for many blocks; an abort ends it here.
-        if ((m_abort && m_abort->IsAborted()) || m_bSinkStopped)
+        if ((m_abort && m_abort->IsAborted()) || m_sinkStopped)
             return 0;
         // One perform call can take in a whole page from a fast server while the fetcher only
-        // waits for the headers or for ReadLine's next line: libcurl holds the block back once
-        // the queue is a batch long, so that it never grows with the page.
-        if (m_easy && !m_bReplay && m_sink == &m_queue &&
+        // waits for the headers: libcurl holds the block back once the queue is a batch long, so
+        // that it never grows with the page.
+        if (m_easy && !m_replaying && m_sink == &m_queue &&
             m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
             m_bPaused = true;
             return CURL_WRITEFUNC_PAUSE;
@@ -581,7 +603,7 @@ private:
     }
 
     std::string HeaderCharset() const {
-        if (m_bReplay)
+        if (m_replaying)
             return PageCharset::FromContentType(m_replayContentType);
         const char* contentType = nullptr;
         if (m_easy &&
@@ -665,8 +687,8 @@ private:
     // The sink takes the whole lines; the open one stays, at the start of the batch. A sink
     // that says stop ends the transfer: the next block is refused.
     void HandOverBatch() {
-        if (!m_bSinkStopped && !(*m_batchSink)(m_lineBatch.Lines()))
-            m_bSinkStopped = true;
+        if (!m_sinkStopped && !(*m_batchSink)(m_lineBatch.Lines()))
+            m_sinkStopped = true;
         m_lineBatch.RemoveLines();
     }
 
@@ -708,6 +730,7 @@ private:
 
     FetchAbort* m_abort;
     Limits m_limits;
+    Request m_request;
 
     std::unique_ptr<CURLU, UrlFree> m_url;
     std::unique_ptr<curl_slist, SlistFree> m_headers;
@@ -718,7 +741,7 @@ private:
     bool m_bLocalText = false; // a local file whose name says it is plain text
     std::string m_fileBlock;
 
-    bool m_bReplay = false;
+    bool m_replaying = false;
     std::vector<std::string> m_replay;
     std::size_t m_nextChunk = 0;
     std::string m_replayContentType;
@@ -732,6 +755,8 @@ private:
     std::string m_blockPhrase;
     bool m_bBlockHasLocation = false;
     std::string m_statusPhrase; // of the page's own response
+    std::string m_blockRetryAfter;
+    std::string m_retryAfter; // of the page's own response
 
     std::size_t m_received = 0;  // body bytes as they arrived (after decompression)
     std::size_t m_textBytes = 0; // what a converted body has become
@@ -739,16 +764,15 @@ private:
     std::string m_headerCharset; // the Content-Type header's label
     std::unique_ptr<CharsetConverter> m_converter;
     std::string m_converted; // a block of the body after conversion
-    // Lines waiting for ReadLine; ReadAllLines sends them, and the rest, to its own store.
+    // Lines that arrived with the headers, before a read began; the read takes them first.
     LineStore m_queue;
-    std::optional<LineStore::Reader> m_queueReader{std::in_place, m_queue};
     LineStore* m_sink = &m_queue;
     // While ReadBatches runs: where full batches go, and how large they grow.
     LineBatch m_lineBatch;
     bool m_bPaused = false; // a block is held back by libcurl until the queue has been read
     const BatchSink* m_batchSink = nullptr;
     std::size_t m_batchBytes = 0;
-    bool m_bSinkStopped = false;
+    bool m_sinkStopped = false;
     bool m_bFinished = false; // the converter has been flushed at the end
 };
 
@@ -756,7 +780,11 @@ CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort)
     : CPageFetcher(address, abort, Limits()) {}
 
 CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits)
-    : m_pTransfer(std::make_unique<Transfer>(abort, limits)) {
+    : CPageFetcher(address, abort, limits, Request()) {}
+
+CPageFetcher::CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits,
+                           const Request& request)
+    : m_pTransfer(std::make_unique<Transfer>(abort, limits, request)) {
     if (m_pTransfer->Start(address) && m_pTransfer->Open()) {
         m_bFailed = 0;
         return;
@@ -779,12 +807,6 @@ std::unique_ptr<CPageFetcher> CPageFetcher::ForChunks(std::vector<std::string> c
 }
 
 CPageFetcher::~CPageFetcher() = default;
-
-CPageFetcher::ReadResult CPageFetcher::ReadLine(std::string& line) {
-    if (m_bFailed || !m_pTransfer)
-        return ReadResult::Failed;
-    return m_pTransfer->ReadLine(line);
-}
 
 CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
     if (m_bFailed || !m_pTransfer)
@@ -816,4 +838,25 @@ std::string CPageFetcher::GetStatusText() const {
 
 std::string CPageFetcher::GetCharset() const {
     return m_pTransfer ? m_pTransfer->Charset() : std::string();
+}
+
+std::string CPageFetcher::GetRetryAfter() const {
+    return m_pTransfer ? m_pTransfer->RetryAfter() : std::string();
+}
+
+std::string CPageFetcher::GetEffectiveUrl() const {
+    return m_pTransfer ? m_pTransfer->EffectiveUrl() : std::string();
+}
+
+bool CPageFetcher::WasRedirected() const {
+    return m_pTransfer && m_pTransfer->Redirected();
+}
+
+std::vector<std::string> CPageFetcher::GetCookies() const {
+    return m_pTransfer ? m_pTransfer->Cookies() : std::vector<std::string>();
+}
+
+std::string CPageFetcher::DefaultUserAgent() {
+    return std::string("Tarvolk/") + TarvolkVersion::kFull + " (+" + TarvolkVersion::kHomepage +
+           ")";
 }

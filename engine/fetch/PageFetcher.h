@@ -4,9 +4,8 @@
 // arrives: a fresh, uncached request every time, redirects to http/https only, time-outs of its
 // own, the body converted to UTF-8 from the charset it declares. It keeps no copy of the page:
 // ReadBatches cuts each block that arrives straight into a batch of lines that it hands on
-// when full, ReadAllLines into the caller's lines, and ReadLine holds only the lines that have
-// arrived and not been read. The monitoring worker creates one
-// per attempt on its own thread and owns it; the fetcher owns its libcurl handles.
+// when full, ReadAllLines into the caller's lines. The monitoring worker creates one per attempt
+// on its own thread and owns it; the fetcher owns its libcurl handles.
 
 #include "core/Limits.h"
 
@@ -34,13 +33,30 @@ public:
         long lowSpeedTimeSeconds = 60;
     };
 
-    enum class ReadResult { Line, End, Failed };
+    enum class ReadResult { End, Failed };
+
+    // What a request carries besides the program's own headers.
+    struct Request {
+        // "Name: value" lines; one of the same name replaces the program's own (User-Agent,
+        // Cache-Control, Pragma).
+        std::vector<std::string> headers;
+        // Empty: DefaultUserAgent().
+        std::string userAgent;
+        // Cookies in the tab-separated cookie file format, handed to libcurl's cookie engine,
+        // which sends each where it belongs and keeps what the server sets (Cookies()). The
+        // engine is on only when there is at least one.
+        std::vector<std::string> cookies;
+    };
+    // "Tarvolk/VERSION (+the project's address)".
+    static std::string DefaultUserAgent();
 
     // Opens the address at once and returns when the response headers have arrived (for a
     // local file: when it has been opened) or opening failed. Never throws; a failure shows
     // only in HasFailed. `abort`, when given, must outlive the fetcher.
     explicit CPageFetcher(const std::string& address, FetchAbort* abort = nullptr);
     CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits);
+    CPageFetcher(const std::string& address, FetchAbort* abort, const Limits& limits,
+                 const Request& request);
     virtual ~CPageFetcher();
     CPageFetcher(const CPageFetcher&) = delete;
     CPageFetcher& operator=(const CPageFetcher&) = delete;
@@ -48,13 +64,10 @@ public:
     // 1 when the address could not be opened, 0 when the body can be read.
     int HasFailed() const { return m_bFailed; }
 
-    // The next line of the body, without its LF and with every CR removed. End when the body
-    // is over (a last line without LF is still handed out first); Failed when the transfer
-    // broke off after opening (reset, time-out, abort, bad compression, page too long): the
-    // lines handed out before stay valid, the unfinished one is dropped.
-    ReadResult ReadLine(std::string& line);
-    // Reads the rest of the body into `lines` as it arrives, as ReadLine would hand it out (an
-    // unfinished line of a broken transfer is dropped). Returns End or Failed.
+    // Reads the body into `lines` (after what they hold) as it arrives: each line without its
+    // LF and with every CR removed, a last line without LF too. End when the body is over;
+    // Failed when the transfer broke off after opening (reset, time-out, abort, bad
+    // compression, page too long): the lines read before stay, the unfinished one is dropped.
     ReadResult ReadAllLines(LineStore& lines);
 
     // Receives the next lines of the body in page order, whole, each ended by an LF; false
@@ -65,7 +78,7 @@ public:
     static constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
 
     // Reads the rest of the body as it arrives and hands it to `sink` in batches of whole lines
-    // of about `batchBytes` (more when one line is longer), as ReadLine would hand them out:
+    // of about `batchBytes` (more when one line is longer), as ReadAllLines would store them:
     // the page is never held whole. Returns End or Failed; after a failure the lines read
     // before it are handed over too, the unfinished one is dropped.
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes = kBatchBytes);
@@ -92,6 +105,15 @@ public:
     // refused", "SSL certificate problem: self-signed certificate", "Maximum (10) redirects
     // followed"), the system's for a local file; empty while nothing has failed.
     std::string GetErrorText() const;
+    // The Retry-After header of the final response as sent (trimmed); empty without one.
+    std::string GetRetryAfter() const;
+    // The address of the final response and whether redirects led there.
+    std::string GetEffectiveUrl() const;
+    bool WasRedirected() const;
+    // With cookies in the request: the cookies libcurl holds now, the request's and those the
+    // responses set, less those they deleted, in the cookie file format. Secret values: never
+    // shown.
+    std::vector<std::string> GetCookies() const;
 
 private:
     class Transfer;

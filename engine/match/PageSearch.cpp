@@ -126,8 +126,6 @@ void PageSearch::OnHit(std::string_view line, int word, std::size_t at) {
     }
     if (!m_sink.Wants(m_site, word))
         return;
-    if (at == std::string::npos)
-        at = FindInWork(line, word);
     Hit hit;
     hit.site = m_site;
     hit.word = word;
@@ -136,6 +134,8 @@ void PageSearch::OnHit(std::string_view line, int word, std::size_t at) {
     hit.at = at;
     if (!m_sink.Take(hit))
         return;
+    if (at == std::string::npos)
+        at = FindInWork(line, word);
     const std::string& original = m_words[static_cast<std::size_t>(word)];
     const std::size_t lowerLength = m_lowerWords[static_cast<std::size_t>(word)].size();
     const std::string upper = CaseFold::Upper(original);

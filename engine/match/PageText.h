@@ -41,7 +41,8 @@ public:
     CPageText& operator=(const CPageText&) = delete;
 
     void AddLine(std::string_view line) { m_lines.AddLine(line); }
-    // A copy of the line; an index outside the page gives an empty text.
+    // A copy of the line; an index outside the page gives an empty text. The page's own
+    // operation, kept though the program reads lines through LineView (no copy).
     std::string GetLine(int index) const { return std::string(LineView(index)); }
     std::string_view LineView(int index) const;
     int GetLineCount() const { return static_cast<int>(m_lines.LineCount()); }

@@ -14,6 +14,7 @@
 #include "engine/run/ReportedOncePerRun.h"
 #include "engine/run/SiteCheck.h"
 #include "engine/text/HtmlText.h"
+#include "engine/text/HtmlTextStream.h"
 
 #include <algorithm>
 #include <ctime>
@@ -34,13 +35,15 @@ constexpr std::chrono::milliseconds kSearchAfterAbort{500};
 class MonitorRun {
 public:
     MonitorRun(MonitorHost& host, FetchAbort& abort, const MonitorRunConfig& config)
-        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_config(config) {}
+        : m_host(host), m_doc(host.GetDocument()), m_abort(abort), m_config(config),
+          m_turns(config.sites) {}
 
     void Run() {
         auto pageText = std::make_unique<CPageText>();
         m_reported.Clear();
         m_doc.ClearMatches();
         m_doc.ClearErrors();
+        LoadState();
         m_host.RequestRedraw(HostView::Status);
         m_host.RequestRedraw(HostView::Errors);
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
@@ -63,6 +66,9 @@ private:
 
     // One site: its download and search, the alerts for what it brought, the countdown.
     void Cycle(CPageText& pageText) {
+        if (SkipTurn())
+            return;
+        m_skippedInARow = 0;
         m_doc.IncrementDownloadAttempts();
         Position(0);
         const bool downloaded = DownloadAndSearch(pageText);
@@ -83,6 +89,25 @@ private:
         Countdown();
     }
 
+    // A site whose server asked to wait makes no attempt at its turn, and the next site's turn
+    // comes at once; when every site waits, the countdown passes as after a page.
+    bool SkipTurn() {
+        if (!m_turns.Skips(m_doc.GetCurrentSite(), std::time(nullptr)))
+            return false;
+        m_doc.SetSiteIndex(m_doc.GetSiteIndex() + 1);
+        if (m_config.oneRound && m_doc.GetSiteIndex() >= m_doc.GetSiteCount()) {
+            m_roundOver = true;
+            return true;
+        }
+        if (++m_skippedInARow >= m_doc.GetSiteCount()) {
+            m_skippedInARow = 0;
+            if (m_config.searchRate <= 0)
+                Pause(); // never a busy loop
+            Countdown();
+        }
+        return true;
+    }
+
     // Opens the current site and searches what it reads; false when it could not be opened.
     // What the attempt came to goes to the host (SiteChecked) at its end.
     bool DownloadAndSearch(CPageText& pageText) {
@@ -94,32 +119,45 @@ private:
         const auto began = std::chrono::steady_clock::now();
         const int recordsBefore = m_doc.GetMatchCount();
         const std::string& address = check.address;
+        const MatchMode mode = m_turns.ModeOf(address, m_config.mode);
+        m_turns.WaitForHost(address, m_abort);
         // The index goes with the message: the site may have changed once it is shown.
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_CHECKING, check.siteIndex);
         Position(5);
-        if (m_config.mode == MatchMode::Rendered) {
+        if (mode == MatchMode::Rendered) {
             const bool rendered = RenderAndSearch(pageText, check);
+            m_turns.RequestEnded(address);
             Report(check, began, recordsBefore);
             return rendered;
         }
-        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits);
+        std::string loginEntry;
+        const CPageFetcher::Request request = m_turns.RequestFor(address, loginEntry);
+        if (!loginEntry.empty())
+            RecordError(std::move(loginEntry), false);
+        auto fetcher = std::make_unique<CPageFetcher>(address, &m_abort, m_config.limits, request);
         Position(10);
         check.httpStatus = fetcher->GetResponseCode();
         if (fetcher->HasFailed() == 1) {
+            m_turns.RequestEnded(address);
             Failure(FetchMessages::UnableToOpen(address, fetcher->GetErrorText()), {}, check);
             Report(check, began, recordsBefore);
             return false;
         }
-        StatusEntry(fetcher->GetResponseCode(), fetcher->GetStatusText(), check);
+        Answered(fetcher->GetResponseCode(), fetcher->GetStatusText(), fetcher->GetRetryAfter(),
+                 fetcher->WasRedirected(), fetcher->GetEffectiveUrl(), check);
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
-        RecordSink sink(m_doc, address, m_reported);
-        const int found = m_config.mode == MatchMode::Text
+        RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
+        const int found = mode == MatchMode::Text
                               ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink)
                               : SearchWhileReading(*fetcher, pageText, check, hooks, sink);
-        m_added = sink.TakeAdded();
+        EndOfSearch(sink, !check.failed);
+        m_turns.CookiesAfter(address, fetcher->GetCookies(), loginEntry);
+        if (!loginEntry.empty())
+            RecordError(std::move(loginEntry), false);
         fetcher.reset();
+        m_turns.RequestEnded(address);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         Report(check, began, recordsBefore);
@@ -150,6 +188,24 @@ private:
             check.error = entry;
             RecordError(std::move(entry), false);
         }
+    }
+
+    // What the answer means beyond its status: a server that asks to wait, a login that has
+    // expired. Their entries stand for the status entry.
+    void Answered(long status, const std::string& phrase, const std::string& retryAfter,
+                  bool redirected, const std::string& finalAddress, SiteCheck& check) {
+        SiteTurns::Verdict verdict = m_turns.Answered(check.address, status, retryAfter, redirected,
+                                                      finalAddress, std::time(nullptr));
+        if (!verdict.replacesStatusEntry) {
+            StatusEntry(status, phrase, check);
+            return;
+        }
+        check.failed = true;
+        check.error = verdict.entry.empty()
+                          ? FetchMessages::HttpError(status, phrase, check.address)
+                          : verdict.entry;
+        if (!verdict.entry.empty())
+            RecordError(std::move(verdict.entry), false);
     }
 
     void Report(SiteCheck& check, std::chrono::steady_clock::time_point began, int recordsBefore) {
@@ -210,27 +266,31 @@ private:
         return search.Result();
     }
 
-    // Text mode: the whole page (held to the page cap), then the text a reader sees in it,
-    // searched with the same rule. A page of plain text is shown as it is, so its lines are
-    // its text. A page whose text cannot be read within the parser's bounds is not searched.
+    // Text mode: the text a reader sees in the page, made while the page arrives and searched
+    // a batch of lines at a time with the same rule, so that only a batch is held. A page of
+    // plain text is shown as it is, so its lines are its text. A stop-now ends the download at
+    // once: what was read is searched as far as its text was made.
     int ReadTextAndSearch(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                           const PageHooks& hooks, RecordSink& sink) {
-        const std::string& address = check.address;
-        EndOfRead(fetcher.ReadAllLines(pageText.Lines()), fetcher, check);
-        check.bytes = pageText.Lines().EndedText().size();
-        if (!HtmlText::IsPlainTextType(fetcher.GetContentType())) {
-            const HtmlText::Result text =
-                HtmlText::ReplaceWithText(pageText.Lines(), m_config.textLimits, hooks.stop);
-            if (text != HtmlText::Result::Done) {
-                pageText.RemoveAllLines();
-                if (text != HtmlText::Result::Stopped)
-                    RecordError(kUnableToReadText + address + " (" +
-                                    HtmlText::Describe(text, m_config.textLimits) + ")",
-                                false);
-                return 0;
+        if (HtmlText::IsPlainTextType(fetcher.GetContentType()))
+            return SearchWhileReading(fetcher, pageText, check, hooks, sink);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        int records = m_doc.GetMatchCount();
+        HtmlTextStream text([&](std::string_view lines) {
+            const bool more = search.Search(lines);
+            if (m_doc.GetMatchCount() != records) {
+                records = m_doc.GetMatchCount();
+                m_host.RequestRedraw(HostView::Status);
             }
-        }
-        return pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
+            return more;
+        });
+        const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
+            check.bytes += lines.size();
+            return text.Feed(lines);
+        });
+        EndOfRead(read, fetcher, check);
+        text.Finish();
+        return search.Result();
     }
 
     // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
@@ -265,16 +325,51 @@ private:
             break;
         }
         check.bytes = pageText.Lines().EndedText().size();
-        StatusEntry(outcome.status, {}, check);
+        Answered(outcome.status, {}, {}, false, {}, check);
         Position(50);
         Position(70);
         PageHooks hooks(*this);
-        RecordSink sink(m_doc, address, m_reported);
+        RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
         const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
-        m_added = sink.TakeAdded();
+        EndOfSearch(sink, !check.failed);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         return true;
+    }
+
+    // The rules that remember read what they learnt before, for the run's sites and words only
+    // (a site or word taken off its list takes its state with it).
+    void LoadState() {
+        if (m_config.rule == AlertRule::Once)
+            return;
+        m_state = std::make_unique<AlertState>(m_config.statePath);
+        if (m_config.statePath.empty())
+            return;
+        if (std::string problem; !m_state->Load(&problem))
+            RecordError(problem, false);
+        std::vector<std::string> sites;
+        for (int i = 0; i < m_doc.GetSiteCount(); ++i)
+            sites.push_back(m_doc.GetSite(i));
+        const std::vector<std::string> words(m_doc.Words().begin(), m_doc.Words().end());
+        m_state->KeepOnly(sites, words);
+        SaveState();
+    }
+
+    // `complete`: the whole page was read and searched, and it was no error page, so what it
+    // lacks is gone. A page cut short by a close is not.
+    void EndOfSearch(RecordSink& sink, bool complete) {
+        sink.Finish(complete && !m_abort.IsAborted());
+        m_added = sink.TakeAdded();
+        SaveState();
+    }
+
+    void SaveState() {
+        if (!m_state || m_config.statePath.empty())
+            return;
+        if (std::string problem; !m_state->SaveIfChanged(&problem) && !m_stateProblemTold) {
+            m_stateProblemTold = true;
+            RecordError("Could not save the alert state: " + problem, false);
+        }
     }
 
     void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {
@@ -337,9 +432,13 @@ private:
     CWexDoc& m_doc;
     FetchAbort& m_abort;
     const MonitorRunConfig m_config;
+    SiteTurns m_turns;
+    int m_skippedInARow = 0; // turns skipped since the last attempt
     bool m_roundOver = false;
     ReportedOncePerRun m_reported;
-    std::vector<AddedRecord> m_added; // by the page downloaded last, not told to the host yet
+    std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet
+    std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
+    bool m_stateProblemTold = false;     // once per run
     std::unique_ptr<PageRenderer> m_renderer; // rendered mode: made for the run's first page
 };
 

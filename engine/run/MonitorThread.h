@@ -8,9 +8,10 @@
 #include "core/Limits.h"
 #include "engine/fetch/FetchMessages.h"
 #include "engine/fetch/PageFetcher.h"
+#include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 #include "engine/run/PageRenderer.h"
-#include "engine/text/HtmlText.h"
+#include "engine/run/SiteTurns.h"
 
 #include <chrono>
 #include <string>
@@ -23,9 +24,6 @@ inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
 // The entry of a download that the user's stop-now ended, followed by the address; it is not
 // counted as a download error.
 inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
-// The error-list message of a page whose text could not be read in text mode, followed by its
-// address and the reason in brackets. The page is not searched; the download did not fail.
-inline constexpr const char* kUnableToReadText = "Unable to read the text of ";
 // The error-list message of a page that could not be rendered in rendered mode (it did not
 // finish loading in time, its text was too long, the page renderer is missing), followed by its
 // address and the reason in brackets; a failed download.
@@ -57,12 +55,17 @@ struct MonitorRunConfig {
     bool oneRound = false;
     // How every page of the run is read before it is searched.
     MatchMode mode = MatchMode::Source;
-    // The bounds of reading a page's text in text mode.
-    HtmlText::Limits textLimits;
     // Rendered mode: the page renderer's path (none found: every page is an error entry), and
     // its bounds besides the page cap above, which holds for its text.
     std::string renderHelper;
     PageRenderer::Limits renderLimits;
+    // The options of single sites, the User-Agent, the kept login and the least delay between
+    // two requests to one host.
+    SiteTurns::Settings sites;
+    // What becomes a record, and, for the rules that keep state between downloads and runs,
+    // the file that holds it (AlertState; no file: the state lasts for the run only).
+    AlertRule rule = AlertRule::Once;
+    std::string statePath;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has

@@ -57,21 +57,6 @@ void LineStore::Clear() {
     m_bOpen = false;
 }
 
-void LineStore::RemoveEndedLines() {
-    if (m_bOpen) {
-        const std::size_t openSize = m_text.Size() - m_openStart;
-        if (openSize > 0) // an empty buffer may have no storage at all
-            std::memmove(m_text.Data(), m_text.Data() + m_openStart, openSize);
-        m_text.Truncate(openSize);
-        m_openStart = 0;
-    } else {
-        m_text.Truncate(0);
-    }
-    m_lengths.Truncate(0);
-    m_checkpoints.clear();
-    m_lineCount = 0;
-}
-
 bool LineStore::Reader::Next(std::string_view& line) {
     if (m_index >= m_store.m_lineCount)
         return false;

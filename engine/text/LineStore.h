@@ -50,15 +50,12 @@ public:
 
     // Empties the store and gives its memory back.
     void Clear();
-    // Forgets every ended line and keeps the open one (the fetcher's queue of lines).
-    void RemoveEndedLines();
 
     // Walks the ended lines in order, cheaper than Line() for each index.
     class Reader {
     public:
         explicit Reader(const LineStore& store) : m_store(store) {}
         bool Next(std::string_view& line);
-        std::size_t LinesRead() const { return m_index; }
 
     private:
         const LineStore& m_store;

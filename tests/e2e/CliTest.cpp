@@ -37,17 +37,7 @@ protected:
                             "text/html");
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 10s;
-            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                             [until](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset == 0) {
-                                                     sink.write("stock\n", 6);
-                                                     return true;
-                                                 }
-                                                 s_server->Stall(20ms);
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            s_server->ServeThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {
@@ -202,8 +192,8 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
     CliProcess help({"--help"});
     EXPECT_EQ(help.Wait(10s), 0);
-    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS]", 0),
-              0u);
+    // Named as it was started, so that its examples can be typed as they are.
+    EXPECT_EQ(help.Out().rfind("Usage: " + CliProcess::Program() + " [--data-dir DIR]", 0), 0u);
     EXPECT_NE(help.Out().find("--smtp-security MODE"), std::string::npos);
     CliProcess version({"--version"});
     EXPECT_EQ(version.Wait(10s), 0);

@@ -69,25 +69,6 @@ TEST(LineStore, PartsMakeOneLineUntilItIsEnded) {
               (std::vector<std::string>{"Prices on the Stock Market", "", "", "last"}));
 }
 
-TEST(LineStore, RemovingEndedLinesKeepsTheOpenOne) {
-    LineStore store;
-    for (int i = 0; i < 100; ++i)
-        store.AddLine("line " + std::to_string(i));
-    store.Append("half");
-    store.RemoveEndedLines();
-    EXPECT_EQ(store.LineCount(), 0u);
-    EXPECT_TRUE(store.HasOpenLine());
-    store.Append(" and the rest");
-    store.EndLine();
-    store.AddLine("next");
-    EXPECT_EQ(ByIndex(store), (std::vector<std::string>{"half and the rest", "next"}));
-
-    store.RemoveEndedLines(); // nothing open
-    EXPECT_FALSE(store.HasOpenLine());
-    store.AddLine("again");
-    EXPECT_EQ(InOrder(store), std::vector<std::string>{"again"});
-}
-
 TEST(ByteBuffer, AMovedFromBufferIsEmptyAndUsable) {
     const auto check = [](ByteBuffer& from, const ByteBuffer& to) {
         EXPECT_EQ(std::string(to.Data(), to.Size()), "page");

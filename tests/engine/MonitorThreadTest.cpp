@@ -40,6 +40,14 @@ protected:
         http.Get("/markup", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>Prices on the stock <b>market</b> fell</p>\n", "text/html");
         });
+        http.Get("/dense", [](const httplib::Request&, httplib::Response& res) {
+            std::string page = "<!DOCTYPE html><html><head><title>stock market</title></head>";
+            while (page.size() < (std::size_t{6} << 20))
+                page += "<div class=\"x\"><p>Some <b>bold</b> text &amp; <a href=\"/x\">a "
+                        "link</a></p><table><tr><td>a</td><td>b</td></tr></table></div>\n";
+            page += "<p>the stock market fell</p></html>\n";
+            res.set_content(page, "text/html");
+        });
         http.Get("/script", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<script>var stock = 1;</script>\n<p>news</p>\n", "text/html");
         });
@@ -59,16 +67,12 @@ protected:
         });
         // A page whose load never finishes (until the server lets go).
         http.Get("/never", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 20s;
-            res.set_chunked_content_provider(
-                "text/html", [until](size_t offset, httplib::DataSink& sink) {
-                    if (offset == 0) {
-                        sink.write("<p>stock</p>\n", 13);
-                        return true;
-                    }
-                    s_server->Stall(20ms);
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeThenStall(res, "<p>stock</p>\n", 20s, "text/html");
+        });
+        // Its text comes at once, then the download stalls (until the server lets go); not a
+        // text type, which the server would compress and so hold back.
+        http.Get("/stalls-after-text", [](const httplib::Request&, httplib::Response& res) {
+            s_server->ServeThenStall(res, "<p>stock</p>\n<p>more", 20s, "application/octet-stream");
         });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
@@ -81,12 +85,7 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 5s;
-            res.set_chunked_content_provider(
-                "application/octet-stream", [until](size_t, httplib::DataSink&) {
-                    s_server->Stall(20ms);
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeThenStall(res, "", 5s, "application/octet-stream");
         });
     }
     static void TearDownTestSuite() {
@@ -120,6 +119,12 @@ protected:
         config.timing = timing;
         config.searchRate = rate;
         config.emailAlerts = emailAlerts;
+        return config;
+    }
+    MonitorRunConfig TextMode() const {
+        MonitorRunConfig config = Config();
+        config.oneRound = true;
+        config.mode = MatchMode::Text;
         return config;
     }
     int Run(const MonitorTiming& timing = kFast) { return Run(Config(timing)); }
@@ -385,19 +390,36 @@ TEST_F(RenderedModeTest, ClosingEndsARenderAtOnce) {
     EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
-// A page whose text is past the parser's bounds is not searched: an entry says why, and the
-// download itself did not fail.
-TEST_F(MonitorThreadTest, APageWhoseTextCannotBeReadIsAnEntry) {
-    Prepare({Url("/markup")}, {"stock"});
-    MonitorRunConfig config = Config();
-    config.oneRound = true;
-    config.mode = MatchMode::Text;
-    config.textLimits.maxMemoryBytes = std::size_t{1} << 20;
-    Run(config);
-    EXPECT_EQ(host.doc.GetMatchCount(), 0);
+// A page of a few MiB of dense markup is read and searched as it arrives, with the default
+// bounds, and its text found past the first batches.
+TEST_F(MonitorThreadTest, TheTextModeReadsADensePageWhole) {
+    Prepare({Url("/dense")}, {"stock market"});
+    Run(TextMode());
+    ASSERT_EQ(host.doc.GetMatchCount(), 1);
+    EXPECT_EQ(host.doc.GetMatch(0), "stock market found at " + Url("/dense") +
+                                        " in the following html text: the STOCK MARKET fell");
+    EXPECT_EQ(host.doc.GetErrorCount(), 0);
+}
+
+// The user's stop-now in text mode ends the download at once; the text read up to then is
+// searched, and the entry says that the user stopped it.
+TEST_F(MonitorThreadTest, StopNowInTextModeSearchesWhatWasRead) {
+    Prepare({Url("/stalls-after-text")}, {"stock"});
+    std::thread stopper([this] {
+        host.WaitFor("p50", 5s);
+        std::this_thread::sleep_for(300ms); // the first line has been read by now
+        host.signals.SetSearching(0);
+        abort.AbortByUser();
+    });
+    const auto start = Clock::now();
+    Run(TextMode());
+    stopper.join();
+    EXPECT_LT(Clock::now() - start, 3s);
+    ASSERT_EQ(host.doc.GetMatchCount(), 1);
+    EXPECT_EQ(host.doc.GetMatch(0),
+              "stock found at " + Url("/stalls-after-text") + " in the following html text: STOCK");
     ASSERT_EQ(host.doc.GetErrorCount(), 1);
-    EXPECT_EQ(host.doc.GetError(0), "Unable to read the text of " + Url("/markup") +
-                                        " (its text needs more than 1 MiB to read)");
+    EXPECT_EQ(host.doc.GetError(0), kStoppedByUser + Url("/stalls-after-text"));
     EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/fetch/FetchAbort.h"
 #include "engine/text/LineStore.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/UnansweredPort.h"
 
 #include <gtest/gtest.h>
 
@@ -34,24 +35,13 @@ struct ReadOutcome {
     CPageFetcher::ReadResult end = CPageFetcher::ReadResult::End;
 };
 
-ReadOutcome ReadAll(CPageFetcher& fetcher) {
-    ReadOutcome out;
-    std::string line;
-    while ((out.end = fetcher.ReadLine(line)) == CPageFetcher::ReadResult::Line)
-        out.lines.push_back(line);
-    return out;
-}
+// The ways to read a body: all of it into a line store (an empty one, or one that holds a line
+// already), or in batches of whole lines (small ones here, so that lines are longer than a
+// batch); all must give the same lines and the same end.
+enum class ReadWay { IntoStore, IntoStoreAfterALine, InBatches };
+const ReadWay kReadWays[] = {ReadWay::IntoStore, ReadWay::IntoStoreAfterALine, ReadWay::InBatches};
 
-// The two ways to read a body: line by line, or all of it into a line store (after
-// `firstLines` lines read one at a time); both must give the same lines and the same end.
-// Or in batches of whole lines (small ones here, so that lines are longer than a batch).
-enum class ReadWay { ByLine, IntoStore, OneLineThenStore, InBatches };
-const ReadWay kReadWays[] = {ReadWay::ByLine, ReadWay::IntoStore, ReadWay::OneLineThenStore,
-                             ReadWay::InBatches};
-
-ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
-    if (way == ReadWay::ByLine)
-        return ReadAll(fetcher);
+ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way = ReadWay::IntoStore) {
     ReadOutcome out;
     if (way == ReadWay::InBatches) {
         out.end = fetcher.ReadBatches(
@@ -67,19 +57,11 @@ ReadOutcome ReadAll(CPageFetcher& fetcher, ReadWay way) {
             5);
         return out;
     }
-    if (way == ReadWay::OneLineThenStore) {
-        std::string line;
-        out.end = fetcher.ReadLine(line);
-        if (out.end != CPageFetcher::ReadResult::Line)
-            return out;
-        out.lines.push_back(line);
-    }
     LineStore store;
-    const bool keep = way == ReadWay::OneLineThenStore;
+    const bool keep = way == ReadWay::IntoStoreAfterALine;
     if (keep)
         store.AddLine("kept"); // lines already in the store stay in front
     out.end = fetcher.ReadAllLines(store);
-    EXPECT_NE(out.end, CPageFetcher::ReadResult::Line);
     EXPECT_FALSE(store.HasOpenLine());
     if (keep) {
         EXPECT_EQ(store.Line(0), "kept");
@@ -207,27 +189,11 @@ protected:
                                      });
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            // One line, then nothing until the suite ends (or for a few seconds at most).
-            const auto until = Clock::now() + std::chrono::seconds(5);
-            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                             [until](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset == 0) {
-                                                     sink.write("line one\n", 9);
-                                                     return true;
-                                                 }
-                                                 s_server->Stall(std::chrono::milliseconds(20));
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            s_server->ServeThenStall(res, "line one\n", std::chrono::seconds(5));
         });
         http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
             // Headers, then not a byte of the body for a few seconds.
-            const auto until = Clock::now() + std::chrono::seconds(5);
-            res.set_chunked_content_provider(
-                "application/octet-stream", [until](size_t, httplib::DataSink&) {
-                    s_server->Stall(std::chrono::milliseconds(20));
-                    return !s_server->StallsReleased() && Clock::now() < until;
-                });
+            s_server->ServeThenStall(res, "", std::chrono::seconds(5), "application/octet-stream");
         });
         http.Get("/slow-headers", [](const httplib::Request&, httplib::Response& res) {
             s_server->Stall(std::chrono::seconds(5));
@@ -238,7 +204,23 @@ protected:
             std::string body;
             for (const char* name : {"Cache-Control", "Pragma", "User-Agent"})
                 body += std::string(name) + ": " + req.get_header_value(name) + "\n";
+            if (req.has_header("Accept-Language"))
+                body += "Accept-Language: " + req.get_header_value("Accept-Language") + "\n";
+            if (req.has_header("Cookie"))
+                body += "Cookie: " + req.get_header_value("Cookie") + "\n";
             res.set_content(body, "text/plain");
+        });
+        // Rotates the session cookie and sets one more, after a redirect that asks to wait.
+        http.Get("/busy", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "/busy-page");
+            res.set_header("Retry-After", "5");
+        });
+        http.Get("/busy-page", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 429;
+            res.set_header("Retry-After", "Sun, 03 Jan 2027 12:00:00 GMT");
+            res.set_header("Set-Cookie", "sid=rotated; Path=/");
+            res.set_content("slow down\n", "text/plain");
         });
     }
     static void TearDownTestSuite() {
@@ -361,8 +343,8 @@ TEST_F(PageFetcherTest, OpenFailuresWithTheirReasons) {
         CPageFetcher fetcher(address);
         EXPECT_EQ(fetcher.HasFailed(), 1);
         EXPECT_EQ(fetcher.GetErrorText(), reason);
-        std::string line;
-        EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
+        LineStore lines;
+        EXPECT_EQ(fetcher.ReadAllLines(lines), CPageFetcher::ReadResult::Failed);
     }
     CPageFetcher opened(Url("/plain"));
     EXPECT_EQ(opened.GetErrorText(), "");
@@ -435,7 +417,7 @@ TEST_F(PageFetcherTest, ReadFailuresKeepTheLinesBefore) {
         {"/silent", impatient, {}}, // abandoned by the low-speed limit
         {"/grows", grows, {"ab"}},
     };
-    for (const ReadWay way : {ReadWay::ByLine, ReadWay::IntoStore}) {
+    for (const ReadWay way : {ReadWay::IntoStore, ReadWay::InBatches}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.path) + " read way " + std::to_string(int(way)));
             CPageFetcher fetcher(Url(c.path), nullptr, c.limits);
@@ -455,36 +437,13 @@ TEST_F(PageFetcherTest, EveryAttemptIsAFreshUncachedRequest) {
         CPageFetcher fetcher(Url("/echo-headers"));
         ASSERT_EQ(fetcher.HasFailed(), 0);
         EXPECT_EQ(ReadAll(fetcher).lines,
-                  (Lines{"Cache-Control: no-cache", "Pragma: no-cache", "User-Agent: Tarvolk"}));
+                  (Lines{"Cache-Control: no-cache", "Pragma: no-cache",
+                         "User-Agent: " + CPageFetcher::DefaultUserAgent()}));
     }
     EXPECT_EQ(s_echoHits.load() - before, 2);
 }
 
-TEST_F(PageFetcherTest, AbortEndsAStalledBodyAtOnce) {
-    FetchAbort abort;
-    CPageFetcher fetcher(Url("/stall"), &abort);
-    ASSERT_EQ(fetcher.HasFailed(), 0);
-    std::string line;
-    ASSERT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Line);
-    std::thread aborter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        abort.Abort();
-    });
-    const auto start = Clock::now();
-    EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
-    // The stall would last until the server goes away; the low-speed limit is a minute.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-    aborter.join();
-
-    // Until it is reset, an aborted run opens nothing.
-    CPageFetcher after(Url("/plain"), &abort);
-    EXPECT_EQ(after.HasFailed(), 1);
-    abort.Reset();
-    CPageFetcher again(Url("/plain"), &abort);
-    EXPECT_EQ(again.HasFailed(), 0);
-}
-
-TEST_F(PageFetcherTest, AbortEndsAStalledReadIntoAStore) {
+TEST_F(PageFetcherTest, AbortEndsAStalledReadAtOnce) {
     FetchAbort abort;
     CPageFetcher fetcher(Url("/stall"), &abort);
     ASSERT_EQ(fetcher.HasFailed(), 0);
@@ -495,10 +454,34 @@ TEST_F(PageFetcherTest, AbortEndsAStalledReadIntoAStore) {
     const auto start = Clock::now();
     LineStore store;
     EXPECT_EQ(fetcher.ReadAllLines(store), CPageFetcher::ReadResult::Failed);
+    // The stall would last until the server goes away; the low-speed limit is a minute.
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     aborter.join();
     ASSERT_EQ(store.LineCount(), 1u); // what came before the stall stays
     EXPECT_EQ(store.Line(0), "line one");
+
+    // Until it is reset, an aborted run opens nothing.
+    CPageFetcher after(Url("/plain"), &abort);
+    EXPECT_EQ(after.HasFailed(), 1);
+    abort.Reset();
+    CPageFetcher again(Url("/plain"), &abort);
+    EXPECT_EQ(again.HasFailed(), 0);
+}
+
+TEST_F(PageFetcherTest, AConnectionThatNeverCompletesIsGivenUpAtTheConnectLimit) {
+    UnansweredPort port;
+    if (!port.Hangs())
+        GTEST_SKIP() << "this kernel answers a connection to a full queue";
+    CPageFetcher::Limits limits;
+    limits.connectTimeoutSeconds = 1;
+    const auto start = Clock::now();
+    CPageFetcher fetcher(port.Url(), nullptr, limits);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(fetcher.HasFailed(), 1);
+    EXPECT_NE(fetcher.GetErrorText().find("Timeout was reached"), std::string::npos)
+        << fetcher.GetErrorText();
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {
@@ -515,3 +498,31 @@ TEST_F(PageFetcherTest, AbortEndsAnOpenThatWaitsForHeaders) {
 }
 
 } // namespace
+
+// The request's own headers replace the program's of the same name; its cookies go to libcurl's
+// engine, which also keeps what the server sets.
+TEST_F(PageFetcherTest, RequestCarriesTheSiteHeadersAndCookies) {
+    CPageFetcher::Request request;
+    request.headers = {"Accept-Language: de", "User-Agent: probe/1", "Pragma: x"};
+    request.cookies = {"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tS3CRET"};
+    CPageFetcher fetcher(Url("/echo-headers"), nullptr, {}, request);
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    EXPECT_EQ(ReadAll(fetcher).lines,
+              (Lines{"Cache-Control: no-cache", "Pragma: x", "User-Agent: probe/1",
+                     "Accept-Language: de", "Cookie: sid=S3CRET"}));
+    EXPECT_FALSE(fetcher.WasRedirected());
+
+    CPageFetcher busy(Url("/busy"), nullptr, {}, request);
+    ASSERT_EQ(busy.HasFailed(), 0);
+    EXPECT_EQ(busy.GetResponseCode(), 429);
+    EXPECT_EQ(busy.GetRetryAfter(), "Sun, 03 Jan 2027 12:00:00 GMT"); // the final answer's
+    EXPECT_TRUE(busy.WasRedirected());
+    EXPECT_EQ(busy.GetEffectiveUrl(), Url("/busy-page"));
+    ReadAll(busy);
+    EXPECT_EQ(busy.GetCookies(), (Lines{"127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\trotated"}));
+
+    // Without cookies in the request, the engine is off: nothing is kept.
+    CPageFetcher plain(Url("/busy"));
+    ReadAll(plain);
+    EXPECT_TRUE(plain.GetCookies().empty());
+}

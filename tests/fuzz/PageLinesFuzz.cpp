@@ -5,6 +5,7 @@
 // lines. A body taken as it is must give exactly its own lines (a UTF-8 byte order mark
 // aside).
 #include "engine/fetch/PageFetcher.h"
+#include "engine/text/LineStore.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <algorithm>
@@ -36,9 +37,10 @@ Outcome ReadAll(std::vector<std::string> chunks, const std::string& contentType,
     Outcome out;
     auto fetcher = CPageFetcher::ForChunks(std::move(chunks), contentType, limits);
     FUZZ_CHECK(fetcher->HasFailed() == 0);
-    std::string line;
-    while ((out.end = fetcher->ReadLine(line)) == CPageFetcher::ReadResult::Line)
-        out.lines.push_back(line);
+    LineStore lines;
+    out.end = fetcher->ReadAllLines(lines);
+    for (std::size_t i = 0; i < lines.LineCount(); ++i)
+        out.lines.emplace_back(lines.Line(i));
     out.charset = fetcher->GetCharset();
     return out;
 }

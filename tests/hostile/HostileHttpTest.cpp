@@ -8,6 +8,7 @@
 #include "engine/fetch/FetchMessages.h"
 #include "engine/fetch/PageFetcher.h"
 #include "engine/run/MonitorThread.h"
+#include "engine/text/LineStore.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/RecordingHost.h"
@@ -366,8 +367,8 @@ TEST_F(HostileHttpTest, ALineLongerThanThePageCap) {
     ::getrusage(RUSAGE_SELF, &before);
     CPageFetcher fetcher(server.Url("/"), nullptr, limits);
     ASSERT_EQ(fetcher.HasFailed(), 0);
-    std::string line;
-    EXPECT_EQ(fetcher.ReadLine(line), CPageFetcher::ReadResult::Failed);
+    LineStore lines;
+    EXPECT_EQ(fetcher.ReadAllLines(lines), CPageFetcher::ReadResult::Failed);
     EXPECT_LT(sent.load(), lineBytes); // given up before the line was over
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);

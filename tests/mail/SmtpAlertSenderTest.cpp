@@ -558,45 +558,4 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
         EXPECT_EQ(outcome.kind, AlertOutcome::Kind::TemporaryFailure) << outcome.entry;
 }
 
-struct ServerCase {
-    std::string entry;
-    std::string host;
-    int port;
-    bool valid;
-};
-
-TEST(SmtpAlertSenderParse, ServerEntries) {
-    const std::vector<ServerCase> cases{
-        {"mail.example.org", "mail.example.org", 25, true},
-        {"mail.example.org:2525", "mail.example.org", 2525, true},
-        {"127.0.0.1:587", "127.0.0.1", 587, true},
-        {"[::1]:2525", "::1", 2525, true},
-        {"[::1]", "::1", 25, true},
-        {"::1", "::1", 25, true},
-        {"mail.example.org:", "", 0, false},
-        {"mail.example.org:0", "", 0, false},
-        {"mail.example.org:65536", "", 0, false},
-        {"mail.example.org:25x", "", 0, false},
-        {"[::1]2525", "", 0, false},
-        {":25", "", 0, false},
-        {"", "", 0, false},
-    };
-    for (const ServerCase& c : cases) {
-        const SmtpAlertSender::ServerAddress server = SmtpAlertSender::ParseServer(c.entry);
-        EXPECT_EQ(server.valid, c.valid) << c.entry;
-        if (c.valid) {
-            EXPECT_EQ(server.host, c.host) << c.entry;
-            EXPECT_EQ(server.port, c.port) << c.entry;
-        }
-    }
-}
-
-TEST(SmtpAlertSenderParse, LastReplyLine) {
-    EXPECT_FALSE(SmtpAlertSender::IsLastReplyLine("250-SIZE\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("250 ok\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("250\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("garbage-line\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine(""));
-}
-
 } // namespace

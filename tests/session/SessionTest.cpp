@@ -53,17 +53,7 @@ protected:
             res.set_content("nothing to see\n", "text/html");
         });
         http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            const auto until = Clock::now() + 10s;
-            res.set_chunked_content_provider("application/octet-stream; charset=utf-8",
-                                             [until](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset == 0) {
-                                                     sink.write("stock\n", 6);
-                                                     return true;
-                                                 }
-                                                 s_server->Stall(20ms);
-                                                 return !s_server->StallsReleased() &&
-                                                        Clock::now() < until;
-                                             });
+            s_server->ServeThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {
@@ -205,6 +195,7 @@ TEST_F(SessionTest, StartNeedsBothListsAndAsksTheFrontEndForThem) {
 
 TEST_F(SessionTest, SitesPastTheLimitAreANotice) {
     std::vector<std::string> sites(SearchStart::kMaxSites + 2, Url("/quiet"));
+    data.Write("preferences.conf", "fetch.host_delay = 0\n"); // twenty sites on one server
     Files(sites, "x\r\n");
     ASSERT_TRUE(RunOnce());
     EXPECT_EQ(front.notices, (std::vector<std::string>{SearchStart::LeftOutMessage({2, 0})}));
@@ -275,8 +266,8 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
 }
 
 // Both programs: the security and login that Email Setup saved in preferences.conf are those of
-// the next run; each new record goes out over STARTTLS after a login, and a refused login is an
-// entry that says so.
+// the next run; each new record goes out over STARTTLS after a login. A refused login is one
+// entry that says so, and no more logins with it in that run; the next run tries it again.
 TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     const TestCertificates& certs = TestCertificates::Get();
     ASSERT_TRUE(certs.ok);
@@ -288,12 +279,13 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
           smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
     data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
-    for (const std::string& password : {options.password, std::string("wrong")}) {
+    for (const std::string& password :
+         {options.password, std::string("wrong"), std::string("wrong")}) {
         session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
         const std::size_t before = smtp.Sessions().size();
         ASSERT_TRUE(RunOnce());
         ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
-        ASSERT_EQ(smtp.Sessions().size(), before + 2);
+        ASSERT_EQ(smtp.Sessions().size(), before + (password == options.password ? 2 : 1));
         for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
             EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
             EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);

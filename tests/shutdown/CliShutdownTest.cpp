@@ -6,6 +6,7 @@
 // sanitizer report. The goal is 2 s; the test allows 5 s and prints what it measured.
 #include "tests/support/CliProcess.h"
 #include "tests/support/RawHttpServer.h"
+#include "tests/support/ShutdownPages.h"
 #include "tests/support/TempDataDir.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,11 @@ protected:
     }
     void ExpectSettingsUntouched() {
         std::vector<std::string> names;
-        // The history takes each record as it is made; nothing else is written.
+        // The history (and its lock file) takes each record as it is made; nothing else is
+        // written.
         for (const auto& entry : fs::directory_iterator(data.Path())) {
-            if (entry.path().filename() != "history.csv")
+            if (entry.path().filename() != "history.csv" &&
+                entry.path().filename() != "history.csv.lock")
                 names.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(names.size(), m_files.size()) << "a file was added to the data directory";
@@ -104,36 +107,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 TEST_P(CliShutdown, EndsAtOnceAndLeavesTheSettingsAlone) {
     const ShutdownCase c = GetParam();
     std::atomic<bool> sent{false};
-    const std::string headers = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
-    RawHttpServer web([&](Peer& p) {
-        if (!p.ReadRequest())
-            return;
-        switch (c.phase) {
-        case Phase::Download: // one line, then nothing
-            if (p.Send(headers + "Content-Length: 100000\r\n\r\nstock here\n"))
-                sent = true;
-            p.Hang();
-            break;
-        case Phase::Search: { // a page whose search takes many seconds
-            const std::string line = std::string(99, 'w') + "\n";
-            std::string block;
-            for (int i = 0; i < 1024; ++i)
-                block += line;
-            const int blocks = 160; // 16 MB
-            if (!p.Send(headers + "Content-Length: " + std::to_string(block.size() * blocks) +
-                        "\r\n\r\n"))
-                return;
-            for (int i = 0; i < blocks; ++i)
-                if (!p.Send(block))
-                    return;
-            sent = true;
-            break;
-        }
-        default:
-            p.Send(headers + "Content-Length: 11\r\n\r\nstock here\n");
-            sent = true;
-        }
-    });
+    const ShutdownPage page = c.phase == Phase::Download ? ShutdownPage::Stalls
+                              : c.phase == Phase::Search ? ShutdownPage::LongSearch
+                                                         : ShutdownPage::Hit;
+    RawHttpServer web([&](Peer& p) { ServeShutdownPage(p, page, sent); });
     SilentServer smtp;
 
     std::string words = "stock\r\n";

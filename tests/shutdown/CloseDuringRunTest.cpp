@@ -9,6 +9,7 @@
 #include "core/WexDoc.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/RawHttpServer.h"
+#include "tests/support/ShutdownPages.h"
 #include "tests/support/TempDataDir.h"
 #include "ui/Commands.h"
 #include "ui/MainFrame.h"
@@ -30,8 +31,6 @@ namespace {
 using Peer = RawHttpServer::Peer;
 
 enum Phase { Download, Search, EmailWait, Countdown };
-
-const std::string kHeaders = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
 
 } // namespace
 
@@ -56,31 +55,10 @@ void CloseDuringRunTest::closesAtOnce_data() {
 void CloseDuringRunTest::closesAtOnce() {
     QFETCH(Phase, phase);
     std::atomic<bool> sent{false};
-    RawHttpServer web([&](Peer& p) {
-        if (!p.ReadRequest())
-            return;
-        if (phase == Download) {
-            if (p.Send(kHeaders + "Content-Length: 100000\r\n\r\nstock here\n"))
-                sent = true;
-            p.Hang();
-        } else if (phase == Search) {
-            // A page whose search takes many seconds.
-            std::string block;
-            for (int i = 0; i < 1024; ++i)
-                block += std::string(99, 'w') + "\n";
-            const int blocks = 160;
-            if (!p.Send(kHeaders + "Content-Length: " + std::to_string(block.size() * blocks) +
-                        "\r\n\r\n"))
-                return;
-            for (int i = 0; i < blocks; ++i)
-                if (!p.Send(block))
-                    return;
-            sent = true;
-        } else {
-            p.Send(kHeaders + "Content-Length: 11\r\n\r\nstock here\n");
-            sent = true;
-        }
-    });
+    const ShutdownPage page = phase == Download ? ShutdownPage::Stalls
+                              : phase == Search ? ShutdownPage::LongSearch
+                                                : ShutdownPage::Hit;
+    RawHttpServer web([&](Peer& p) { ServeShutdownPage(p, page, sent); });
     std::atomic<int> smtpConnections{0};
     RawHttpServer smtp([&](Peer& p) {
         ++smtpConnections;
@@ -144,9 +122,10 @@ void CloseDuringRunTest::closesAtOnce() {
     QVERIFY2(goneMs < 5000, qPrintable(QString::number(goneMs)));
 
     // Nothing is saved at exit: the files are as they were, and there are no others but the
-    // history, which each record of the run went into as it was made.
+    // history (and its lock file), which each record of the run went into as it was made.
     QStringList others = QDir(dir.QPath()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     others.removeAll(QStringLiteral("history.csv"));
+    others.removeAll(QStringLiteral("history.csv.lock"));
     QCOMPARE(others.size(), qsizetype(files.size()));
     for (const auto& [name, bytes] : files) {
         QFile file(QDir(dir.QPath()).filePath(name));

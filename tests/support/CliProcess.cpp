@@ -37,6 +37,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 } // namespace
 
+std::string CliProcess::Program() {
+    return TARVOLK_CLI;
+}
+
 CliProcess::CliProcess(const std::vector<std::string>& args,
                        const std::vector<std::string>& environment) {
     std::vector<std::string> argv = {TARVOLK_CLI};

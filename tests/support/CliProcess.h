@@ -15,6 +15,8 @@ public:
     CliProcess(const std::vector<std::string>& args,
                const std::vector<std::string>& environment = {});
     ~CliProcess();
+    // The path the tests start tarvolk-cli by, which it names itself by in its hints.
+    static std::string Program();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 

@@ -51,6 +51,23 @@ public:
         std::lock_guard lock(m_stallMutex);
         return m_bReleased;
     }
+    // A download that stalls after its start: `start` (nothing when empty), then nothing more
+    // until ReleaseStalls or `longest` has passed. The default type is no text/* one, which the
+    // server may compress and so hold back.
+    void ServeThenStall(httplib::Response& res, std::string start,
+                        std::chrono::milliseconds longest,
+                        const std::string& type = "application/octet-stream; charset=utf-8") {
+        const auto until = std::chrono::steady_clock::now() + longest;
+        res.set_chunked_content_provider(
+            type, [this, start = std::move(start), until](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0 && !start.empty()) {
+                    sink.write(start.data(), start.size());
+                    return true;
+                }
+                Stall(std::chrono::milliseconds(20));
+                return !StallsReleased() && std::chrono::steady_clock::now() < until;
+            });
+    }
     void ReleaseStalls() {
         {
             std::lock_guard lock(m_stallMutex);

@@ -46,7 +46,7 @@ void AppStartTest::startsWithoutSettingsFiles() {
     QVERIFY(frame->isVisible());
     QVERIFY(frame->windowState() & Qt::WindowMaximized);
     QCOMPARE(frame->windowTitle(), QStringLiteral("Tarvolk - Wex"));
-    QCOMPARE(frame->StatusView().IsSearching(), 0);
+    QCOMPARE(frame->StatusView().Session().IsSearching(), 0);
     QVERIFY(!frame->StatusView().IsRunActive());
     // Nothing is written at start-up or at exit.
     frame->close();
@@ -81,7 +81,7 @@ void AppStartTest::loadsSettingsFiles() {
     QCOMPARE(g_searchWords, (StringList{"stock market", "shares"}));
     QCOMPARE(g_searchRate.load(), 60);
     QCOMPARE(g_emailEnabled.load(), enabled);
-    QCOMPARE(app.MainFrame()->StatusView().IsSearching(), 0);
+    QCOMPARE(app.MainFrame()->StatusView().Session().IsSearching(), 0);
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include "tests/support/QtTestMain.h"
 
 namespace {
-[[maybe_unused]] const bool kRegistered = QtTestMain::Register(RunListEditDlgTest) &&
-                                          QtTestMain::Register(RunSearchRateDlgTest) &&
-                                          QtTestMain::Register(RunEmailAlertDlgTest);
+[[maybe_unused]] const bool kRegistered =
+    QtTestMain::Register(RunListEditDlgTest) && QtTestMain::Register(RunSearchRateDlgTest) &&
+    QtTestMain::Register(RunEmailAlertDlgTest) && QtTestMain::Register(RunAlertChannelsDlgTest);
 } // namespace

@@ -11,6 +11,7 @@
 int RunListEditDlgTest(int argc, char** argv);
 int RunSearchRateDlgTest(int argc, char** argv);
 int RunEmailAlertDlgTest(int argc, char** argv);
+int RunAlertChannelsDlgTest(int argc, char** argv);
 
 // The settings lists as Qt sees them, and back.
 inline QStringList ToQt(const StringList& list) {

@@ -135,7 +135,13 @@ void ListEditDlgTest::focusFollowsTemplateOrder() {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         QStringList visited;
-        for (int i = 0; i < 6; ++i) {
+        QStringList expected{"ok", "cancel", "add", "delete", "entries"};
+        // The web sites' own buttons for the address in the edit field come last.
+        if (which == Dlg::WebSites)
+            expected << "options"
+                     << "login";
+        expected << "ok";
+        for (int i = 0; i < expected.size(); ++i) {
             QWidget* focus = QApplication::focusWidget();
             QVERIFY(focus);
             // The combo box's edit field stands for the combo box.
@@ -144,7 +150,7 @@ void ListEditDlgTest::focusFollowsTemplateOrder() {
             visited << focus->objectName();
             QTest::keyClick(focus, Qt::Key_Tab);
         }
-        QCOMPARE(visited, (QStringList{"ok", "cancel", "add", "delete", "entries", "ok"}));
+        QCOMPARE(visited, expected);
     }
 }
 
@@ -168,10 +174,11 @@ void ListEditDlgTest::steps_data() {
                    Shown(S::Add, "Https://example.org/b", {a, b, c}, "Added " + c + " to list"),
                    Shown(S::Add, d, {a, b, c, d}, "Added " + d + " to list"),
                    Shown(S::Add, e, {a, b, c, d, e}, "Added " + e + " to list"),
-                   // Equal to the first entry with case ignored once the scheme is in front.
-                   Refused(S::Add, "EXAMPLE.org/NEWS", {a, b, c, d, e},
-                           Listed("http://EXAMPLE.org/NEWS")),
-                   Refused(S::Add, "", {a, b, c, d, e}, Listed("http://EXAMPLE.org/NEWS")),
+                   // Equal to the first entry once the scheme is in front: letter case counts
+                   // only after the host.
+                   Refused(S::Add, "EXAMPLE.org/news", {a, b, c, d, e},
+                           Listed("http://EXAMPLE.org/news")),
+                   Refused(S::Add, "", {a, b, c, d, e}, Listed("http://EXAMPLE.org/news")),
                    // A beginning of a listed address is not completed to it while typing.
                    Shown(S::Add, "http://example.org/new",
                          {a, b, c, d, e, "http://example.org/new"},

@@ -309,14 +309,14 @@ void ViewsTest::progressTexts() {
     m_doc->SetDownloadAttempts(attempts);
     m_doc->SetDownloadErrors(errors);
     m_frame->SetStatusText(QStringLiteral("before"));
-    Status().OnSearchProgress(code, lParam);
+    Status().Session().OnSearchProgress(code, lParam);
     QCOMPARE(StatusText(), expected);
 }
 
 void ViewsTest::progressPositionMovesOnlyTheBar() {
     m_frame->SetStatusText(QStringLiteral("kept"));
     for (const int percent : {0, 5, 10, 50, 70, 100, 0}) {
-        Status().OnSearchProgress(PROGRESS_POSITION, percent);
+        Status().Session().OnSearchProgress(PROGRESS_POSITION, percent);
         QCOMPARE(m_frame->ProgressBar().Progress(), percent);
     }
     QCOMPARE(StatusText(), QStringLiteral("kept"));
@@ -333,7 +333,7 @@ void ViewsTest::haltRestoresIdle() {
     m_doc->SetDownloadAttempts(5);
     m_doc->SetDownloadErrors(2);
 
-    Status().OnSearchProgress(PROGRESS_HALTED, 0);
+    Status().Session().OnSearchProgress(PROGRESS_HALTED, 0);
 
     QCOMPARE(StatusText(), Q(ProgressText::Halted(5, 2)));
     const std::vector<int> expected = {ID_SEARCH_START, ID_EDIT_WEBSITES, ID_EDIT_WORDS,
@@ -385,7 +385,7 @@ void ViewsTest::startAsksForSitesThenGivesUp() {
     QCOMPARE(m_frame->ToolbarCommands(), kIdleToolbar);
     for (const int id : kEditCommands)
         QVERIFY(Enabled(id));
-    QCOMPARE(Status().IsSearching(), 0);
+    QCOMPARE(Status().Session().IsSearching(), 0);
     QVERIFY(!Status().IsRunActive());
     QVERIFY(!m_data->Exists(QStringLiteral("websites.dat")));
 }
@@ -430,7 +430,7 @@ void ViewsTest::runShowsRecordsErrorsAndPage() {
     for (const int id : kEditCommands)
         QVERIFY(!Enabled(id));
     QVERIFY(Enabled(ID_SEARCH_STOP));
-    QCOMPARE(Status().IsSearching(), 1);
+    QCOMPARE(Status().Session().IsSearching(), 1);
 
     // The worker empties the records of the run before and then finds the word once.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -518,7 +518,7 @@ void ViewsTest::stoppingKeepsStopAndCloseIsPrompt() {
 void ViewsTest::sentCallsAreHandledAndReleasedOnClose() {
     std::atomic<bool> returned{false};
     std::thread sender([&] {
-        Status().Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 5);
+        Status().Session().Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 5);
         returned = true;
     });
     QTRY_VERIFY(returned.load());
@@ -528,7 +528,7 @@ void ViewsTest::sentCallsAreHandledAndReleasedOnClose() {
     // Nobody handles events now: closing must still let the sender go.
     returned = false;
     std::thread waiting([&] {
-        Status().Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 4);
+        Status().Session().Send(WM_SEARCH_PROGRESS, PROGRESS_COUNTDOWN, 4);
         returned = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -557,7 +557,7 @@ void ViewsTest::showMatchNavigates() {
 
     m_data->Write(QStringLiteral("pgmatch.html"), "<html><body>local</body></html>");
     finished.clear();
-    Status().Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
+    Status().Session().Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
     QTRY_VERIFY_WITH_TIMEOUT(loaded(QUrl::fromLocalFile(local)), 5000);
 
     LocalPageServer server("<html><body>site</body></html>");

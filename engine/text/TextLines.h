@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// The text lines of a page as they are made: runs of visible text go into the open line, runs
+// of white space become one space between them, a break ends the line when it has text (so
+// lines are trimmed and never empty). The ended lines, each followed by its LF, are taken off
+// the front in batches; the open line stays. Owned by one reader, on its thread.
+
+#include "engine/text/ByteBuffer.h"
+
+#include <array>
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace TextLinesDetail {
+// Bytes that begin white space: ASCII's, and 0xC2 of the no-break space.
+constexpr std::array<bool, 256> MakeSpaceStarts() {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'})
+        table[c] = true;
+    table[0xc2] = true;
+    return table;
+}
+inline constexpr std::array<bool, 256> kSpaceStart = MakeSpaceStarts();
+} // namespace TextLinesDetail
+
+class TextLines {
+public:
+    // Text as a reader sees it: white space (a no-break space too) separates words; with
+    // `keepLineEnds` an LF also ends the line.
+    void Text(std::string_view text, bool keepLineEnds) {
+        const char* p = text.data();
+        const std::size_t n = text.size();
+        std::size_t i = 0;
+        if (m_pendingC2) {
+            m_pendingC2 = false;
+            if (n > 0 && p[0] == '\xa0') {
+                m_space = true;
+                i = 1;
+            } else {
+                Visible(std::string_view("\xc2", 1));
+            }
+        }
+        while (i < n) {
+            std::size_t end = i;
+            for (;;) {
+                while (end < n && !TextLinesDetail::kSpaceStart[static_cast<unsigned char>(p[end])])
+                    ++end;
+                if (end == n || p[end] != '\xc2')
+                    break;
+                if (end + 1 == n) { // cut between the bytes of a character
+                    if (end > i)
+                        Visible(std::string_view(p + i, end - i));
+                    m_pendingC2 = true;
+                    return;
+                }
+                if (p[end + 1] == '\xa0')
+                    break;
+                ++end; // another character that begins with 0xC2
+            }
+            if (end > i) {
+                Visible(std::string_view(p + i, end - i));
+                i = end;
+                continue;
+            }
+            const char c = p[i];
+            if (c == '\n' && keepLineEnds)
+                Break();
+            else
+                m_space = true;
+            i += c == '\xc2' ? 2 : 1;
+        }
+    }
+    void Space() { m_space = true; }
+    void Break() {
+        if (m_text) {
+            m_out.PushBack('\n');
+            m_ended = m_out.Size();
+        }
+        m_text = false;
+        m_space = false;
+    }
+    // Ends the page's text: a last line is ended.
+    void Finish() {
+        if (m_pendingC2) {
+            m_pendingC2 = false;
+            Visible(std::string_view("\xc2", 1));
+        }
+        Break();
+    }
+
+    // The ended lines, each followed by its LF.
+    std::string_view Lines() const { return std::string_view(m_out.Data(), m_ended); }
+    // Forgets the ended lines; the open line moves to the front.
+    void RemoveLines() {
+        const std::size_t open = m_out.Size() - m_ended;
+        if (open > 0 && m_ended > 0)
+            std::memmove(m_out.Data(), m_out.Data() + m_ended, open);
+        m_out.Truncate(open);
+        m_ended = 0;
+    }
+
+private:
+    void Visible(std::string_view run) {
+        if (m_space && m_text)
+            m_out.PushBack(' ');
+        m_space = false;
+        m_out.Append(run.data(), run.size());
+        m_text = true;
+    }
+
+    ByteBuffer m_out;
+    std::size_t m_ended = 0;
+    bool m_text = false;  // the open line has text
+    bool m_space = false; // white space came after the open line's text
+    bool m_pendingC2 = false;
+};
