@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "render/PageServer.h"
 
+#include "core/CookieJar.h"
 #include "core/RenderProtocol.h"
 
-#include <QTimer>
+#include <QDateTime>
 #include <QUrl>
 
 #include <unistd.h>
@@ -28,13 +29,33 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
 
 } // namespace
 
-PageServer::PageServer(int input, int output, const SettledPage::Options& options)
-    : m_input(input), m_output(output), m_options(options),
+PageServer::PageServer(int input, int output, const SettledPage::Options& options,
+                       const char* cookieFile)
+    : m_input(input), m_output(output), m_options(options), m_cookieFile(cookieFile),
       m_readable(input, QSocketNotifier::Read) {
     connect(&m_readable, &QSocketNotifier::activated, this, &PageServer::OnReadable);
 }
 
 PageServer::~PageServer() = default;
+
+QList<QNetworkCookie> PageServer::KeptCookies(const char* file, const QUrl& url) {
+    QList<QNetworkCookie> cookies;
+    CookieJar jar;
+    if (!file || !*file || !jar.LoadFrom(file))
+        return cookies;
+    for (const Cookie& kept : jar.For(url.host().toLower().toStdString())) {
+        QNetworkCookie cookie(QByteArray::fromStdString(kept.name),
+                              QByteArray::fromStdString(kept.value));
+        cookie.setDomain(QString::fromStdString((kept.includeSubdomains ? "." : "") + kept.domain));
+        cookie.setPath(QString::fromStdString(kept.path));
+        cookie.setSecure(kept.secure);
+        cookie.setHttpOnly(kept.httpOnly);
+        if (kept.expires > 0)
+            cookie.setExpirationDate(QDateTime::fromSecsSinceEpoch(kept.expires));
+        cookies.append(cookie);
+    }
+    return cookies;
+}
 
 bool PageServer::Write(int output, const SettledPage::Outcome& outcome) {
     QByteArray header(outcome.kind);
@@ -71,9 +92,12 @@ void PageServer::Next() {
             std::_Exit(0);
         return;
     }
-    const QUrl url(QString::fromUtf8(m_pending.left(lf)));
+    const QByteArray request = m_pending.left(lf);
     m_pending.remove(0, lf + 1);
-    if (!url.isValid()) {
+    const qsizetype space = request.indexOf(' ');
+    const QByteArray kind = request.left(space);
+    const QUrl url(QString::fromUtf8(space < 0 ? QByteArray() : request.mid(space + 1)));
+    if (!url.isValid() || (kind != RenderProtocol::kPage && kind != RenderProtocol::kLogin)) {
         SettledPage::Outcome invalid;
         invalid.kind = RenderProtocol::kFailed;
         invalid.detail = "not a valid address";
@@ -82,7 +106,10 @@ void PageServer::Next() {
         Next();
         return;
     }
-    m_page = std::make_unique<SettledPage>(url, m_options);
+    SettledPage::Options options = m_options;
+    if (kind == RenderProtocol::kLogin)
+        options.cookies = KeptCookies(m_cookieFile.constData(), url);
+    m_page = std::make_unique<SettledPage>(url, options);
     connect(m_page.get(), &SettledPage::Finished, this, &PageServer::OnFinished);
     m_page->Start();
 }

@@ -11,6 +11,8 @@
 // Lives on the main thread of the helper; it owns its view, page and profile.
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +33,8 @@ public:
         int quietMs = 50;
         int settleMs = 5000;
         qint64 maxBytes = qint64{256} << 20; // of text
+        // Set in the profile's cookie store before the page loads (the kept login).
+        QList<QNetworkCookie> cookies;
     };
 
     // The size of the view the page is laid out in: a common desktop screen, so that what

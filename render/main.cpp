@@ -75,9 +75,11 @@ bool BrowserMayStart() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: %s [%s MS] [%s MS] [%s MS] [%s BYTES] [%s BYTES] [ADDRESS]\n",
+    std::fprintf(stderr,
+                 "usage: %s [%s MS] [%s MS] [%s MS] [%s BYTES] [%s BYTES] [%s FILE] [ADDRESS]\n",
                  RenderProtocol::kHelperName, RenderProtocol::kLoadTimeout, RenderProtocol::kQuiet,
-                 RenderProtocol::kSettle, RenderProtocol::kMaxBytes, RenderProtocol::kMemoryBytes);
+                 RenderProtocol::kSettle, RenderProtocol::kMaxBytes, RenderProtocol::kMemoryBytes,
+                 RenderProtocol::kCookieFile);
     return kExitBadUsage;
 }
 
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     SettledPage::Options options;
     long long memoryBytes = 0;
     const char* address = nullptr;
+    const char* cookieFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto value = [&]() -> std::optional<long long> {
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
             options.maxBytes = *number;
         else if (arg == RenderProtocol::kMemoryBytes && (number = value()))
             memoryBytes = *number;
+        else if (arg == RenderProtocol::kCookieFile && i + 1 < argc)
+            cookieFile = argv[++i];
         else if (!address && !arg.empty() && arg[0] != '-')
             address = argv[i];
         else
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
         const QUrl url(QString::fromUtf8(address));
         if (!url.isValid())
             Answer(RenderProtocol::kFailed, "not a valid address");
+        options.cookies = PageServer::KeptCookies(cookieFile, url);
         SettledPage page(url, options);
         QObject::connect(&page, &SettledPage::Finished, &app, [&page] {
             const SettledPage::Outcome& outcome = page.Result();
@@ -153,6 +159,6 @@ int main(int argc, char** argv) {
         page.Start();
         return app.exec();
     }
-    PageServer server(STDIN_FILENO, STDOUT_FILENO, options);
+    PageServer server(STDIN_FILENO, STDOUT_FILENO, options, cookieFile);
     return app.exec();
 }

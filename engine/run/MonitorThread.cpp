@@ -303,10 +303,11 @@ private:
         if (!m_renderer) {
             PageRenderer::Limits limits = m_config.renderLimits;
             limits.maxTextBytes = m_config.limits.maxPageBytes;
-            m_renderer = std::make_unique<PageRenderer>(m_config.renderHelper, limits);
+            m_renderer = std::make_unique<PageRenderer>(m_config.renderHelper, limits,
+                                                        m_config.sites.cookieFile);
         }
         const PageRenderer::Outcome outcome =
-            m_renderer->Render(address, pageText.Lines(), &m_abort);
+            m_renderer->Render(address, pageText.Lines(), &m_abort, m_turns.SendsLogin(address));
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {

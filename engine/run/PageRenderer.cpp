@@ -183,9 +183,9 @@ public:
 
     pid_t Pid() const { return m_pid; }
 
-    // Hands the helper one address; false when it is gone (its answer may still be there).
-    bool Ask(const std::string& address) {
-        const std::string line = address + '\n';
+    // Hands the helper one request; false when it is gone (its answer may still be there).
+    bool Ask(const std::string& request) {
+        const std::string line = request + '\n';
         std::size_t sent = 0;
         while (sent < line.size()) {
             const ssize_t put =
@@ -241,13 +241,13 @@ private:
     int m_socket = -1;
 };
 
-PageRenderer::PageRenderer(std::string helper, const Limits& limits)
-    : m_helperPath(std::move(helper)), m_limits(limits) {}
+PageRenderer::PageRenderer(std::string helper, const Limits& limits, std::string cookieFile)
+    : m_helperPath(std::move(helper)), m_limits(limits), m_cookieFile(std::move(cookieFile)) {}
 
 PageRenderer::~PageRenderer() = default;
 
 PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore& lines,
-                                           FetchAbort* abort) {
+                                           FetchAbort* abort, bool login) {
     if (std::string refusal = RefusalOf(address); !refusal.empty())
         return OpenFailed(std::move(refusal));
     if (m_helperPath.empty() || ::access(m_helperPath.c_str(), X_OK) != 0)
@@ -265,13 +265,15 @@ PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore
         m_helper.reset();
     if (!m_helper) {
         auto helper = std::make_unique<Helper>();
-        const std::vector<std::string> args = {
+        std::vector<std::string> args = {
             RenderProtocol::kLoadTimeout, std::to_string(m_limits.loadTimeout.count()),
             RenderProtocol::kQuiet,       std::to_string(m_limits.quiet.count()),
             RenderProtocol::kSettle,      std::to_string(m_limits.settle.count()),
             RenderProtocol::kMaxBytes,    std::to_string(m_limits.maxTextBytes),
             RenderProtocol::kMemoryBytes, std::to_string(m_limits.memoryBytes),
         };
+        if (!m_cookieFile.empty())
+            args.insert(args.end(), {RenderProtocol::kCookieFile, m_cookieFile});
         if (std::string why = helper->Start(m_helperPath, args); !why.empty())
             return Failed("the page renderer could not be started: " + why);
         m_helper = std::move(helper);
@@ -288,7 +290,9 @@ PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore
         }
     } guard{m_helper};
 
-    m_helper->Ask(address); // a helper that is gone has said why, or says nothing below
+    // A helper that is gone has said why, or says nothing below.
+    m_helper->Ask(std::string(login ? RenderProtocol::kLogin : RenderProtocol::kPage) + ' ' +
+                  address);
     const auto bound = m_limits.loadTimeout + m_limits.settle + m_limits.grace;
     const auto deadline = Clock::now() + bound;
     const std::size_t cap = kHeaderBytes + m_limits.maxTextBytes;

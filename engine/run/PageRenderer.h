@@ -56,8 +56,9 @@ public:
         std::string reason; // why it was not rendered
     };
 
-    // Renders with the helper at `helper`; the helper starts with the first page.
-    PageRenderer(std::string helper, const Limits& limits);
+    // Renders with the helper at `helper`; the helper starts with the first page. A
+    // `cookieFile` is the kept login's (CookieJar), for the pages that carry it.
+    PageRenderer(std::string helper, const Limits& limits, std::string cookieFile = {});
     // Ends the helper and its browser at once.
     ~PageRenderer();
     PageRenderer(const PageRenderer&) = delete;
@@ -66,14 +67,17 @@ public:
     // Renders `address` (http, https or a local regular file; anything else is refused before
     // the helper is asked) and adds the text lines of the page to `lines`: one line per line of
     // the visible text, white space runs made one space, empty lines dropped. `abort`, when
-    // given, ends the render, and the helper, at once.
-    Outcome Render(const std::string& address, LineStore& lines, FetchAbort* abort);
+    // given, ends the render, and the helper, at once. With `login`, the browser sends the kept
+    // login's cookies for the page's host.
+    Outcome Render(const std::string& address, LineStore& lines, FetchAbort* abort,
+                   bool login = false);
 
 private:
     class Helper;
 
     const std::string m_helperPath;
     const Limits m_limits;
+    const std::string m_cookieFile;
     std::unique_ptr<Helper> m_helper;
     int m_pages = 0; // rendered by the helper that runs
 };
