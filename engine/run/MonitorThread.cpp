@@ -164,9 +164,10 @@ private:
         return true;
     }
 
-    // A failed open or read: the program's entry, or, when the user's stop-now ended the
-    // download, one that says so and counts no download error. The site's status shows the
-    // entry, and the fetcher's reason when the entry does not hold it.
+    // A failed open or read: the program's entry, or, when the user's stop-now or the program's
+    // closing ended the download, one that says so, with the address, and counts no download
+    // error. The site's status shows the entry, and the fetcher's reason when the entry does not
+    // hold it.
     void Failure(const std::string& entry, const std::string& reason, SiteCheck& check) {
         check.failed = true;
         if (m_abort.IsAbortedByUser()) {
@@ -175,7 +176,13 @@ private:
             RecordError(check.error, false);
             return;
         }
+        if (m_abort.IsAborted()) {
+            check.error = kEndedByClosing + check.address;
+            RecordError(check.error, false);
+            return;
+        }
         check.error = reason.empty() ? entry : entry + " (" + reason + ")";
+        check.downloadError = true;
         RecordError(entry);
     }
 

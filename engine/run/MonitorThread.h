@@ -24,6 +24,8 @@ inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
 // The entry of a download that the user's stop-now ended, followed by the address; it is not
 // counted as a download error.
 inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
+// A download that closing the program (the window, SIGTERM) ended: no download error either.
+inline constexpr const char* kEndedByClosing = "Download ended as the program was closing - ";
 // The error-list message of a page that could not be rendered in rendered mode (it did not
 // finish loading in time, its text was too long, the page renderer is missing), followed by its
 // address and the reason in brackets; a failed download.
