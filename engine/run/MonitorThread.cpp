@@ -8,6 +8,7 @@
 #include "engine/fetch/PageFetcher.h"
 #include "engine/match/PageSearch.h"
 #include "engine/match/PageText.h"
+#include "engine/match/WordRules.h"
 #include "engine/run/MonitorHost.h"
 #include "engine/run/PageRenderer.h"
 #include "engine/run/RecordSink.h"
@@ -44,6 +45,7 @@ public:
         m_doc.ClearMatches();
         m_doc.ClearErrors();
         LoadState();
+        MakeWordRules();
         m_host.RequestRedraw(HostView::Status);
         m_host.RequestRedraw(HostView::Errors);
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
@@ -258,7 +260,8 @@ private:
     // held whole; the records come in page order, each posted once its batch has been searched.
     int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                            const PageHooks& hooks, RecordSink& sink) {
-        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once,
+                          m_rules.get());
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
             check.bytes += lines.size();
@@ -281,7 +284,8 @@ private:
                           const PageHooks& hooks, RecordSink& sink) {
         if (HtmlText::IsPlainTextType(fetcher.GetContentType()))
             return SearchWhileReading(fetcher, pageText, check, hooks, sink);
-        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once,
+                          m_rules.get());
         int records = m_doc.GetMatchCount();
         HtmlTextStream text([&](std::string_view lines) {
             const bool more = search.Search(lines);
@@ -338,11 +342,22 @@ private:
         Position(70);
         PageHooks hooks(*this);
         RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
-        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
+        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop, m_rules.get());
         EndOfSearch(sink, !check.failed);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         return true;
+    }
+
+    // The words' options, compiled once for the run; a pattern that does not compile is left
+    // out with an entry that says why.
+    void MakeWordRules() {
+        if (m_config.wordOptions.empty())
+            return;
+        const std::vector<std::string> words(m_doc.Words().begin(), m_doc.Words().end());
+        m_rules = std::make_unique<WordRules>(words, m_config.wordOptions);
+        for (const std::string& problem : m_rules->Problems())
+            RecordError(problem, false);
     }
 
     // The rules that remember read what they learnt before, for the run's sites and words only
@@ -446,6 +461,7 @@ private:
     ReportedOncePerRun m_reported;
     std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet
     std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
+    std::unique_ptr<WordRules> m_rules;  // the words' options; none when no word has one
     bool m_stateProblemTold = false;     // once per run
     std::unique_ptr<PageRenderer> m_renderer; // rendered mode: made for the run's first page
 };

@@ -6,6 +6,7 @@
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
 #include "core/Limits.h"
+#include "core/WordOptions.h"
 #include "engine/fetch/FetchMessages.h"
 #include "engine/fetch/PageFetcher.h"
 #include "engine/run/AlertRule.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 class FetchAbort;
 class MonitorHost;
@@ -68,6 +70,8 @@ struct MonitorRunConfig {
     // the file that holds it (AlertState; no file: the state lasts for the run only).
     AlertRule rule = AlertRule::Once;
     std::string statePath;
+    // The option of each word of the document's list, in its order (none given: no options).
+    std::vector<WordOption> wordOptions;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has
