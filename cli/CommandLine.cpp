@@ -29,11 +29,8 @@ std::string ToBytes(const QString& text) {
 // argument can hold.
 constexpr char16_t kValueSeparator = u'\0';
 
-CommandLine Bad(std::string problem) {
-    CommandLine line;
-    line.action = CommandLine::Action::BadUsage;
-    line.problem = std::move(problem);
-    return line;
+std::string ProgramName(int argc, const char* const* argv) {
+    return argc > 0 && argv[0] && *argv[0] ? std::string(argv[0]) : std::string("tarvolk-cli");
 }
 
 const CliOption* Find(std::string_view name) {
@@ -53,7 +50,7 @@ const CliOption* Named(std::string_view argument) {
 // The arguments as the parser gets them: an option of several values has them joined into its
 // one. Empty, with `problem` set, when such an option lacks some of its values.
 QStringList ParserArguments(int argc, const char* const* argv, std::string& problem) {
-    QStringList arguments{FromBytes(argc > 0 ? argv[0] : "tarvolk-cli")};
+    QStringList arguments{FromBytes(ProgramName(argc, argv))};
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         // No argument of this program starts with "-", so "--" ends nothing here.
@@ -140,6 +137,13 @@ std::string OptionHelp(const CliOption& option, std::size_t column) {
 } // namespace
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
+    const auto Bad = [&](std::string problem) {
+        CommandLine line;
+        line.action = Action::BadUsage;
+        line.problem = std::move(problem);
+        line.program = ProgramName(argc, argv);
+        return line;
+    };
     std::string problem;
     const QStringList arguments = ParserArguments(argc, argv, problem);
     if (!problem.empty())
@@ -157,6 +161,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
 
     // The options in the order given, each with the value of that occurrence.
     CommandLine line;
+    line.program = ProgramName(argc, argv);
     std::string runOption; // the first that only a monitoring run takes
     QHash<QString, qsizetype> occurrences;
     for (const QString& name : parser.optionNames()) {
@@ -190,18 +195,19 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     return line;
 }
 
-std::string CommandLine::Usage() {
-    const std::string program = "tarvolk-cli";
+std::string CommandLine::Usage(const std::string& program) {
     const std::string lead = "Usage: " + program;
+    // Options line up under the first one, unless the program's path is long.
+    const std::size_t column = lead.size() <= 30 ? lead.size() : 7;
     std::string text;
     std::string row = lead;
     for (const CliOption& option : CommandLineOptions()) {
         if (option.use != Use::Any && option.use != Use::Run)
             continue;
         const std::string item = SynopsisItem(option);
-        if (row.size() + 1 + item.size() > 80) {
+        if (row.size() + 1 + item.size() > 80 && row.size() > column) {
             text += row + "\n";
-            row = std::string(lead.size(), ' ');
+            row = std::string(column, ' ');
         }
         row += " " + item;
     }
@@ -218,8 +224,9 @@ std::string CommandLine::Usage() {
             text += OptionHelp(option, 20);
     text += "\n"
             "List commands change websites.dat and words.dat by the rules of the window program's\n"
-            "dialogs (at most 20 sites and 100 words, no entry twice with letter case ignored, an\n"
-            "address without http:// or https:// gets http:// in front), in the order given,\n"
+            "dialogs (at most 20 sites and 100 words, no entry twice: words with letter case\n"
+            "ignored, addresses with it ignored in the scheme and host; an address without\n"
+            "http://, https:// or file:// gets http:// in front), in the order given,\n"
             "and save only when every one of them worked; they create the data directory when it\n"
             "is missing, and run no monitor:\n";
     for (const CliOption& option : CommandLineOptions())

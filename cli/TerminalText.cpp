@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/TerminalText.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -76,6 +77,18 @@ std::string TerminalText::Escape(std::string_view text) {
             out.append(text.substr(i, length));
             i += length;
         }
+    }
+    return out;
+}
+
+std::string TerminalText::EscapeLines(std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        out += Escape(text.substr(start, end - start));
+        if (end < text.size())
+            out += '\n';
+        start = end + 1;
     }
     return out;
 }

@@ -12,5 +12,7 @@
 namespace TerminalText {
 
 std::string Escape(std::string_view text);
+// Escape for each line of a text of several, its line ends (LF) kept.
+std::string EscapeLines(std::string_view text);
 
 } // namespace TerminalText

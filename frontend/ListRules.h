@@ -20,7 +20,7 @@ public:
         Empty,         // nothing typed (and, for Delete, no empty entry listed)
         LineBreak,     // the text holds a line break (one entry at a time)
         Full,          // the list holds its most entries
-        AlreadyListed, // an equal entry (letter case ignored) is in the list
+        AlreadyListed, // an equal entry (SameEntry) is in the list
         NotListed,     // no entry equals the text
     };
 
@@ -45,20 +45,26 @@ public:
     // a line break, or an equal entry is listed. Line ends at the end of the text (a pasted
     // line) are dropped first.
     Result Add(StringList& list, std::string_view typed) const;
-    // Removes the last entry equal to the text with letter case ignored.
+    // Removes the last entry equal to the text (SameEntry).
     Result Delete(StringList& list, std::string_view typed) const;
 
     // The form in which Add stores a text: for web sites, with "http://" in front (WithScheme).
     std::string StoredForm(std::string_view typed) const;
 
-    // The text with "http://" in front, unless it is empty or already holds one of "http://",
-    // "HTTP://", "https://" or "HTTPS://" anywhere (letter case exact: "Https://" gets a prefix).
+    // The text with "http://" in front, unless it is empty, already holds one of "http://",
+    // "HTTP://", "https://" or "HTTPS://" anywhere (letter case exact: "Https://" gets a prefix),
+    // or starts with "file://" (letter case ignored): a local page stays as it is.
     static std::string WithScheme(std::string_view text);
     // The text without the CR and LF bytes at its end.
     static std::string_view WithoutTrailingLineEnds(std::string_view text);
     // Index of the last entry equal to the text with letter case ignored (every letter that has a
     // case, as the match finder folds it), or -1.
     static int FindLast(const StringList& list, std::string_view text);
+    // Whether two web addresses name one page: the scheme and host (what comes before the path)
+    // with letter case ignored, the rest exact, as servers tell /News from /news.
+    static bool SameAddress(std::string_view a, std::string_view b);
+    // FindLast for this list: SameAddress for web sites, letter case ignored for words.
+    int FindEntry(const StringList& list, std::string_view text) const;
 
 private:
     Kind m_kind;

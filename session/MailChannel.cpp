@@ -30,6 +30,11 @@ MailChannel::MailChannel(CWexDoc& doc, MonitorSignals& signals, std::function<vo
 
 MailChannel::~MailChannel() = default;
 
+void MailChannel::SetRunSettings(const SmtpSettings& smtp) {
+    m_smtp = smtp;
+    m_sender->ForgetRefusedLogins();
+}
+
 AlertRequest MailChannel::RequestFor(const Alert& alert) const {
     AlertRequest request =
         AlertRequest::ForRecord(alert.recordIndex, alert.record, alert.word, m_smtp);

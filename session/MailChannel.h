@@ -27,8 +27,9 @@ public:
                 std::function<void()> idle);
     ~MailChannel() override;
 
-    // The mail security of the run that starts (with the front end's options over it).
-    void SetRunSettings(const SmtpSettings& smtp) { m_smtp = smtp; }
+    // The mail security of the run that starts (with the front end's options over it); a login
+    // that a server refused in the last run is tried again.
+    void SetRunSettings(const SmtpSettings& smtp);
     SmtpAlertSender& Sender() { return *m_sender; }
     // The alert with the server, FROM and TO entries and the run's security as they are now.
     AlertRequest RequestFor(const Alert& alert) const;

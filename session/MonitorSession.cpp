@@ -7,6 +7,8 @@
 #include "core/Messages.h"
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
+#include "core/WordOptions.h"
+#include "engine/run/AlertState.h"
 #include "frontend/SearchStart.h"
 #include "mail/PasswordSourceChoice.h"
 #include "mail/SmtpAlertSender.h"
@@ -21,6 +23,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -192,6 +195,22 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
     config.mode = m_runMode;
+    // What becomes a record, likewise; the rules that remember keep their state beside the
+    // settings.
+    m_runRule =
+        options.rule.value_or(AlertRules::FromSetting(saved.Get(PreferenceKeys::kAlertRule)));
+    m_alertGone = saved.GetFlag(PreferenceKeys::kAlertGone, false);
+    config.rule = m_runRule;
+    config.statePath = DataDirectory::FilePath(AlertState::kFileName);
+    // The options of the run's words (word-options.conf); a file that cannot be read sets none.
+    WordOptions wordOptions;
+    if (std::string problem; !wordOptions.Load(&problem))
+        m_doc.RecordError("Could not read the word options: " + problem);
+    config.wordOptions.clear();
+    if (const std::vector<WordOption> forWords = wordOptions.For(m_doc.Words());
+        std::any_of(forWords.begin(), forWords.end(),
+                    [](WordOption option) { return option != WordOption::None; }))
+        config.wordOptions = forWords;
     config.sites = SiteSettings::ForRun(saved);
     const bool rendered =
         m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);
@@ -301,9 +320,10 @@ Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     }
     alert.site = record.address;
     alert.line = record.line;
+    alert.gone = record.gone;
     alert.time = std::time(nullptr);
     alert.mode = MatchModes::Name(m_runMode);
-    alert.rule = m_newOnly ? "new lines" : "every record";
+    alert.rule = AlertRules::Name(m_runRule);
     return alert;
 }
 
@@ -398,10 +418,15 @@ void MonitorSession::RequestBeep() {
 
 // On the worker's thread, in record order: the line is looked up before it is kept, so that
 // "seen before" means seen in an earlier run (a run records each site and word once).
+// An entry that a word has gone is no record of a hit: it goes to no history, and alerts only
+// when alerts.gone is on.
 bool MonitorSession::RecordAdded(const AddedRecord& record) {
     Alert alert = AlertFor(record);
-    const bool quiet = m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
+    const bool quiet = record.gone
+                           ? !m_alertGone
+                           : m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
     if (std::string problem;
+        !record.gone &&
         !m_history->Append(record.address, alert.word, alert.record, alert.time, &problem) &&
         !m_historyProblemTold.exchange(true)) {
         m_doc.RecordError("Could not add to the history: " + problem);

@@ -48,7 +48,7 @@ constexpr Description kTags[] = {
     {"dd", Block | Special | BreaksOutOfForeign},
     {"desc", Special | ScopeBoundary},
     {"details", kBlock},
-    {"dialog", Special | ClosesP},
+    {"dialog", 0},
     {"dir", kBlock},
     {"div", kBlock | BreaksOutOfForeign},
     {"dl", kBlock | BreaksOutOfForeign},

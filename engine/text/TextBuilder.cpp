@@ -50,17 +50,24 @@ std::uint16_t TextBuilder::Key(HtmlTag tag, std::uint64_t hash) {
                                       (hash & (kUnknownBuckets - 1)));
 }
 
-std::int32_t TextBuilder::Find(HtmlTag tag, std::uint64_t hash, std::int32_t floor) const {
-    const std::int32_t top = m_topOf[Key(tag, hash)];
-    if (tag != HtmlTag::Unknown)
-        return top >= floor ? top : -1;
+std::int32_t TextBuilder::Find(HtmlTag tag, std::uint64_t hash, std::int32_t floor,
+                               bool htmlOnly) const {
     const auto wanted = static_cast<std::uint32_t>(hash);
-    for (std::int32_t at = top; at >= floor && at >= 0;
+    for (std::int32_t at = m_topOf[Key(tag, hash)]; at >= floor && at >= 0;
          at = m_stack[static_cast<std::size_t>(at)].prevSame) {
-        if (m_stack[static_cast<std::size_t>(at)].hash == wanted)
+        const Open& open = m_stack[static_cast<std::size_t>(at)];
+        if ((tag != HtmlTag::Unknown || open.hash == wanted) &&
+            !(htmlOnly && (open.flags & Foreign)))
             return at;
     }
     return -1;
+}
+
+std::int32_t TextBuilder::HtmlTopOf(HtmlTag tag) const {
+    const std::int32_t top = TopOf(tag);
+    if (top < 0 || !(m_stack[static_cast<std::size_t>(top)].flags & Foreign))
+        return top;
+    return Find(tag, 0, 0, true);
 }
 
 bool TextBuilder::InForeignContent() const {
@@ -149,6 +156,8 @@ void TextBuilder::PushForeign(const HtmlTokenizer::StartTag& start, bool svg) {
         flags |= Hidden;
     if (Tags::Has(tag, Tags::Block))
         flags |= Block;
+    if (Tags::Has(tag, Tags::KeepsLineEnds))
+        flags |= Pre;
     if (start.selfClosing) {
         // An element without contents: only its place as a block shows.
         if ((flags & Block) && !(flags & Hidden))
@@ -212,7 +221,7 @@ void TextBuilder::EndFormatting(HtmlTag tag) {
 }
 
 void TextBuilder::AnyOtherEndTag(HtmlTag tag, std::uint64_t hash) {
-    const std::int32_t at = Find(tag, hash, std::max<std::int32_t>(m_topSpecial, 0));
+    const std::int32_t at = Find(tag, hash, std::max<std::int32_t>(m_topSpecial, 0), true);
     if (at >= 0 && m_topSpecial <= at)
         PopTo(at);
 }
@@ -296,9 +305,7 @@ bool TextBuilder::EndInSelect(HtmlTag tag) {
 }
 
 HtmlTokenizer::TextState TextBuilder::OnStartTag(const HtmlTokenizer::StartTag& token) {
-    HtmlTokenizer::StartTag start = token;
-    if (start.tag == HtmlTag::Image)
-        start.tag = HtmlTag::Img;
+    const HtmlTokenizer::StartTag& start = token;
     const HtmlTag tag = start.tag;
     if (m_uncounted > 0 || m_stack.size() >= kMaxDepth) {
         if (!start.selfClosing && !Tags::Has(tag, Tags::Void))
@@ -320,6 +327,8 @@ HtmlTokenizer::TextState TextBuilder::OnStartTag(const HtmlTokenizer::StartTag& 
                 Pop();
         }
     }
+    if (tag == HtmlTag::Image) // an image in HTML content is an img
+        return TextState::Data;
     if (InSelect()) {
         bool handled = false;
         const TextState state = StartInSelect(start, handled);
@@ -482,7 +491,7 @@ void TextBuilder::OnEndTag(HtmlTag tag, std::uint64_t hash) {
         return;
     }
     if (InForeignContent()) {
-        const std::int32_t at = Find(tag, hash, m_topHtml + 1);
+        const std::int32_t at = Find(tag, hash, m_topHtml + 1, false);
         if (at > m_topHtml) {
             PopTo(at);
             return;
@@ -545,8 +554,8 @@ void TextBuilder::OnEndTag(HtmlTag tag, std::uint64_t hash) {
         tag != HtmlTag::Textarea && tag != HtmlTag::Xmp && tag != HtmlTag::Plaintext &&
         tag != HtmlTag::Select && tag != HtmlTag::Noscript) {
         // Blocks and the like: closed with everything inside when in scope.
-        if (InScope(TopOf(tag)))
-            PopTo(TopOf(tag));
+        if (InScope(HtmlTopOf(tag)))
+            PopTo(HtmlTopOf(tag));
         return;
     }
     AnyOtherEndTag(tag, hash);

@@ -58,8 +58,11 @@ private:
     static std::uint16_t Key(HtmlTag tag, std::uint64_t hash);
     std::int32_t Top() const { return static_cast<std::int32_t>(m_stack.size()) - 1; }
     std::int32_t TopOf(HtmlTag tag) const { return m_topOf[static_cast<std::size_t>(tag)]; }
-    // The topmost open element of that name above `floor`, or -1.
-    std::int32_t Find(HtmlTag tag, std::uint64_t hash, std::int32_t floor) const;
+    // The topmost open element of that name at `floor` or above (an HTML one only when asked),
+    // or -1.
+    std::int32_t Find(HtmlTag tag, std::uint64_t hash, std::int32_t floor, bool htmlOnly) const;
+    // The topmost open HTML element of a known name, or -1.
+    std::int32_t HtmlTopOf(HtmlTag tag) const;
     bool InScope(std::int32_t at) const { return at >= 0 && at >= m_topBoundary; }
     bool InButtonScope(std::int32_t at) const {
         return InScope(at) && at >= TopOf(HtmlTag::Button);

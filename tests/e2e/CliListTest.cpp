@@ -74,10 +74,10 @@ TEST(CliListCommands, StepsOnOneFolder) {
              "",
              a + "\r\n",
              std::nullopt},
-            {{"--add-site", "EXAMPLE.org/A"},
+            {{"--add-site", "EXAMPLE.org/a"},
              1,
              "",
-             "tarvolk-cli: http://EXAMPLE.org/A is already in the list" + kSaved,
+             "tarvolk-cli: http://EXAMPLE.org/a is already in the list" + kSaved,
              a + "\r\n",
              std::nullopt},
             // Every step works or nothing is saved.
@@ -140,8 +140,8 @@ TEST(CliListCommands, StepsOnOneFolder) {
              2,
              "",
              "tarvolk-cli: the list commands change or show the lists and run no monitor; "
-             "--once belongs to a monitoring run\nTry 'tarvolk-cli --help' for more "
-             "information.\n",
+             "--once belongs to a monitoring run\nTry '" +
+                 CliProcess::Program() + " --help' for more information.\n",
              "https://example.org/b\r\n",
              "shares\r\npasted\r\n"},
             // An argument reaches the file byte for byte, whatever its encoding.
@@ -152,6 +152,130 @@ TEST(CliListCommands, StepsOnOneFolder) {
              "https://example.org/b\r\n",
              "shares\r\npasted\r\ncaf\xe9\r\n"},
         });
+}
+
+// Addresses are one page when their scheme and host match in any letter case and the rest
+// exactly; a local page's address keeps its scheme; what comes from outside is printed escaped.
+TEST(CliListCommands, AddressRulesAndEscapedOutput) {
+    TempDataDir data;
+    const fs::path folder = data.Path();
+    const std::string four = "http://example.org/News\r\nhttp://EXAMPLE.ORG/news\r\n"
+                             "file:///srv/page.html\r\nFILE:///srv/Other.html\r\n";
+    const std::string three =
+        "http://example.org/News\r\nfile:///srv/page.html\r\nFILE:///srv/Other.html\r\n";
+    RunSteps(folder,
+             {
+                 {{"--add-site", "example.org/News", "--add-site", "EXAMPLE.ORG/news", "--add-site",
+                   "file:///srv/page.html", "--add-site", "FILE:///srv/Other.html"},
+                  0,
+                  "Added http://example.org/News to list\nAdded http://EXAMPLE.ORG/news to list\n"
+                  "Added file:///srv/page.html to list\nAdded FILE:///srv/Other.html to list\n",
+                  "",
+                  four,
+                  std::nullopt},
+                 {{"--add-site", "HTTP://Example.org/News"},
+                  1,
+                  "",
+                  "tarvolk-cli: HTTP://Example.org/News is already in the list" + kSaved,
+                  four,
+                  std::nullopt},
+                 {{"--remove-site", "http://example.org/news"},
+                  0,
+                  "Deleted http://example.org/news from list\n",
+                  "",
+                  three,
+                  std::nullopt},
+                 {{"--add-word", "\x1b]0;pwned\a", "--add-site", "http://h/?\x1b[2J\x9b"},
+                  0,
+                  "Added \\x1b]0;pwned\\x07 to list\nAdded http://h/?\\x1b[2J\\x9b to list\n",
+                  "",
+                  three + "http://h/?\x1b[2J\x9b\r\n",
+                  "\x1b]0;pwned\a\r\n"},
+                 {{"--remove-word", "\x1b[2J"},
+                  1,
+                  "",
+                  "tarvolk-cli: \\x1b[2J is not in the list" + kSaved,
+                  three + "http://h/?\x1b[2J\x9b\r\n",
+                  "\x1b]0;pwned\a\r\n"},
+             });
+    CliProcess list({"--data-dir", folder.string(), "--list"});
+    ASSERT_EQ(list.Wait(10s), 0);
+    EXPECT_NE(list.Out().find("  \\x1b]0;pwned\\x07\n"), std::string::npos) << list.Out();
+    EXPECT_EQ(list.Out().find('\x1b'), std::string::npos) << list.Out();
+}
+
+// Email set up from the command line by the rules of the Setup Email Alerts dialog, saved like
+// the lists; a test mail without settings names the file and the command that fills it.
+TEST(CliListCommands, EmailSetUpByTheDialogsRules) {
+    TempDataDir data;
+    const std::string program = CliProcess::Program();
+    const std::string off =
+        "smtp.example.org\r\nalerts@example.org\r\nme@example.net\r\nemail off\r\n";
+    const std::string on =
+        "smtp.example.org\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string said; // on standard output for 0, else on standard error
+        std::optional<std::string> file;
+    };
+    const std::vector<Case> cases = {
+        {{"--email", "on"},
+         1,
+         "tarvolk-cli: the FROM address is empty; set it with: " + program +
+             " --set-email SERVER FROM TO; nothing was saved\n",
+         std::nullopt},
+        {{"--set-email", "smtp.example.org", "alerts@example.org", "me@example.net"},
+         0,
+         "Email alerts off: to me@example.net from alerts@example.org through smtp.example.org\n",
+         off},
+        {{"--email", "on"},
+         0,
+         "Email alerts on: to me@example.net from alerts@example.org through smtp.example.org\n",
+         on},
+        {{"--set-email", "smtp.example.org", "Alerts <alerts@example.org>", "me@example.net"},
+         1,
+         "tarvolk-cli: the FROM address holds a \"<\" or \">\"; type the plain address only, "
+         "like name@example.org, without a name, <> or spaces; nothing was saved\n",
+         on},
+        {{"--set-email", std::string(51, 's'), "a@example.org", "b@example.org"},
+         1,
+         "tarvolk-cli: the SMTP server is longer than 50 characters; nothing was saved\n",
+         on},
+        {{"--set-email", "smtp.example.org", "a@example.org"},
+         2,
+         "tarvolk-cli: --set-email needs the SMTP server, the FROM and the TO address\nTry '" +
+             program + " --help' for more information.\n",
+         on},
+        {{"--email", "maybe"},
+         2,
+         "tarvolk-cli: --email takes on or off\nTry '" + program +
+             " --help' for more information.\n",
+         on},
+        {{"--email", "off"},
+         0,
+         "Email alerts off: to me@example.net from alerts@example.org through smtp.example.org\n",
+         off},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data-dir", data.Path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliProcess cli(args);
+        const std::string where = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(cli.Wait(10s), c.exit) << where << "\n" << cli.Err();
+        EXPECT_EQ(c.exit == 0 ? cli.Out() : cli.Err(), c.said) << where;
+        EXPECT_EQ(data.Exists("email.dat") ? std::optional(data.Read("email.dat")) : std::nullopt,
+                  c.file)
+            << where;
+    }
+
+    TempDataDir empty;
+    CliProcess test({"--data-dir", empty.Path().string(), "--test-email"});
+    EXPECT_EQ(test.Wait(10s), 1);
+    EXPECT_EQ(test.Err(),
+              "tarvolk-cli: email alerts are not set up: " + empty.File("email.dat").string() +
+                  " has no SMTP server, FROM address and TO address; set them with: " + program +
+                  " --set-email SERVER FROM TO\n");
 }
 
 TEST(CliListCommands, FullListAndFailedSaveSayWhy) {
@@ -210,8 +334,9 @@ TEST(CliListCommands, FirstRunGuidesToAFirstRecord) {
                                  dirArg +
                                  "/websites.dat, one a line.\n"
                                  "Add one with:\n"
-                                 "  tarvolk-cli --data-dir " +
-                                 dirArg + " --add-site https://example.org/page\n");
+                                 "  " +
+                                 CliProcess::Program() + " --data-dir " + dirArg +
+                                 " --add-site https://example.org/page\n");
     const std::string page = server.Url("/page");
     CliProcess addSite({"--data-dir", dirArg, "--add-site", page});
     EXPECT_EQ(addSite.Wait(10s), 0);

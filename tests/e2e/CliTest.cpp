@@ -192,8 +192,8 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     }
     CliProcess help({"--help"});
     EXPECT_EQ(help.Wait(10s), 0);
-    EXPECT_EQ(help.Out().rfind("Usage: tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS]", 0),
-              0u);
+    // Named as it was started, so that its examples can be typed as they are.
+    EXPECT_EQ(help.Out().rfind("Usage: " + CliProcess::Program() + " [--data-dir DIR]", 0), 0u);
     EXPECT_NE(help.Out().find("--smtp-security MODE"), std::string::npos);
     CliProcess version({"--version"});
     EXPECT_EQ(version.Wait(10s), 0);
@@ -210,8 +210,12 @@ TEST_F(CliTest, SigtermAbortsAStalledDownloadAndEndsAtOnce) {
     EXPECT_EQ(cli.Wait(2s), 0);
     EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_EQ(cli.Out(), Record("stock", Url("/stall"), "STOCK")); // the lines before are searched
-    EXPECT_NE(cli.Err().find("error: Unable to read downloaded URL\n"), std::string::npos);
-    EXPECT_NE(cli.Err().find(" Search Halted  :  Download Attempts 1  :  Download Errors 1 \n"),
+    // What a service manager's stop leaves: the site named, and no download error.
+    EXPECT_NE(cli.Err().find("error: Download ended as the program was closing - " + Url("/stall") +
+                             "\n"),
+              std::string::npos)
+        << cli.Err();
+    EXPECT_NE(cli.Err().find(" Search Halted  :  Download Attempts 1  :  Download Errors 0 \n"),
               std::string::npos);
 }
 

@@ -267,8 +267,8 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
 }
 
 // Both programs: the security and login that Email Setup saved in preferences.conf are those of
-// the next run; each new record goes out over STARTTLS after a login, and a refused login is
-// one entry that says so: the run's other alerts wait in the outbox without another login.
+// the next run; each new record goes out over STARTTLS after a login. A refused login is one
+// entry that says so, and no more logins with it in that run: the alerts wait in the outbox.
 TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     const TestCertificates& certs = TestCertificates::Get();
     ASSERT_TRUE(certs.ok);
@@ -280,7 +280,8 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
           smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
     data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
-    for (const std::string& password : {options.password, std::string("wrong")}) {
+    for (const std::string& password :
+         {options.password, std::string("wrong"), std::string("wrong")}) {
         session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
         const std::size_t before = smtp.Sessions().size();
         ASSERT_TRUE(RunOnce());
@@ -341,7 +342,7 @@ TEST_F(SessionTest, AnAlertAskedForWhileClosingLeavesAnEntry) {
     session.Shutdown(); // the lines before the stall are searched: one record, one alert
     ASSERT_EQ(front.records.size(), 1u);
     ASSERT_EQ(front.errors.size(), 2u);
-    EXPECT_EQ(front.errors[0], kUnableToRead);
+    EXPECT_EQ(front.errors[0], kEndedByClosing + Url("/stall"));
     EXPECT_EQ(front.errors[1].rfind(SmtpAlertSender::kDroppedAtExit, 0), 0u) << front.errors[1];
     EXPECT_NE(front.errors[1].find("stock found"), std::string::npos) << front.errors[1];
 }
@@ -358,7 +359,7 @@ TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     EXPECT_FALSE(session.IsRunActive());
     // What the run had still to tell, once: the lines before the stall were searched.
     EXPECT_EQ(front.records.size(), 1u);
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToRead}));
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kEndedByClosing + Url("/stall")}));
     EXPECT_EQ(front.halts, 1);
     EXPECT_EQ(front.progress.back().first, int(PROGRESS_HALTED));
 

@@ -37,6 +37,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 } // namespace
 
+std::string CliProcess::Program() {
+    return TARVOLK_CLI;
+}
+
 CliProcess::CliProcess(const std::vector<std::string>& args,
                        const std::vector<std::string>& environment) {
     std::vector<std::string> argv = {TARVOLK_CLI};
@@ -108,6 +112,12 @@ bool CliProcess::WaitForStderr(const std::string& text, std::chrono::millisecond
             return m_err.find(text) != std::string::npos;
     }
     return true;
+}
+
+void CliProcess::CloseOut() {
+    if (m_outFd >= 0)
+        ::close(m_outFd);
+    m_outFd = -1;
 }
 
 void CliProcess::Signal(int signalNumber) {

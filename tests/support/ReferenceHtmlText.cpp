@@ -336,7 +336,32 @@ Result Walk(const GumboNode* root, LineStore& out, ParseState& state) {
 
 } // namespace
 
-bool Extract(std::string_view html, LineStore& lines) {
+// The moves of the tree construction that put nodes elsewhere than the page's order.
+unsigned MovesIn(const GumboNode* root) {
+    unsigned moves = 0;
+    std::vector<const GumboNode*> pending{root};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        if (node->parse_flags & GUMBO_INSERTION_FOSTER_PARENTED)
+            moves |= FosterParented;
+        if (node->parse_flags &
+            (GUMBO_INSERTION_ADOPTION_AGENCY_CLONED | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED))
+            moves |= AdoptionAgency;
+        if (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)
+            moves |= ReopenedFormatting;
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT)
+            children = &node->v.document.children;
+        else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE)
+            children = &node->v.element.children;
+        for (unsigned i = 0; children && i < children->length; ++i)
+            pending.push_back(static_cast<const GumboNode*>(children->data[i]));
+    }
+    return moves;
+}
+
+bool Extract(std::string_view html, LineStore& lines, unsigned* moves) {
     Arena arena(std::size_t{4} << 30);
     arena.Reserve();
     ParseState state;
@@ -352,6 +377,8 @@ bool Extract(std::string_view html, LineStore& lines) {
     const GumboOutput* output = ParseGuarded(state, options, html.data(), html.size());
     if (!output)
         return false;
+    if (moves)
+        *moves = MovesIn(output->document);
     return Walk(output->document, lines, state) == Result::Done;
 }
 

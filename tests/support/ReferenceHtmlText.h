@@ -10,7 +10,15 @@ class LineStore;
 
 namespace ReferenceHtmlText {
 
-// Appends the text lines of the UTF-8 page `html` to `lines`; false when the parse failed.
-bool Extract(std::string_view html, LineStore& lines);
+// What the parser did that puts text elsewhere than where the page has it.
+enum Move : unsigned {
+    FosterParented = 1 << 0,     // out of a table, before it
+    AdoptionAgency = 1 << 1,     // a block moved out of the elements a formatting end tag closed
+    ReopenedFormatting = 1 << 2, // a formatting element opened again in the next block
+};
+
+// Appends the text lines of the UTF-8 page `html` to `lines`, and tells which moves the parse
+// made (Move bits); false when the parse failed.
+bool Extract(std::string_view html, LineStore& lines, unsigned* moves = nullptr);
 
 } // namespace ReferenceHtmlText

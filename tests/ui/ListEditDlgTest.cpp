@@ -174,10 +174,11 @@ void ListEditDlgTest::steps_data() {
                    Shown(S::Add, "Https://example.org/b", {a, b, c}, "Added " + c + " to list"),
                    Shown(S::Add, d, {a, b, c, d}, "Added " + d + " to list"),
                    Shown(S::Add, e, {a, b, c, d, e}, "Added " + e + " to list"),
-                   // Equal to the first entry with case ignored once the scheme is in front.
-                   Refused(S::Add, "EXAMPLE.org/NEWS", {a, b, c, d, e},
-                           Listed("http://EXAMPLE.org/NEWS")),
-                   Refused(S::Add, "", {a, b, c, d, e}, Listed("http://EXAMPLE.org/NEWS")),
+                   // Equal to the first entry once the scheme is in front: letter case counts
+                   // only after the host.
+                   Refused(S::Add, "EXAMPLE.org/news", {a, b, c, d, e},
+                           Listed("http://EXAMPLE.org/news")),
+                   Refused(S::Add, "", {a, b, c, d, e}, Listed("http://EXAMPLE.org/news")),
                    // A beginning of a listed address is not completed to it while typing.
                    Shown(S::Add, "http://example.org/new",
                          {a, b, c, d, e, "http://example.org/new"},

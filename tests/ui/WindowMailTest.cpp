@@ -70,10 +70,11 @@ void WindowMailTest::deliversEachRecordAfterStartTlsAndLogin() {
     frame.show();
     frame.Action(ID_SEARCH_START)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(doc.GetMatchCount(), 2, 10000);
-    // A refused login is tried once: the other alert waits in the outbox.
+    // A refused login is not tried again for the second record: it waits in the outbox.
     const std::size_t logins = delivered ? 2 : 1;
     QTRY_COMPARE_WITH_TIMEOUT(smtp.Sessions().size(), logins, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!frame.StatusView().Session().IsMailing(), 10000);
+    QCOMPARE(smtp.Sessions().size(), logins);
     for (std::size_t i = 0; i < smtp.Sessions().size(); ++i) {
         QCOMPARE(smtp.Words(i).at(1), std::string("STARTTLS"));
         QCOMPARE(smtp.Sessions()[i].dataDone, delivered);
