@@ -43,6 +43,14 @@ void OutboxSender::Start() {
     TryDue(first);
 }
 
+void OutboxSender::ClearLoginBlocks() {
+    if (m_refusedLogins.empty())
+        return;
+    m_refusedLogins.clear();
+    if (m_started)
+        TryDue(false);
+}
+
 bool OutboxSender::Deliver(AlertChannel& channel, const Alert& alert) {
     if (m_shutdown)
         return false;

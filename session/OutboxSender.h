@@ -42,8 +42,8 @@ public:
     // The first attempt of a new alert, written to the outbox first. False when nothing was
     // sent now (a refused login holds the alert back).
     bool Deliver(AlertChannel& channel, const Alert& alert);
-    // A new run: logins refused before may be tried again.
-    void ClearLoginBlocks() { m_refusedLogins.clear(); }
+    // A new run: logins refused before are tried again, with what waited for them.
+    void ClearLoginBlocks();
     // Attempts under way.
     bool IsBusy() const { return m_inFlight > 0; }
     // Ends the timer and gives this program's claims back; nothing is told after.

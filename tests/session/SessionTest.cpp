@@ -294,9 +294,10 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
         }
     }
     QSocket::SetExtraCaCertificates({});
-    ASSERT_EQ(front.errors.size(), 1u);
-    EXPECT_EQ(front.errors[0].rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << front.errors[0];
-    EXPECT_EQ(session.Outbox().GetOutbox().Entries().size(), 2u) << "both wait for the login";
+    ASSERT_EQ(front.errors.size(), 2u);
+    for (const std::string& error : front.errors)
+        EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
+    EXPECT_EQ(session.Outbox().GetOutbox().Entries().size(), 4u) << "they wait for the login";
 }
 
 TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {
