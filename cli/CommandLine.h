@@ -36,6 +36,7 @@ struct CommandLine {
             RemoveWord,
             List,
             SiteOption,
+            WordOption,
             ImportCookies,
             ForgetLogin,
             AddChannel,
@@ -46,7 +47,7 @@ struct CommandLine {
         };
         Op op;
         std::string text;  // the address, word, file or channel URL; empty for List
-        std::string value; // SiteOption's KEY=VALUE
+        std::string value; // SiteOption's KEY=VALUE, WordOption's option
         // SetEmail: the server, FROM and TO; EmailSwitch: "on" or "off".
         std::vector<std::string> values = {};
     };

@@ -6,6 +6,7 @@
 #include "cli/CliOption.h"
 #include "cli/CommandLine.h"
 #include "core/IsoTime.h"
+#include "core/WordOptions.h"
 
 #include <optional>
 #include <string_view>
@@ -233,6 +234,20 @@ std::vector<CliOption> MakeTable() {
              if (values[0].empty() || values[1].find('=') == std::string::npos)
                  return std::string("--site-option needs a web address and KEY=VALUE");
              line.listSteps.push_back({Op::SiteOption, values[0], values[1]});
+             return std::string();
+         }},
+        {"word-option",
+         {"WORD", "OPTION"},
+         Use::List,
+         "how the search word WORD is matched: whole (as a whole word\n"
+         "only), regex (WORD is a regular expression), exclude (a line\n"
+         "holding WORD gives no record for any word) or none\n",
+         "--word-option needs a search word and whole, regex, exclude or none",
+         [](CommandLine& line, const Values& values) {
+             if (!WordOptionNames::Parse(values[1]))
+                 return std::string("--word-option takes whole, regex, exclude or none, not '") +
+                        values[1] + "'";
+             line.listSteps.push_back({Op::WordOption, values[0], values[1]});
              return std::string();
          }},
         {"import-cookies",

@@ -5,9 +5,11 @@
 #include "cli/EmailCommands.h"
 #include "cli/SiteCommands.h"
 #include "cli/TerminalText.h"
+#include "core/AsciiCase.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
+#include "core/WordOptions.h"
 
 #include <filesystem>
 #include <system_error>
@@ -59,6 +61,28 @@ std::string Listing() {
     return text;
 }
 
+// The option of a word of the list, named as words.dat holds it (letter case ignored when no
+// entry is spelt exactly so).
+bool SetWordOption(WordOptions& options, const CommandLine::ListStep& step, std::string& message) {
+    const std::optional<WordOption> option = WordOptionNames::Parse(step.value);
+    std::optional<std::string> entry;
+    for (const std::string& word : g_searchWords) {
+        if (word == step.text) {
+            entry = word;
+            break;
+        }
+        if (!entry && AsciiCase::Equal(word, step.text))
+            entry = word;
+    }
+    if (!option || !entry) {
+        message = step.text + " is not in the search words";
+        return false;
+    }
+    options.Set(*entry, *option);
+    message = *entry + ": " + WordOptionNames::Name(*option);
+    return true;
+}
+
 } // namespace
 
 int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& program, std::FILE* out,
@@ -90,6 +114,12 @@ int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& prog
     bool wordsChanged = false;
     ChannelCommands channels;
     SiteCommands siteCommands;
+    WordOptions wordOptions;
+    bool wordOptionsChanged = false;
+    if (!wordOptions.Load(&problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
     EmailCommands emailCommands(program);
     // What a step of the site or email commands did, or why nothing is saved.
     const auto told = [&](auto& commands, const CommandLine::ListStep& step) {
@@ -112,6 +142,16 @@ int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& prog
         }
         if (step.op == Op::List) {
             Print(out, Listing() + siteCommands.Listing());
+            continue;
+        }
+        if (step.op == Op::WordOption) {
+            std::string message;
+            if (!SetWordOption(wordOptions, step, message)) {
+                Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
+                return 1;
+            }
+            wordOptionsChanged = true;
+            Print(out, message + "\n");
             continue;
         }
         if (SiteCommands::Handles(step.op)) {
@@ -148,6 +188,15 @@ int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& prog
                        DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
                        ")\n");
         return 1;
+    }
+    // A word taken off the list takes its option with it.
+    if (wordOptions.KeepOnly(g_searchWords) || wordOptionsChanged) {
+        if (!wordOptions.Save(&problem)) {
+            Print(err, "tarvolk-cli: could not save the word options to " +
+                           DataDirectory::FilePath(WordOptions::kFileName) + " (" + problem +
+                           ")\n");
+            return 1;
+        }
     }
     if (!emailCommands.Save(problem)) {
         Print(err, "tarvolk-cli: " + problem + "\n");

@@ -125,6 +125,20 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         drainLimit.start(kAlertDrainMs);
     });
 
+    // A reader of standard output that went away ends the run as SIGTERM does, with status 1;
+    // after the session's call that met it has returned.
+    bool outputLost = false;
+    console.SetOutputLostHandler([&] {
+        outputLost = true;
+        QMetaObject::invokeMethod(
+            &app,
+            [&] {
+                session.Shutdown();
+                app.quit();
+            },
+            Qt::QueuedConnection);
+    });
+
     // The first SIGINT is the stop command; the second ends the download in progress at once
     // (its lines are still searched) and gives up mail still on its way; a third, or SIGTERM,
     // closes at once as the window does.
@@ -147,15 +161,22 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     });
     app.exec();
     session.Shutdown();
-    return 0;
+    return outputLost ? kExitCannotRun : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::Parse(argc, argv);
-    if (commandLine.action != CommandLine::Action::Run)
-        return Answer(commandLine);
+    if (commandLine.action != CommandLine::Action::Run) {
+        const int status = Answer(commandLine);
+        // What went to a reader that went away did not arrive: said, as other tools do.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            PrintTo(stderr, "tarvolk-cli: cannot write to standard output\n");
+            return kExitCannotRun;
+        }
+        return status;
+    }
 
     Terminal::IgnoreBrokenPipe();
     // Before any thread starts; it outlives the session, which joins the worker.

@@ -24,6 +24,9 @@ inline constexpr const char* kQuiet = "--quiet-ms";
 inline constexpr const char* kSettle = "--settle-ms";
 inline constexpr const char* kMaxBytes = "--max-bytes";
 inline constexpr const char* kMemoryBytes = "--memory-bytes";
+// The kept login's cookie file (CookieJar): its cookies for the page's host go into the
+// browser's cookie store before the page loads.
+inline constexpr const char* kCookieFile = "--cookie-file";
 
 // The helper's name, beside the program or in the installation's libexec folder.
 inline constexpr const char* kHelperName = "tarvolk-render";

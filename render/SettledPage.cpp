@@ -4,6 +4,7 @@
 #include "core/RenderProtocol.h"
 #include "render/SchemeGuard.h"
 
+#include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -128,6 +129,8 @@ SettledPage::~SettledPage() {
 }
 
 void SettledPage::Start() {
+    for (const QNetworkCookie& cookie : m_options.cookies)
+        m_profile->cookieStore()->setCookie(cookie, m_url);
     m_deadline.start(m_options.loadTimeoutMs);
     m_page->load(m_url);
 }

@@ -10,6 +10,8 @@
 // Lives on the main thread of the helper; it owns its view, page and profile.
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +32,8 @@ public:
         int quietMs = 500;
         int settleMs = 5000;
         qint64 maxBytes = qint64{256} << 20; // of text
+        // Set in the profile's cookie store before the page loads (the kept login).
+        QList<QNetworkCookie> cookies;
     };
 
     // The size of the view the page is laid out in: a common desktop screen, so that what

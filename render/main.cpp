@@ -6,10 +6,13 @@
 // kills when the time is up, and reads at most the page cap from it. Standard error carries only
 // the browser's own messages.
 
+#include "core/CookieJar.h"
 #include "core/RenderProtocol.h"
 #include "render/SettledPage.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QNetworkCookie>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -84,10 +87,33 @@ bool BrowserMayStart() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: %s [%s MS] [%s MS] [%s MS] [%s BYTES] [%s BYTES] ADDRESS\n",
+    std::fprintf(stderr,
+                 "usage: %s [%s MS] [%s MS] [%s MS] [%s BYTES] [%s BYTES] [%s FILE] ADDRESS\n",
                  RenderProtocol::kHelperName, RenderProtocol::kLoadTimeout, RenderProtocol::kQuiet,
-                 RenderProtocol::kSettle, RenderProtocol::kMaxBytes, RenderProtocol::kMemoryBytes);
+                 RenderProtocol::kSettle, RenderProtocol::kMaxBytes, RenderProtocol::kMemoryBytes,
+                 RenderProtocol::kCookieFile);
     return kExitBadUsage;
+}
+
+// The kept login's cookies that a request to the page's host carries, for the browser's store.
+// An unreadable file gives none: the page is then read as without a login.
+QList<QNetworkCookie> KeptCookies(const char* file, const QUrl& url) {
+    QList<QNetworkCookie> cookies;
+    CookieJar jar;
+    if (!file || !jar.LoadFrom(file))
+        return cookies;
+    for (const Cookie& kept : jar.For(url.host().toLower().toStdString())) {
+        QNetworkCookie cookie(QByteArray::fromStdString(kept.name),
+                              QByteArray::fromStdString(kept.value));
+        cookie.setDomain(QString::fromStdString((kept.includeSubdomains ? "." : "") + kept.domain));
+        cookie.setPath(QString::fromStdString(kept.path));
+        cookie.setSecure(kept.secure);
+        cookie.setHttpOnly(kept.httpOnly);
+        if (kept.expires > 0)
+            cookie.setExpirationDate(QDateTime::fromSecsSinceEpoch(kept.expires));
+        cookies.append(cookie);
+    }
+    return cookies;
 }
 
 } // namespace
@@ -96,6 +122,7 @@ int main(int argc, char** argv) {
     SettledPage::Options options;
     long long memoryBytes = 0;
     const char* address = nullptr;
+    const char* cookieFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto value = [&]() -> std::optional<long long> {
@@ -112,6 +139,8 @@ int main(int argc, char** argv) {
             options.maxBytes = *number;
         else if (arg == RenderProtocol::kMemoryBytes && (number = value()))
             memoryBytes = *number;
+        else if (arg == RenderProtocol::kCookieFile && i + 1 < argc)
+            cookieFile = argv[++i];
         else if (!address && !arg.empty() && arg[0] != '-')
             address = argv[i];
         else
@@ -153,6 +182,7 @@ int main(int argc, char** argv) {
     const QUrl url(QString::fromUtf8(address));
     if (!url.isValid())
         Answer(RenderProtocol::kFailed, "not a valid address");
+    options.cookies = KeptCookies(cookieFile, url);
     SettledPage page(url, options);
     QObject::connect(&page, &SettledPage::Finished, &app, [&page] {
         const SettledPage::Outcome& outcome = page.Result();

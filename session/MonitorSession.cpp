@@ -7,6 +7,7 @@
 #include "core/Messages.h"
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
+#include "core/WordOptions.h"
 #include "engine/run/AlertState.h"
 #include "frontend/SearchStart.h"
 #include "mail/PasswordSourceChoice.h"
@@ -21,6 +22,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -173,6 +175,15 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_alertGone = saved.GetFlag(PreferenceKeys::kAlertGone, false);
     config.rule = m_runRule;
     config.statePath = DataDirectory::FilePath(AlertState::kFileName);
+    // The options of the run's words (word-options.conf); a file that cannot be read sets none.
+    WordOptions wordOptions;
+    if (std::string problem; !wordOptions.Load(&problem))
+        m_doc.RecordError("Could not read the word options: " + problem);
+    config.wordOptions.clear();
+    if (const std::vector<WordOption> forWords = wordOptions.For(m_doc.Words());
+        std::any_of(forWords.begin(), forWords.end(),
+                    [](WordOption option) { return option != WordOption::None; }))
+        config.wordOptions = forWords;
     config.sites = SiteSettings::ForRun(saved);
     const bool rendered =
         m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/run/AlertState.h"
 
-#include "core/TextFile.h"
+#include "core/DataFile.h"
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -133,28 +132,21 @@ bool AlertState::Parse(const std::string& text, std::size_t& badLine) {
 bool AlertState::Load(std::string* problem) {
     m_entries.clear();
     m_changed = false;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(m_path, ec);
-    if (!fs::exists(status))
-        return true;
     std::string text;
-    bool read = false;
-    if (fs::is_regular_file(fs::status(m_path, ec))) {
-        std::ifstream in(m_path, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        read = in.good() || in.eof();
-        text = all.str();
-    }
+    std::string why;
+    const bool read = DataFile::Read(m_path, text, &why);
     std::size_t badLine = 0;
-    if (read && Parse(text, badLine))
+    if (read && (text.empty() || Parse(text, badLine)))
         return true;
     m_entries.clear();
     // Set aside, not removed: the user may want to look at it. The next save makes a new one.
+    std::error_code ec;
     fs::rename(m_path, SetAsidePath(), ec);
     if (problem) {
         *problem = "The alert state file " + m_path + " could not be read";
-        if (read && badLine > 0)
+        if (!read)
+            *problem += " (" + why + ")";
+        else if (badLine > 0)
             *problem += " (line " + std::to_string(badLine) + ")";
         *problem += ec ? "; it could not be set aside: " + ec.message()
                        : "; it was set aside as " + SetAsidePath() + " and is made anew";
@@ -197,7 +189,7 @@ bool AlertState::SaveIfChanged(std::string* problem) {
         }
         text += '\n';
     }
-    if (!TextFile::WriteAtomically(m_path, text, problem))
+    if (!DataFile::Replace(m_path, text, problem))
         return false;
     m_changed = false;
     return true;

@@ -8,6 +8,7 @@
 #include "engine/fetch/PageFetcher.h"
 #include "engine/match/PageSearch.h"
 #include "engine/match/PageText.h"
+#include "engine/match/WordRules.h"
 #include "engine/run/MonitorHost.h"
 #include "engine/run/PageRenderer.h"
 #include "engine/run/RecordSink.h"
@@ -44,6 +45,7 @@ public:
         m_doc.ClearMatches();
         m_doc.ClearErrors();
         LoadState();
+        MakeWordRules();
         m_host.RequestRedraw(HostView::Status);
         m_host.RequestRedraw(HostView::Errors);
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
@@ -162,9 +164,10 @@ private:
         return true;
     }
 
-    // A failed open or read: the program's entry, or, when the user's stop-now ended the
-    // download, one that says so and counts no download error. The site's status shows the
-    // entry, and the fetcher's reason when the entry does not hold it.
+    // A failed open or read: the program's entry, or, when the user's stop-now or the program's
+    // closing ended the download, one that says so, with the address, and counts no download
+    // error. The site's status shows the entry, and the fetcher's reason when the entry does not
+    // hold it.
     void Failure(const std::string& entry, const std::string& reason, SiteCheck& check) {
         check.failed = true;
         if (m_abort.IsAbortedByUser()) {
@@ -173,7 +176,13 @@ private:
             RecordError(check.error, false);
             return;
         }
+        if (m_abort.IsAborted()) {
+            check.error = kEndedByClosing + check.address;
+            RecordError(check.error, false);
+            return;
+        }
         check.error = reason.empty() ? entry : entry + " (" + reason + ")";
+        check.downloadError = true;
         RecordError(entry);
     }
 
@@ -249,7 +258,8 @@ private:
     // held whole; the records come in page order, each posted once its batch has been searched.
     int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                            const PageHooks& hooks, RecordSink& sink) {
-        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once,
+                          m_rules.get());
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
             check.bytes += lines.size();
@@ -272,7 +282,8 @@ private:
                           const PageHooks& hooks, RecordSink& sink) {
         if (HtmlText::IsPlainTextType(fetcher.GetContentType()))
             return SearchWhileReading(fetcher, pageText, check, hooks, sink);
-        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once,
+                          m_rules.get());
         int records = m_doc.GetMatchCount();
         HtmlTextStream text([&](std::string_view lines) {
             const bool more = search.Search(lines);
@@ -299,8 +310,10 @@ private:
         pageText.RemoveAllLines();
         PageRenderer::Limits limits = m_config.renderLimits;
         limits.maxTextBytes = m_config.limits.maxPageBytes;
+        const std::string cookieFile =
+            m_turns.SendsLogin(address) ? m_config.sites.cookieFile : std::string();
         const PageRenderer::Outcome outcome = PageRenderer::Render(
-            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
+            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits, cookieFile);
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {
@@ -324,11 +337,22 @@ private:
         Position(70);
         PageHooks hooks(*this);
         RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
-        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
+        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop, m_rules.get());
         EndOfSearch(sink, !check.failed);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         return true;
+    }
+
+    // The words' options, compiled once for the run; a pattern that does not compile is left
+    // out with an entry that says why.
+    void MakeWordRules() {
+        if (m_config.wordOptions.empty())
+            return;
+        const std::vector<std::string> words(m_doc.Words().begin(), m_doc.Words().end());
+        m_rules = std::make_unique<WordRules>(words, m_config.wordOptions);
+        for (const std::string& problem : m_rules->Problems())
+            RecordError(problem, false);
     }
 
     // The rules that remember read what they learnt before, for the run's sites and words only
@@ -432,6 +456,7 @@ private:
     ReportedOncePerRun m_reported;
     std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet
     std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
+    std::unique_ptr<WordRules> m_rules;  // the words' options; none when no word has one
     bool m_stateProblemTold = false;     // once per run
 };
 

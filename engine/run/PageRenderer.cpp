@@ -198,7 +198,7 @@ long StatusOf(std::string_view detail) {
 } // namespace
 
 Outcome Render(const std::string& helper, const std::string& address, LineStore& lines,
-               FetchAbort* abort, const Limits& limits) {
+               FetchAbort* abort, const Limits& limits, const std::string& cookieFile) {
     if (std::string refusal = RefusalOf(address); !refusal.empty())
         return OpenFailed(std::move(refusal));
     if (helper.empty() || ::access(helper.c_str(), X_OK) != 0)
@@ -208,19 +208,16 @@ Outcome Render(const std::string& helper, const std::string& address, LineStore&
         return {Result::Stopped, 0, {}};
 
     HelperProcess process;
-    const std::vector<std::string> args = {
-        RenderProtocol::kLoadTimeout,
-        std::to_string(limits.loadTimeout.count()),
-        RenderProtocol::kQuiet,
-        std::to_string(limits.quiet.count()),
-        RenderProtocol::kSettle,
-        std::to_string(limits.settle.count()),
-        RenderProtocol::kMaxBytes,
-        std::to_string(limits.maxTextBytes),
-        RenderProtocol::kMemoryBytes,
-        std::to_string(limits.memoryBytes),
-        address,
+    std::vector<std::string> args = {
+        RenderProtocol::kLoadTimeout, std::to_string(limits.loadTimeout.count()),
+        RenderProtocol::kQuiet,       std::to_string(limits.quiet.count()),
+        RenderProtocol::kSettle,      std::to_string(limits.settle.count()),
+        RenderProtocol::kMaxBytes,    std::to_string(limits.maxTextBytes),
+        RenderProtocol::kMemoryBytes, std::to_string(limits.memoryBytes),
     };
+    if (!cookieFile.empty())
+        args.insert(args.end(), {RenderProtocol::kCookieFile, cookieFile});
+    args.push_back(address);
     if (std::string why = process.Start(helper, args); !why.empty())
         return Failed("the page renderer could not be started: " + why);
 

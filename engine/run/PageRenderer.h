@@ -49,8 +49,9 @@ struct Outcome {
 // Renders `address` (http, https or a local regular file; anything else is refused before a
 // process starts) with the helper at `helper`, and adds the text lines of the page to `lines`:
 // one line per line of the visible text, white space runs made one space, empty lines dropped.
-// `abort`, when given, ends the render at once.
+// `abort`, when given, ends the render at once. With a `cookieFile` (the kept login), the
+// browser sends its cookies for the page's host.
 Outcome Render(const std::string& helper, const std::string& address, LineStore& lines,
-               FetchAbort* abort, const Limits& limits = {});
+               FetchAbort* abort, const Limits& limits = {}, const std::string& cookieFile = {});
 
 } // namespace PageRenderer

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The alert rules through tarvolk-cli: the table of AlertRuleCases, each version of the page read
 // by a process of its own, so that what a rule remembers lives across processes; records come on
-// standard output and alerts as mail to a local SMTP sink. --rule over alerts.rule for a run.
+// standard output and alerts as mail to a local SMTP sink. --rule over alerts.rule for a run;
+// --word-option saves a word's option, which the next run matches by.
 #include "tests/e2e/SmtpSink.h"
 #include "tests/support/AlertRuleCases.h"
 #include "tests/support/CliProcess.h"
@@ -98,6 +99,31 @@ TEST_F(CliAlertRule, ARuleThatIsNoneIsRefused) {
     EXPECT_EQ(cli.Wait(10s), 2);
     EXPECT_NE(cli.Err().find("--rule takes once, new-lines or appears"), std::string::npos)
         << cli.Err();
+}
+
+TEST_F(CliAlertRule, AWordOptionIsSavedForTheWordAndUsedByTheNextRun) {
+    Lists("");
+    data.Write("words.dat", "Ram\r\ncolou?r\r\n");
+    CliProcess set({"--data-dir", data.Path().string(), "--word-option", "ram", "whole",
+                    "--word-option", "colou?r", "regex"});
+    ASSERT_EQ(set.Wait(10s), 0) << set.Err();
+    EXPECT_EQ(set.Out(), "Ram: whole\ncolou?r: regex\n");
+    EXPECT_EQ(data.Read("word-options.conf"),
+              "# Options of search words: OPTION, a tab, the word as in words.dat\n"
+              "whole\tRam\nregex\tcolou?r\n");
+
+    Serve("<p>dramatic</p>\n<p>the Colour red, ram</p>\n");
+    CliProcess run(Args({}));
+    ASSERT_EQ(run.Wait(20s), 0) << run.Err();
+    const std::string page = server.Url("/page");
+    EXPECT_EQ(run.Out(), "Ram found at " + page +
+                             " in the following html text: <p>the colour red, RAM</p>\n"
+                             "colou?r found at " +
+                             page + " in the following html text: <p>the COLOUR red, RAM</p>\n");
+
+    CliProcess unknown({"--data-dir", data.Path().string(), "--word-option", "dram", "whole"});
+    EXPECT_EQ(unknown.Wait(10s), 1);
+    EXPECT_EQ(unknown.Err(), "tarvolk-cli: dram is not in the search words; nothing was saved\n");
 }
 
 } // namespace

@@ -209,8 +209,12 @@ TEST_F(CliTest, SigtermAbortsAStalledDownloadAndEndsAtOnce) {
     EXPECT_EQ(cli.Wait(2s), 0);
     EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_EQ(cli.Out(), Record("stock", Url("/stall"), "STOCK")); // the lines before are searched
-    EXPECT_NE(cli.Err().find("error: Unable to read downloaded URL\n"), std::string::npos);
-    EXPECT_NE(cli.Err().find(" Search Halted  :  Download Attempts 1  :  Download Errors 1 \n"),
+    // What a service manager's stop leaves: the site named, and no download error.
+    EXPECT_NE(cli.Err().find("error: Download ended as the program was closing - " + Url("/stall") +
+                             "\n"),
+              std::string::npos)
+        << cli.Err();
+    EXPECT_NE(cli.Err().find(" Search Halted  :  Download Attempts 1  :  Download Errors 0 \n"),
               std::string::npos);
 }
 

@@ -562,7 +562,9 @@ TEST_F(MonitorThreadTest, ClosingAbortsAStalledDownloadAtOnce) {
     worker.AbortDownload();
     worker.Join();
     EXPECT_LT(Clock::now() - close, 1s);
-    EXPECT_EQ(host.doc.GetError(0), kUnableToRead);
+    // Not a download error: the entry names the site and says the program was closing.
+    EXPECT_EQ(host.doc.GetError(0), kEndedByClosing + Url("/stall"));
+    EXPECT_EQ(host.doc.GetDownloadErrors(), 0);
     EXPECT_EQ(host.Trace().substr(host.Trace().size() - 2), " h");
 }
 

@@ -338,7 +338,7 @@ TEST_F(SessionTest, AnAlertAskedForWhileClosingLeavesAnEntry) {
     session.Shutdown(); // the lines before the stall are searched: one record, one alert
     ASSERT_EQ(front.records.size(), 1u);
     ASSERT_EQ(front.errors.size(), 2u);
-    EXPECT_EQ(front.errors[0], kUnableToRead);
+    EXPECT_EQ(front.errors[0], kEndedByClosing + Url("/stall"));
     EXPECT_EQ(front.errors[1].rfind(SmtpAlertSender::kDroppedAtExit, 0), 0u) << front.errors[1];
     EXPECT_NE(front.errors[1].find("stock found"), std::string::npos) << front.errors[1];
 }
@@ -355,7 +355,7 @@ TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     EXPECT_FALSE(session.IsRunActive());
     // What the run had still to tell, once: the lines before the stall were searched.
     EXPECT_EQ(front.records.size(), 1u);
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToRead}));
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kEndedByClosing + Url("/stall")}));
     EXPECT_EQ(front.halts, 1);
     EXPECT_EQ(front.progress.back().first, int(PROGRESS_HALTED));
 
