@@ -53,6 +53,8 @@ public:
         while (Searching() && !m_roundOver)
             Cycle(*pageText);
 
+        // The browser goes with the run, before the front end hears that it is over.
+        m_renderer.reset();
         pageText.reset();
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_HALTED, 0);
     }
@@ -303,17 +305,20 @@ private:
     }
 
     // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
-    // taken, by the page renderer in a process of its own; that text is searched with the same
-    // rule. A page that could not be opened or rendered within the bounds is a failed download.
+    // taken, by the page renderer in a process of its own that the run keeps for its pages;
+    // that text is searched with the same rule. A page that could not be opened or rendered
+    // within the bounds is a failed download.
     bool RenderAndSearch(CPageText& pageText, SiteCheck& check) {
         const std::string& address = check.address;
         pageText.RemoveAllLines();
-        PageRenderer::Limits limits = m_config.renderLimits;
-        limits.maxTextBytes = m_config.limits.maxPageBytes;
-        const std::string cookieFile =
-            m_turns.SendsLogin(address) ? m_config.sites.cookieFile : std::string();
-        const PageRenderer::Outcome outcome = PageRenderer::Render(
-            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits, cookieFile);
+        if (!m_renderer) {
+            PageRenderer::Limits limits = m_config.renderLimits;
+            limits.maxTextBytes = m_config.limits.maxPageBytes;
+            m_renderer = std::make_unique<PageRenderer>(m_config.renderHelper, limits,
+                                                        m_config.sites.cookieFile);
+        }
+        const PageRenderer::Outcome outcome =
+            m_renderer->Render(address, pageText.Lines(), &m_abort, m_turns.SendsLogin(address));
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {
@@ -458,6 +463,7 @@ private:
     std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
     std::unique_ptr<WordRules> m_rules;  // the words' options; none when no word has one
     bool m_stateProblemTold = false;     // once per run
+    std::unique_ptr<PageRenderer> m_renderer; // rendered mode: made for the run's first page
 };
 
 // The run ended on a failure of its own: the user learns why from the error list.

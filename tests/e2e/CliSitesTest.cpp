@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -268,9 +269,10 @@ TEST_F(CliSites, AServerThatAsksToWaitIsLeftAlone) {
     EXPECT_EQ(seconds.load(), 1);
     EXPECT_EQ(date.load(), 1);
     EXPECT_EQ(bare.load(), 4); // at its turns 1, 3, 6 and 11
+    // The close ends the download that waits; the server lets it go only then.
     cli.Signal(SIGTERM);
-    server->ReleaseStalls();
     cli.Wait(10s);
+    server->ReleaseStalls();
     const std::string until = " - not read again before ";
     EXPECT_EQ(
         Count(cli.Err(), "error: HTTP 429 Too Many Requests - " + server->Url("/seconds") + until),
@@ -287,6 +289,31 @@ TEST_F(CliSites, AServerThatAsksToWaitIsLeftAlone) {
     EXPECT_NE(cli.Err().find("Download Attempts " + std::to_string(kRounds + 1 + 1 + 4)),
               std::string::npos)
         << cli.Err();
+}
+
+// Requests to one host are spaced by fetch.host_delay, from the end of one to the start of the
+// next, even at --rate 0.
+TEST_F(CliSites, RequestsToOneHostAreSpaced) {
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    LocalServer server([&](httplib::Server& http) {
+        http.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                arrivals.push_back(std::chrono::steady_clock::now());
+            }
+            res.set_content("fine\n", "text/plain");
+        });
+    });
+    data.Write("preferences.conf", "fetch.host_delay = 0.3\n");
+    data.Write("websites.dat", server.Url("/page?a") + "\n" + server.Url("/page?b") + "\n" +
+                                   server.Url("/page?c") + "\n");
+    data.Write("words.dat", "absent\n");
+    ASSERT_EQ(Run({"--once", "--rate", "0"}), 0) << last;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(arrivals.size(), 3u);
+    for (std::size_t i = 1; i < arrivals.size(); ++i)
+        EXPECT_GE(arrivals[i] - arrivals[i - 1], 300ms) << i;
 }
 
 } // namespace
