@@ -304,7 +304,11 @@ text_row() { # label page-file MiB-for-the-rate (0: no rate)
     set -- $m
     if [ "$mib" != 0 ]; then
         rate=$(awk -v m="$mib" -v t="$1" 'BEGIN { printf "%.0f", m * 1.048576 / t }')
-        text_worst_rate=$(awk -v a="$text_worst_rate" -v b="$rate" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        # The start-up (about 20 ms) is most of a small page's time: the goal is a rate on
+        # pages of 32 MiB and more.
+        if [ "$mib" -ge 32 ]; then
+            text_worst_rate=$(awk -v a="$text_worst_rate" -v b="$rate" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        fi
         text_worst_source=$(awk -v a="$text_worst_source" -v b="$(ratio "$1" "$2")" 'BEGIN { print (b > a) ? b : a }')
     fi
     text_worst_mem=$(awk -v a="$text_worst_mem" -v b="$5" 'BEGIN { print (b > a) ? b : a }')
@@ -412,7 +416,7 @@ grep '^=' "$work/bench.md" | while IFS='|' read -r label value; do
     figure "${label:1}" "$value"
 done
 if [[ " $sections " == *" text "* ]]; then
-    figure "text mode on the documentation, slowest rate, MB/s (goal >= 200)" "$text_worst_rate"
+    figure "text mode, whole path, slowest rate at 32 MiB and more, MB/s (goal >= 200)" "$text_worst_rate"
     figure "text mode on the documentation, worst time / source mode (goal <= 3)" "$text_worst_source"
     figure "text mode peak memory, MiB (goal < 64)" "$text_worst_mem"
 fi
