@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# What the rendered match mode costs per page, on this machine: tarvolk-cli --once --rate 0 over
-# ten small pages (2 KiB, a paragraph list and a script that writes one more line) served from
-# 127.0.0.1 by bench/serve.py, in source, text and rendered mode, each the median of --runs runs,
-# divided by the ten pages; and the page renderer alone on one page. Benchmarks only: nothing
-# here is a test. Root runs the browser without its sandbox (QTWEBENGINE_DISABLE_SANDBOX=1),
-# which this script sets for itself only then.
+# What the rendered match mode costs on this machine: tarvolk-cli --once --rate 0 over 1, 5 and
+# 20 small pages (2 KiB, a paragraph list and a script that writes one more line) served from
+# 127.0.0.1 by bench/serve.py, in rendered mode (and in source and text mode for 20), each the
+# median of --runs runs; then the page renderer alone, on one page and on 20 in a row. Every
+# timed run must end with one record a page and no error entry, or the script stops. Benchmarks
+# only: nothing here is a test. Root runs the browser without its sandbox
+# (QTWEBENGINE_DISABLE_SANDBOX=1), which this script sets for itself only then.
 #
 #   bench/rendered.sh [--runs N]      (default 5)
 #
@@ -20,7 +21,6 @@ while [ $# -gt 0 ]; do
     *) echo "rendered.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
-pages=10
 
 build=build/bench-render
 jobs=$(nproc)
@@ -53,30 +53,55 @@ python3 bench/serve.py "$work/site" >"$work/port" &
 server=$!
 for _ in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(head -n 1 "$work/port")
-: >"$work/data/websites.dat"
-for i in $(seq 1 "$pages"); do
-    printf 'http://127.0.0.1:%s/page.html?%s\r\n' "$port" "$i" >>"$work/data/websites.dat"
-done
 printf 'stock market\r\n' >"$work/data/words.dat"
 export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 
 # The median of the given numbers.
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 millis() { echo $(($(date +%s%N) / 1000000)); }
+seconds() { awk -v ms="$1" 'BEGIN { printf "%.2f s", ms / 1000 }'; }
 
-echo "| mode | per page (median of $runs runs of $pages pages) | records |"
-echo "|---|---|---|"
-for mode in source text rendered; do
-    times=()
-    records=0
+# The sites file of N pages of the same server.
+sites() {
+    : >"$work/data/websites.dat"
+    for i in $(seq 1 "$1"); do
+        printf 'http://127.0.0.1:%s/page.html?%s\r\n' "$port" "$i" >>"$work/data/websites.dat"
+    done
+}
+
+# The median of --runs runs of one round in MODE over N pages, in milliseconds; stops the script
+# when a run leaves an error entry or misses a page's record.
+round() {
+    local mode=$1 pages=$2 expected=$3 times=() start end records
+    sites "$pages"
     for _ in $(seq 1 "$runs"); do
         start=$(millis)
-        records=$("$cli" --data-dir "$work/data" --once --rate 0 --mode "$mode" 2>/dev/null | wc -l)
+        records=$("$cli" --data-dir "$work/data" --once --rate 0 --mode "$mode" 2>"$work/errors" | wc -l)
         end=$(millis)
-        times+=($(((end - start) / pages)))
+        if [ "$records" -ne "$expected" ] || grep -q 'Unable' "$work/errors"; then
+            echo "rendered.sh: $mode over $pages pages gave $records records:" >&2
+            cat "$work/errors" >&2
+            exit 1
+        fi
+        times+=($((end - start)))
     done
-    echo "| $mode | $(printf '%s\n' "${times[@]}" | median) ms | $records |"
+    printf '%s\n' "${times[@]}" | median
+}
+
+echo "| case | median of $runs runs | per page | records |"
+echo "|---|---|---|---|"
+one=$(round rendered 1 1)
+echo "| rendered, 1 page | $(seconds "$one") | | 1 |"
+for pages in 5 20; do
+    t=$(round rendered "$pages" "$pages")
+    echo "| rendered, $pages pages | $(seconds "$t") | $(((t - one) / (pages - 1))) ms after the first | $pages |"
 done
+for mode in source text; do
+    t=$(round "$mode" 20 0)
+    echo "| $mode, 20 pages | $(seconds "$t") | $((t / 20)) ms | 0 |"
+done
+
+# The page renderer alone: one page as its argument, then 20 on its input.
 times=()
 for _ in $(seq 1 "$runs"); do
     start=$(millis)
@@ -84,7 +109,18 @@ for _ in $(seq 1 "$runs"); do
     end=$(millis)
     times+=($((end - start)))
 done
-/usr/bin/time -o "$work/rss" -f '%M' "$render" "http://127.0.0.1:$port/page.html" >/dev/null 2>&1
+single=$(printf '%s\n' "${times[@]}" | median)
+for i in $(seq 1 20); do echo "http://127.0.0.1:$port/page.html?$i"; done >"$work/list"
+times=()
+for _ in $(seq 1 "$runs"); do
+    start=$(millis)
+    answers=$("$render" <"$work/list" 2>/dev/null | grep -ac '^rendered 200 ' || true)
+    end=$(millis)
+    [ "$answers" -eq 20 ] || { echo "rendered.sh: the page renderer answered $answers of 20" >&2; exit 1; }
+    times+=($((end - start)))
+done
+twenty=$(printf '%s\n' "${times[@]}" | median)
+/usr/bin/time -o "$work/rss" -f '%M' "$render" <"$work/list" >/dev/null 2>&1
 rss=$(tail -n 1 "$work/rss")
 echo
-echo "page renderer alone, one page: $(printf '%s\n' "${times[@]}" | median) ms (its own peak RSS ${rss} kB, without the browser's renderer process)"
+echo "page renderer alone: one page $(seconds "$single"), 20 pages $(seconds "$twenty") (its own peak RSS over 20 pages ${rss} kB, without the browser's renderer processes)"

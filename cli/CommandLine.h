@@ -2,7 +2,8 @@
 #pragma once
 // The command line of tarvolk-cli:
 //   tarvolk-cli [--data-dir DIR] [--once] [--rate SECONDS] [--mode source|text|rendered]
-//               [--notify] [--new-only] [--status] [--smtp-security none|starttls|tls]
+//               [--rule once|new-lines|appears] [--notify] [--new-only] [--status] [--smtp-security
+//               none|starttls|tls]
 //               [--smtp-user NAME] [--smtp-password-file FILE] [--test-email] [--help]
 //               [--version]
 //   tarvolk-cli [--data-dir DIR] --history [--since DATE]
@@ -13,6 +14,7 @@
 //   tarvolk-cli [--data-dir DIR] --test-channel URL
 
 #include "core/Limits.h"
+#include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 
 #include <cstdint>
@@ -34,15 +36,20 @@ struct CommandLine {
             RemoveWord,
             List,
             SiteOption,
+            WordOption,
             ImportCookies,
             ForgetLogin,
             AddChannel,
             RemoveChannel,
-            ListChannels
+            ListChannels,
+            SetEmail,
+            EmailSwitch
         };
         Op op;
         std::string text;  // the address, word, file or channel URL; empty for List
-        std::string value; // SiteOption's KEY=VALUE
+        std::string value; // SiteOption's KEY=VALUE, WordOption's option
+        // SetEmail: the server, FROM and TO; EmailSwitch: "on" or "off".
+        std::vector<std::string> values = {};
     };
 
     Action action = Action::Run;
@@ -51,6 +58,7 @@ struct CommandLine {
     bool once = false;                   // stop after every site has had one attempt
     std::optional<int> rate;             // replaces the search rate for this run
     std::optional<MatchMode> mode;       // replaces match.mode of preferences.conf for this run
+    std::optional<AlertRule> rule;       // replaces alerts.rule of preferences.conf for this run
     std::string problem;                 // what was wrong, for BadUsage
     std::vector<ListStep> listSteps;     // for Edit
     bool notify = false;                 // desktop notifications for this run

@@ -6,6 +6,7 @@
 #include "cli/CliOption.h"
 #include "cli/CommandLine.h"
 #include "core/IsoTime.h"
+#include "core/WordOptions.h"
 
 #include <optional>
 #include <string_view>
@@ -101,6 +102,20 @@ std::vector<CliOption> MakeTable() {
              line.mode = MatchModes::Parse(values[0]);
              return line.mode ? std::string()
                               : std::string("--mode takes source, text or rendered");
+         }},
+        {"rule",
+         {"RULE"},
+         Use::Run,
+         "when a hit becomes a record, for this run (over alerts.rule of\n"
+         "preferences.conf): once (a word's first hit on a site in a run,\n"
+         "the default), new-lines (each line with the word that the site's\n"
+         "last download did not have) or appears (a word found where it was\n"
+         "not, and an entry when it is gone)\n",
+         "--rule takes once, new-lines or appears",
+         [](CommandLine& line, const Values& values) {
+             line.rule = AlertRules::Parse(values[0]);
+             return line.rule ? std::string()
+                              : std::string("--rule takes once, new-lines or appears");
          }},
         RunSwitch("notify", &CommandLine::notify,
                   "a desktop notification for each new record (D-Bus session bus)\n"),
@@ -221,6 +236,20 @@ std::vector<CliOption> MakeTable() {
              line.listSteps.push_back({Op::SiteOption, values[0], values[1]});
              return std::string();
          }},
+        {"word-option",
+         {"WORD", "OPTION"},
+         Use::List,
+         "how the search word WORD is matched: whole (as a whole word\n"
+         "only), regex (WORD is a regular expression), exclude (a line\n"
+         "holding WORD gives no record for any word) or none\n",
+         "--word-option needs a search word and whole, regex, exclude or none",
+         [](CommandLine& line, const Values& values) {
+             if (!WordOptionNames::Parse(values[1]))
+                 return std::string("--word-option takes whole, regex, exclude or none, not '") +
+                        values[1] + "'";
+             line.listSteps.push_back({Op::WordOption, values[0], values[1]});
+             return std::string();
+         }},
         {"import-cookies",
          {"FILE"},
          Use::List,
@@ -242,6 +271,27 @@ std::vector<CliOption> MakeTable() {
              if (values[0].empty())
                  return std::string("--forget-login needs a web address");
              line.listSteps.push_back({Op::ForgetLogin, values[0], {}});
+             return std::string();
+         }},
+        {"set-email",
+         {"SERVER", "FROM", "TO"},
+         Use::List,
+         "set up email alerts (email.dat) as Setup Email Alerts does:\n"
+         "the SMTP server, the FROM and the TO address\n",
+         "--set-email needs the SMTP server, the FROM and the TO address",
+         [](CommandLine& line, const Values& values) {
+             line.listSteps.push_back({Op::SetEmail, {}, {}, values});
+             return std::string();
+         }},
+        {"email",
+         {"on|off"},
+         Use::List,
+         "switch email alerts on or off (email.dat)\n",
+         "--email takes on or off",
+         [](CommandLine& line, const Values& values) {
+             if (values[0] != "on" && values[0] != "off")
+                 return std::string("--email takes on or off");
+             line.listSteps.push_back({Op::EmailSwitch, {}, {}, values});
              return std::string();
          }},
         {"add-channel",

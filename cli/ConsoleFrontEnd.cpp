@@ -6,6 +6,9 @@
 #include "frontend/ProgressText.h"
 #include "session/SiteStatusTable.h"
 
+#include <cerrno>
+#include <cstring>
+
 ConsoleFrontEnd::ConsoleFrontEnd(CWexDoc& doc, std::FILE* out, std::FILE* err, bool bell)
     : m_doc(doc), m_out(out), m_err(err), m_bBell(bell) {}
 
@@ -21,6 +24,9 @@ void ConsoleFrontEnd::ShowProgress(int code, int lParam) {
         m_bCountdownShown = true;
     } else if (code == PROGRESS_CHECKING) {
         m_bCountdownShown = false;
+    } else if (code == PROGRESS_HALTED && m_bStatusTable && m_table && !m_bStatusPrinted) {
+        // The table of a round cut short comes before the halt line, which stays the last.
+        PrintSiteStatus(*m_table);
     }
     if (const auto text = ProgressText::ForCode(code, lParam, m_doc))
         PrintStatus(*text);
@@ -90,8 +96,6 @@ void ConsoleFrontEnd::NotificationsUnavailable(const std::string& why) {
 }
 
 void ConsoleFrontEnd::RunHalted() {
-    if (m_bStatusTable && m_table && !m_bStatusPrinted)
-        PrintSiteStatus(*m_table);
     if (m_haltedHandler)
         m_haltedHandler();
 }
@@ -113,6 +117,15 @@ void ConsoleFrontEnd::ShowNotice(const std::string& message) {
 }
 
 void ConsoleFrontEnd::Write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+    if (stream == m_out && m_outputLost)
+        return;
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+    if (written || stream != m_out)
+        return;
+    const std::string why = std::strerror(errno);
+    m_outputLost = true;
+    Write(m_err, "tarvolk-cli: cannot write to standard output (" + why + "); stopping\n");
+    if (m_outputLostHandler)
+        m_outputLostHandler();
 }

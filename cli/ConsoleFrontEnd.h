@@ -22,6 +22,12 @@ public:
     // Called once the run has halted (the worker joined).
     void SetHaltedHandler(std::function<void()> handler) { m_haltedHandler = std::move(handler); }
 
+    // Called once, within the call that met it, when standard output could not be written (a
+    // reader that went away); nothing more goes there after it, and standard error says so.
+    void SetOutputLostHandler(std::function<void()> handler) {
+        m_outputLostHandler = std::move(handler);
+    }
+
     // Told after the message that a list is empty: what the user can do about it.
     void SetListHint(std::function<std::string(List)> hint) { m_listHint = std::move(hint); }
 
@@ -45,7 +51,7 @@ private:
     void ShowStartRefused(const std::string& message) override;
     void ShowNotice(const std::string& message) override;
 
-    static void Write(std::FILE* stream, const std::string& text);
+    void Write(std::FILE* stream, const std::string& text);
 
     CWexDoc& m_doc;
     std::FILE* m_out;
@@ -53,6 +59,8 @@ private:
     const bool m_bBell;
     bool m_bCountdownShown = false;
     std::function<void()> m_haltedHandler;
+    std::function<void()> m_outputLostHandler;
+    bool m_outputLost = false;
     std::function<std::string(List)> m_listHint;
     std::optional<List> m_emptyList; // the last list found empty, if one was
     bool m_bStatusTable = false;

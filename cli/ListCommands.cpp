@@ -2,11 +2,14 @@
 #include "cli/ListCommands.h"
 
 #include "cli/ChannelCommands.h"
+#include "cli/EmailCommands.h"
 #include "cli/SiteCommands.h"
 #include "cli/TerminalText.h"
+#include "core/AsciiCase.h"
 #include "core/DataDirectory.h"
 #include "core/Limits.h"
 #include "core/SettingsStore.h"
+#include "core/WordOptions.h"
 
 #include <filesystem>
 #include <system_error>
@@ -58,9 +61,32 @@ std::string Listing() {
     return text;
 }
 
+// The option of a word of the list, named as words.dat holds it (letter case ignored when no
+// entry is spelt exactly so).
+bool SetWordOption(WordOptions& options, const CommandLine::ListStep& step, std::string& message) {
+    const std::optional<WordOption> option = WordOptionNames::Parse(step.value);
+    std::optional<std::string> entry;
+    for (const std::string& word : g_searchWords) {
+        if (word == step.text) {
+            entry = word;
+            break;
+        }
+        if (!entry && AsciiCase::Equal(word, step.text))
+            entry = word;
+    }
+    if (!option || !entry) {
+        message = step.text + " is not in the search words";
+        return false;
+    }
+    options.Set(*entry, *option);
+    message = *entry + ": " + WordOptionNames::Name(*option);
+    return true;
+}
+
 } // namespace
 
-int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err) {
+int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& program, std::FILE* out,
+        std::FILE* err) {
     using Op = CommandLine::ListStep::Op;
     const std::string folder = DataDirectory::Path();
     std::error_code ec;
@@ -88,7 +114,27 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
     bool wordsChanged = false;
     ChannelCommands channels;
     SiteCommands siteCommands;
+    WordOptions wordOptions;
+    bool wordOptionsChanged = false;
+    if (!wordOptions.Load(&problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
+        return 1;
+    }
+    EmailCommands emailCommands(program);
+    // What a step of the site or email commands did, or why nothing is saved.
+    const auto told = [&](auto& commands, const CommandLine::ListStep& step) {
+        std::string message;
+        const bool applied = commands.Apply(step, message);
+        Print(applied ? out : err,
+              applied ? message + "\n" : "tarvolk-cli: " + message + "; nothing was saved\n");
+        return applied;
+    };
     for (const CommandLine::ListStep& step : steps) {
+        if (EmailCommands::Handles(step.op)) {
+            if (!told(emailCommands, step))
+                return 1;
+            continue;
+        }
         if (ChannelCommands::Handles(step.op)) {
             if (!channels.Apply(step, out, err))
                 return 1;
@@ -98,13 +144,19 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
             Print(out, Listing() + siteCommands.Listing());
             continue;
         }
-        if (SiteCommands::Handles(step.op)) {
+        if (step.op == Op::WordOption) {
             std::string message;
-            if (!siteCommands.Apply(step, message)) {
+            if (!SetWordOption(wordOptions, step, message)) {
                 Print(err, "tarvolk-cli: " + message + "; nothing was saved\n");
                 return 1;
             }
+            wordOptionsChanged = true;
             Print(out, message + "\n");
+            continue;
+        }
+        if (SiteCommands::Handles(step.op)) {
+            if (!told(siteCommands, step))
+                return 1;
             continue;
         }
         const bool sites = step.op == Op::AddSite || step.op == Op::RemoveSite;
@@ -135,6 +187,19 @@ int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FI
         Print(err, "tarvolk-cli: could not save the search words to " +
                        DataDirectory::FilePath(SettingsFiles::kSearchWords) + " (" + problem +
                        ")\n");
+        return 1;
+    }
+    // A word taken off the list takes its option with it.
+    if (wordOptions.KeepOnly(g_searchWords) || wordOptionsChanged) {
+        if (!wordOptions.Save(&problem)) {
+            Print(err, "tarvolk-cli: could not save the word options to " +
+                           DataDirectory::FilePath(WordOptions::kFileName) + " (" + problem +
+                           ")\n");
+            return 1;
+        }
+    }
+    if (!emailCommands.Save(problem)) {
+        Print(err, "tarvolk-cli: " + problem + "\n");
         return 1;
     }
     if (!siteCommands.Save(problem)) {

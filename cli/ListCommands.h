@@ -17,7 +17,9 @@ namespace ListCommands {
 // saves the lists they changed once every step has worked. What each step did goes to `out`;
 // a refusal or a failed save to `err`, and nothing is saved then. Returns the exit status:
 // 0, or 1 when a step was refused or a save failed.
-int Run(const std::vector<CommandLine::ListStep>& steps, std::FILE* out, std::FILE* err);
+// `program` is the program as it was started, for the commands a refusal names.
+int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& program, std::FILE* out,
+        std::FILE* err);
 
 // For a list found empty at the start of a run: where its file is and the command that fills
 // it. `dataDirArgument` is the --data-dir given, or empty; `program` the program as it was

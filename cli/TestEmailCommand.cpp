@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/TestEmailCommand.h"
 
+#include "cli/EmailCommands.h"
+#include "cli/TerminalText.h"
 #include "core/SettingsStore.h"
 #include "mail/PasswordSourceChoice.h"
 #include "mail/SmtpTranscript.h"
@@ -38,6 +40,11 @@ struct Printer : SmtpTranscript {
 namespace TestEmailCommand {
 
 int Run(const CommandLine& line, const Preferences& preferences) {
+    if (const std::string missing = EmailCommands::MissingForTest(line.program); !missing.empty()) {
+        const std::string text = "tarvolk-cli: " + TerminalText::EscapeLines(missing) + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
+    }
     const auto entry = [](int index) { return g_emailSettings.GetAt(index); };
     Printer printer;
     TestEmail test;

@@ -53,7 +53,7 @@ int Answer(const CommandLine& commandLine) {
     case CommandLine::Action::Edit:
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);
-        return ListCommands::Run(commandLine.listSteps, stdout, stderr);
+        return ListCommands::Run(commandLine.listSteps, commandLine.program, stdout, stderr);
     case CommandLine::Action::History:
         if (!commandLine.dataDir.empty())
             DataDirectory::SetOverride(commandLine.dataDir);
@@ -91,6 +91,7 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         PasswordSourceChoice::ForCommandLine(commandLine.smtpPasswordFile));
     console.SetStatusTable(commandLine.status);
     MonitorSession::StartOptions options{commandLine.rate, commandLine.once, commandLine.mode};
+    options.rule = commandLine.rule;
     if (commandLine.newOnly)
         options.newOnly = true;
     if (commandLine.notify)
@@ -100,6 +101,8 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     // The status lines of the default mode are the program's own; another mode is told once.
     if (session.RunMode() != MatchMode::Source)
         console.PrintStatus(std::string(" Match mode: ") + MatchModes::Name(session.RunMode()));
+    if (session.RunRule() != AlertRule::Once)
+        console.PrintStatus(std::string(" Alert rule: ") + AlertRules::Name(session.RunRule()));
 
     bool halted = false;
     bool giveUpMail = false;
@@ -120,6 +123,20 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
         halted = true;
         quitWhenDrained();
         drainLimit.start(kAlertDrainMs);
+    });
+
+    // A reader of standard output that went away ends the run as SIGTERM does, with status 1;
+    // after the session's call that met it has returned.
+    bool outputLost = false;
+    console.SetOutputLostHandler([&] {
+        outputLost = true;
+        QMetaObject::invokeMethod(
+            &app,
+            [&] {
+                session.Shutdown();
+                app.quit();
+            },
+            Qt::QueuedConnection);
     });
 
     // The first SIGINT is the stop command; the second ends the download in progress at once
@@ -144,15 +161,22 @@ int Monitor(const CommandLine& commandLine, QCoreApplication& app) {
     });
     app.exec();
     session.Shutdown();
-    return 0;
+    return outputLost ? kExitCannotRun : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::Parse(argc, argv);
-    if (commandLine.action != CommandLine::Action::Run)
-        return Answer(commandLine);
+    if (commandLine.action != CommandLine::Action::Run) {
+        const int status = Answer(commandLine);
+        // What went to a reader that went away did not arrive: said, as other tools do.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            PrintTo(stderr, "tarvolk-cli: cannot write to standard output\n");
+            return kExitCannotRun;
+        }
+        return status;
+    }
 
     Terminal::IgnoreBrokenPipe();
     // Before any thread starts; it outlives the session, which joins the worker.

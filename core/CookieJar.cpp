@@ -3,113 +3,35 @@
 
 #include "core/AsciiCase.h"
 #include "core/DataDirectory.h"
+#include "core/DataFile.h"
+#include "core/DataFileLock.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::string_view kHttpOnlyPrefix = "#HttpOnly_";
 // No cookie file of a person's logins comes near this; a larger one is not read.
-constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
-
-std::string Reason(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} << 20;
 
 void Tell(std::string* problem, std::string text) {
     if (problem)
         *problem = std::move(text);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return m_fd; }
-    bool IsOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-// The whole of a regular file opened without blocking (a FIFO planted there never stalls a
-// read); `followLinks` false refuses a symbolic link in the path's last part.
-std::optional<std::string> ReadRegularFile(const std::string& path, bool followLinks,
-                                           bool ownerOnly, std::string* problem, bool* missing) {
-    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (!followLinks)
-        flags |= O_NOFOLLOW;
-    const Fd file(::open(path.c_str(), flags));
-    if (!file.IsOpen()) {
-        if (errno == ENOENT && missing) {
-            *missing = true;
-            return std::string();
-        }
-        Tell(problem, errno == ELOOP ? path + " is a symbolic link, which is not followed"
-                                     : "cannot open " + path + ": " + Reason(errno));
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        Tell(problem, path + " is not a regular file");
-        return std::nullopt;
-    }
-    if (static_cast<std::size_t>(info.st_size) > kMaxFileBytes) {
+// The file by the data files' rules, unless it is too large for a cookie file.
+bool ReadFile(const std::string& path, std::string& text, std::string* problem,
+              DataFile::Secrecy secrecy) {
+    const std::optional<std::uintmax_t> size = DataFile::Size(path, problem);
+    if (!size)
+        return false;
+    if (*size > kMaxFileBytes) {
         Tell(problem, path + " is too large for a cookie file");
-        return std::nullopt;
+        return false;
     }
-    if (ownerOnly && (info.st_mode & 077) != 0)
-        ::fchmod(file.Get(), info.st_mode & 0700);
-    std::string text;
-    char block[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Tell(problem, "cannot read " + path + ": " + Reason(errno));
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        text.append(block, static_cast<std::size_t>(n));
-        if (text.size() > kMaxFileBytes) {
-            Tell(problem, path + " is too large for a cookie file");
-            return std::nullopt;
-        }
-    }
-    return text;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return DataFile::Read(path, text, problem, secrecy);
 }
 
 bool Flag(std::string_view text, bool& out) {
@@ -212,20 +134,22 @@ bool CookieJar::Parse(const std::string& text) {
 }
 
 bool CookieJar::LoadFrom(const std::string& path, std::string* problem) {
-    bool missing = false;
-    const std::optional<std::string> text = ReadRegularFile(path, false, true, problem, &missing);
     m_cookies.clear();
-    if (!text)
+    std::string text;
+    if (!ReadFile(path, text, problem, DataFile::Secrecy::Secret))
         return false;
-    Parse(*text);
+    Parse(text);
     return true;
 }
 
 bool CookieJar::ImportFrom(const std::string& path, std::string* problem) {
-    const std::optional<std::string> text = ReadRegularFile(path, true, false, problem, nullptr);
-    if (!text)
+    std::string text;
+    std::string why;
+    if (!ReadFile(path, text, &why, DataFile::Secrecy::Plain) || text.empty()) {
+        Tell(problem, why.empty() ? path + " does not exist or is empty" : why);
         return false;
-    if (!Parse(*text)) {
+    }
+    if (!Parse(text)) {
         Tell(problem, path + " holds no cookie in the tab-separated cookie file format");
         return false;
     }
@@ -241,51 +165,15 @@ bool CookieJar::SaveTo(const std::string& path, std::string* problem) const {
         if (cookie.expires == 0 || cookie.expires > now)
             text += cookie.ToLine() + "\n";
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
-    const Fd file(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.IsOpen()) {
-        Tell(problem, "cannot create " + temporary + ": " + Reason(errno));
-        return false;
-    }
-    const bool written =
-        ::fchmod(file.Get(), 0600) == 0 && WriteAll(file.Get(), text) && ::fsync(file.Get()) == 0;
-    const int writeError = errno;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        Tell(problem, "cannot write " + path + ": " + Reason(written ? errno : writeError));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return DataFile::Replace(path, text, problem, DataFile::Secrecy::Secret);
 }
 
 bool CookieJar::Update(const std::string& path, const std::function<bool(CookieJar&)>& change,
                        std::string* problem) {
     // The lock is a file of its own: the cookie file itself is replaced at each save.
-    const std::string lockPath = path + ".lock";
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, ec);
-    const Fd lock(::open(lockPath.c_str(),
-                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-    struct stat info {};
-    if (!lock.IsOpen() || ::fstat(lock.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        Tell(problem, "cannot lock " + lockPath + (lock.IsOpen() ? "" : ": " + Reason(errno)));
+    const std::optional<DataFileLock> lock = DataFileLock::Acquire(path + ".lock", problem);
+    if (!lock)
         return false;
-    }
-    while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            Tell(problem, "cannot lock " + lockPath + ": " + Reason(errno));
-            return false;
-        }
-    }
     CookieJar jar;
     if (!jar.LoadFrom(path, problem))
         return false;

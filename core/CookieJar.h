@@ -3,9 +3,10 @@
 // The kept login: the cookies of the sites the user has logged in to, `cookies.txt` in the data
 // directory, in the tab-separated cookie file format that browsers' export tools and libcurl
 // share (domain, subdomains, path, secure, expiry, name, value; "#HttpOnly_" before the domain
-// of an HTTP-only cookie). The file is readable by its owner only, never read or written through
-// a symbolic link, and changed under a lock across processes (Update). A value object, used on
-// one thread at a time; the values it holds are secrets and never go to an output.
+// of an HTTP-only cookie). The file is opened by the data files' rules (DataFile) as a secret:
+// readable by its owner only, never through anyone else's link; it is changed under a lock
+// across processes (Update). A value object, used on one thread at a time; the values it holds
+// are secrets and never go to an output.
 
 #include <cstdint>
 #include <functional>
@@ -42,16 +43,15 @@ public:
     static std::string DefaultPath();
 
     // Reads the data directory's cookie file, or `path`. A missing file is an empty jar (true);
-    // false, with the reason in `problem`, for a file that is a link, not a regular file, or
-    // cannot be read. A file that others may read is made owner-only.
+    // false, with the reason in `problem`, for a file that the data files' rules refuse or that
+    // cannot be read.
     bool Load(std::string* problem = nullptr) { return LoadFrom(DefaultPath(), problem); }
     bool LoadFrom(const std::string& path, std::string* problem = nullptr);
-    // Reads a file the user names (an export of another browser): a regular file, whatever its
-    // permissions; a line that is no cookie is skipped. False, with the reason, when it cannot
-    // be read or holds no cookie at all.
+    // Reads a file the user names (an export of another browser), whatever its permissions; a
+    // line that is no cookie is skipped. False, with the reason, when it cannot be read or holds
+    // no cookie at all.
     bool ImportFrom(const std::string& path, std::string* problem = nullptr);
-    // Writes the jar in one step (a new owner-only file renamed over the old one, so a link
-    // planted there is replaced, never followed). False, with the reason, on a failure.
+    // Writes the jar in one step, owner-only. False, with the reason, on a failure.
     bool SaveTo(const std::string& path, std::string* problem = nullptr) const;
 
     // Under the cookie file's lock (shared by every program of this user): the file is read,

@@ -13,6 +13,9 @@ public:
     int IsSearching() const;
     void SetSearching(int flag);
 
+    // The record the sender is mailing. The sender sets it; nothing in the program reads it
+    // (each alert carries its own copy of the record), but it stays as the shared state's own
+    // field, which the sender's tests read.
     int GetAlertMatchIndex() const;
     void SetAlertMatchIndex(int index);
 

@@ -23,6 +23,10 @@ inline constexpr const char* kSmtpUser = "smtp.user";
 inline constexpr const char* kMatchMode = "match.mode";
 // "on": no mail and no notification for a line already in the history.
 inline constexpr const char* kNewOnly = "alerts.new_only";
+// When a hit becomes a record: "once" (default), "new-lines" or "appears".
+inline constexpr const char* kAlertRule = "alerts.rule";
+// "on": under the appears rule, the entry that a word is no longer found alerts as a record does.
+inline constexpr const char* kAlertGone = "alerts.gone";
 // "on": a desktop notification for each new record (default: on in the window program, off in
 // tarvolk-cli, whose --notify turns it on for a run).
 inline constexpr const char* kNotify = "alerts.notify";

@@ -4,7 +4,8 @@
 // act on: delivered, a temporary failure (try again later, after `retryAfter` when the peer
 // named a delay), a permanent failure (trying again sends the same refusal), or a refused login
 // (the server will refuse every alert until the login changes). `entry` is the error entry the
-// alert left, empty when it was delivered. A plain value, copied across threads as it is.
+// alert left (for a login refused before, why it left none), empty when it was delivered. A
+// plain value, copied across threads as it is.
 
 #include <QMetaType>
 

@@ -17,8 +17,9 @@ struct AlertRequest {
     quint64 alertId = 0;
     int recordIndex = -1; // where the record stood in the document when it was asked for
     std::string record;
-    std::string word;   // the search word the record was found for; empty when not known
-    int wordIndex = -1; // its place in the run's list (-1: not known)
+    std::string word;    // the search word the record was found for; empty when not known
+    int wordIndex = -1;  // its place in the run's list (-1: not known)
+    std::string subject; // the whole subject; empty: made from the record (an alert's own)
     std::string server;
     std::string from;
     std::string to;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mail/KeychainPasswordSource.h"
 
+#include "mail/PasswordSourceChoice.h"
+
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -14,9 +16,14 @@ std::string Problem(QKeychain::Error error, const std::string& text, const std::
     case QKeychain::AccessDeniedByUser:
         return "the desktop's secret store refused to give the password (" + text + ")";
     default:
-        // No session bus, no keyring running: the usual case on a server.
-        return "no desktop secret store answered (" + text +
-               "); start the desktop's keyring, or give tarvolk-cli a password file";
+        // No session bus, no keyring running: the usual case on a server. What the bus said
+        // ("Failed to execute child process ...") helps no one who reads the entry.
+        (void)text;
+        return std::string(KeychainPasswordSource::kNoStore) +
+               ": start the desktop's keyring, or keep the password in a file (" +
+               PasswordSourceChoice::kPasswordFileVariable +
+               ", or tarvolk-cli's "
+               "--smtp-password-file)";
     }
 }
 
@@ -64,11 +71,15 @@ void KeychainPasswordSource::Store(const std::string& user, const std::string& s
     job->setAutoDelete(true);
     job->setKey(QString::fromStdString(KeyFor(user, server)));
     QObject::connect(job, &QKeychain::Job::finished, m_jobs.get(),
-                     [stored = std::move(stored), bRemove = password.empty()](QKeychain::Job* j) {
+                     [stored = std::move(stored), removing = password.empty()](QKeychain::Job* j) {
                          const bool ok = j->error() == QKeychain::NoError ||
-                                         (bRemove && j->error() == QKeychain::EntryNotFound);
+                                         (removing && j->error() == QKeychain::EntryNotFound);
+                         const bool refused = j->error() == QKeychain::AccessDenied ||
+                                              j->error() == QKeychain::AccessDeniedByUser;
                          if (stored)
-                             stored(ok, ok ? std::string() : j->errorString().toStdString());
+                             stored(ok, ok        ? std::string()
+                                        : refused ? std::string(kStoreRefused)
+                                                  : std::string(kNoStore));
                      });
     job->start();
 }

@@ -14,7 +14,9 @@
 class KeychainPasswordSource : public PasswordSource {
 public:
     static constexpr const char* kService = "tarvolk";
-    // Done: true, or false and what the secret store said.
+    static constexpr const char* kNoStore = "no secret store answered";
+    static constexpr const char* kStoreRefused = "the desktop's secret store refused it";
+    // Done: true, or false and kNoStore or kStoreRefused.
     using Stored = std::function<void(bool ok, std::string problem)>;
 
     KeychainPasswordSource();

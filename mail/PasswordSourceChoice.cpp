@@ -8,18 +8,30 @@
 
 namespace PasswordSourceChoice {
 
+namespace {
+
+std::unique_ptr<PasswordSource> FromVariable() {
+    if (const char* file = std::getenv(kPasswordFileVariable); file != nullptr && *file != '\0')
+        return std::make_unique<FilePasswordSource>(file);
+    return nullptr;
+}
+
+} // namespace
+
 std::unique_ptr<PasswordSource> ForCommandLine(const std::string& fileOption) {
     if (!fileOption.empty())
         return std::make_unique<FilePasswordSource>(fileOption);
-    if (const char* file = std::getenv(kPasswordFileVariable); file != nullptr && *file != '\0')
-        return std::make_unique<FilePasswordSource>(file);
+    if (auto variable = FromVariable())
+        return variable;
     if (std::string credential = FilePasswordSource::CredentialPath(); !credential.empty())
         return std::make_unique<FilePasswordSource>(std::move(credential),
                                                     FilePasswordSource::Check::AsItIs);
-    return ForDesktop();
+    return std::make_unique<KeychainPasswordSource>();
 }
 
 std::unique_ptr<PasswordSource> ForDesktop() {
+    if (auto variable = FromVariable())
+        return variable;
     return std::make_unique<KeychainPasswordSource>();
 }
 

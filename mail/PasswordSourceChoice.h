@@ -20,7 +20,8 @@ inline constexpr const char* kPasswordFileVariable = "TARVOLK_SMTP_PASSWORD_FILE
 // tarvolk-cli: the file of `fileOption`, else of $TARVOLK_SMTP_PASSWORD_FILE (both must be
 // readable by their owner only), else systemd's credential smtp-password, else the secret store.
 std::unique_ptr<PasswordSource> ForCommandLine(const std::string& fileOption);
-// The window program: the secret store.
+// The window program: the file of $TARVOLK_SMTP_PASSWORD_FILE (where no secret store runs),
+// else the secret store.
 std::unique_ptr<PasswordSource> ForDesktop();
 
 // The settings of preferences.conf, with the options of one run over them; an unknown security

@@ -1,92 +1,28 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mail/SmtpAlertSender.h"
 
-#include "core/AsciiCase.h"
 #include "core/Messages.h"
 #include "core/MonitorSignals.h"
 #include "core/WexDoc.h"
 #include "mail/EmailAddress.h"
 #include "mail/SmtpMessage.h"
+#include "mail/SmtpReply.h"
+#include "mail/SmtpServerAddress.h"
 #include "mail/SmtpTranscript.h"
 
 #include <QByteArray>
-#include <QPointer>
-
+#include <QCryptographicHash>
 #include <QHostInfo>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
 
-bool ParsePort(const std::string& text, int& port) {
-    if (text.empty() || text.size() > 5)
-        return false;
-    int value = 0;
-    for (const char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c)) == 0)
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > 65535)
-        return false;
-    port = value;
-    return true;
-}
-
-// A reply as an error entry shows it: the lines joined, the repeated code of continuation lines
-// left out, only printable ASCII (anything else becomes "?"), cut at `limit` bytes.
-std::string ReplyText(const std::vector<std::string>& lines, std::size_t limit) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view line(lines[i]);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        if (i > 0) {
-            if (line.size() >= 4 && line.substr(0, 3) == std::string_view(lines[0]).substr(0, 3))
-                line.remove_prefix(4);
-            text += ' ';
-        }
-        text += line;
-    }
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F)
-            c = '?';
-    }
-    if (text.size() > limit) {
-        text.resize(limit);
-        text += "...";
-    }
-    return text;
-}
-
-// The code of a reply's last line, 0 when it does not begin with three digits.
-int ReplyCode(const std::vector<std::string>& lines) {
-    if (lines.empty())
-        return 0;
-    const std::string& line = lines.back();
-    if (line.size() < 3)
-        return 0;
-    int code = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::isdigit(static_cast<unsigned char>(line[i])) == 0)
-            return 0;
-        code = code * 10 + (line[i] - '0');
-    }
-    return code;
-}
-
-// A 530 that asks for STARTTLS (rather than for a login).
-bool MentionsStartTls(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        if (AsciiCase::ToUpper(line).find("STARTTLS") != std::string::npos)
-            return true;
-    }
-    return false;
-}
+using Kind = AlertOutcome::Kind;
 
 std::string WithDetail(const char* text, const std::string& detail) {
     return std::string(text) + " (" + detail + ")";
@@ -96,83 +32,18 @@ std::string Base64(std::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size())).toBase64().toStdString();
 }
 
-std::string AsciiUpper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
+std::string PlainCredentials(const std::string& user, const std::string& password) {
+    return Base64(std::string(1, '\0') + user + std::string(1, '\0') + password);
 }
 
-// The extension keywords of an EHLO reply (its lines after the first), in capitals, each with
-// its parameters: "AUTH PLAIN LOGIN", "STARTTLS". The old form "AUTH=PLAIN" counts as AUTH.
-std::vector<std::string> Extensions(const std::vector<std::string>& lines) {
-    std::vector<std::string> extensions;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string_view line(lines[i]);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        if (line.size() <= 4)
-            continue;
-        std::string extension = AsciiUpper(line.substr(4));
-        if (extension.starts_with("AUTH="))
-            extension[4] = ' ';
-        extensions.push_back(std::move(extension));
-    }
-    return extensions;
-}
-
-bool Offers(const std::vector<std::string>& extensions, std::string_view keyword) {
-    for (const std::string& extension : extensions) {
-        if (extension == keyword ||
-            (extension.starts_with(keyword) && extension.size() > keyword.size() &&
-             extension[keyword.size()] == ' '))
-            return true;
-    }
-    return false;
-}
-
-// The login methods that the AUTH lines name, e.g. {"PLAIN", "LOGIN", "CRAM-MD5"}.
-std::vector<std::string> AuthMethods(const std::vector<std::string>& extensions) {
-    std::vector<std::string> methods;
-    for (const std::string& extension : extensions) {
-        if (!extension.starts_with("AUTH "))
-            continue;
-        std::size_t start = 5;
-        while (start < extension.size()) {
-            const std::size_t end = std::min(extension.find(' ', start), extension.size());
-            if (end > start)
-                methods.push_back(extension.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    return methods;
+// The line that decides: a reply is accepted by how its last line begins, character by
+// character (a short or empty reply is not accepted).
+bool Begins(const std::vector<std::string>& lines, std::string_view prefix) {
+    return !lines.empty() && lines.back().starts_with(prefix);
 }
 
 bool Has(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-// A line as the transcript shows it: without its line end, control characters as "?".
-std::string Shown(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    std::string text(line);
-    for (char& c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '?';
-    }
-    return text;
-}
-
-// Overwrites a secret before its memory is let go.
-void Wipe(std::string& secret) {
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        p[i] = '\0';
-    secret.clear();
 }
 
 } // namespace
@@ -183,24 +54,26 @@ SmtpAlertSender::SmtpAlertSender(CWexDoc& doc, MonitorSignals& monitorSignals,
       m_errorsChanged(std::move(errorsChanged)), m_replyTimer(this) {
     m_replyTimer.setSingleShot(true);
     connect(&m_replyTimer, &QTimer::timeout, this, &SmtpAlertSender::OnReplyTimeout);
+    const quint64 salt = QRandomGenerator::system()->generate64();
+    m_loginSalt.assign(reinterpret_cast<const char*>(&salt), sizeof salt);
 }
 
 SmtpAlertSender::~SmtpAlertSender() {
-    Wipe(m_password);
-    if (m_nLookupId >= 0)
-        QHostInfo::abortHostLookup(m_nLookupId);
+    WipeSecret(m_alert.password);
+    if (m_alert.lookupId >= 0)
+        QHostInfo::abortHostLookup(m_alert.lookupId);
     if (m_pSmtpSocket)
         m_pSmtpSocket->SetOwner(nullptr, 0);
 }
 
 void SmtpAlertSender::OnSendAlert(AlertRequest request) {
     Q_ASSERT(QThread::currentThread() == thread());
-    if (m_bShutdown) {
+    if (m_shutdown) {
         Drop(request, DroppedAtExitEntry(request.record, request.word));
         m_signals.AlertDoneEvent().Set();
         return;
     }
-    if (m_step != Step::Idle || !m_queue.empty()) {
+    if (m_alert.step != Step::Idle || !m_queue.empty()) {
         // Never disturb the exchange in progress: this alert runs after it.
         if (m_queue.size() >= kMaxQueuedAlerts) {
             Drop(request, kTooManyAlerts);
@@ -219,161 +92,114 @@ std::string SmtpAlertSender::DroppedAtExitEntry(const std::string& record,
 }
 
 bool SmtpAlertSender::IsBusy() const {
-    return m_step != Step::Idle || !m_queue.empty();
+    return m_alert.step != Step::Idle || !m_queue.empty();
 }
 
 void SmtpAlertSender::Shutdown() {
-    if (m_bShutdown)
+    if (m_shutdown)
         return;
-    m_bShutdown = true;
+    m_shutdown = true;
     // Say which alerts did not go out, the one under way first.
     std::deque<AlertRequest> dropped = std::move(m_queue);
     m_queue.clear();
-    if (m_step != Step::Idle)
-        dropped.push_front(m_request);
+    if (m_alert.step != Step::Idle) {
+        dropped.push_front(m_alert.request);
+        m_replyTimer.stop();
+        if (m_alert.lookupId >= 0)
+            QHostInfo::abortHostLookup(m_alert.lookupId);
+        RetireSocket();
+        WipeSecret(m_alert.password);
+        m_alert = AlertState{};
+    }
     for (const AlertRequest& request : dropped)
         Drop(request, DroppedAtExitEntry(request.record, request.word));
-    if (m_step != Step::Idle) {
-        m_replyTimer.stop();
-        if (m_nLookupId >= 0) {
-            QHostInfo::abortHostLookup(m_nLookupId);
-            m_nLookupId = -1;
-        }
-        RetireSocket();
-        m_step = Step::Idle;
-        Wipe(m_password);
-    }
     m_signals.AlertDoneEvent().Set();
 }
 
-SmtpAlertSender::ServerAddress SmtpAlertSender::ParseServer(const std::string& entry) {
-    ServerAddress server;
-    if (entry.empty())
-        return server;
-    if (entry.front() == '[') {
-        const std::size_t close = entry.find(']');
-        if (close == std::string::npos)
-            return server;
-        server.host = entry.substr(1, close - 1);
-        const std::string rest = entry.substr(close + 1);
-        if (!rest.empty() && (rest.front() != ':' || !ParsePort(rest.substr(1), server.port)))
-            return server;
-        server.portGiven = !rest.empty();
-    } else {
-        const std::size_t colon = entry.find(':');
-        // Two or more colons: a bare IPv6 literal, on the standard port.
-        if (colon != std::string::npos && entry.find(':', colon + 1) == std::string::npos) {
-            server.host = entry.substr(0, colon);
-            if (!ParsePort(entry.substr(colon + 1), server.port))
-                return server;
-            server.portGiven = true;
-        } else {
-            server.host = entry;
-        }
-    }
-    server.valid = !server.host.empty();
-    return server;
-}
-
-bool SmtpAlertSender::IsLastReplyLine(const std::string& line) {
-    auto digit = [&line](std::size_t i) {
-        return std::isdigit(static_cast<unsigned char>(line[i])) != 0;
-    };
-    return !(line.size() >= 4 && digit(0) && digit(1) && digit(2) && line[3] == '-');
-}
-
 void SmtpAlertSender::StartAlert(AlertRequest request) {
-    m_request = std::move(request);
-    m_signals.SetAlertMatchIndex(m_request.recordIndex);
-    m_strOutcome.clear();
-    m_outcomeKind = AlertOutcome::Kind::Delivered;
-    m_outcomeCode = 0;
-    m_strSilence.clear();
-    m_replyLines.clear();
-    m_bTimedOut = false;
-    m_bOverlong = false;
-    m_bConnectionGone = false;
-    m_addresses.clear();
-    m_nNextAddress = 0;
-    m_step = Step::Resolving;
-    ++m_nAlertSerial;
-    m_bExtended = m_request.smtp.IsExtended();
+    WipeSecret(m_alert.password);
+    m_alert = AlertState{};
+    m_alert.request = std::move(request);
+    m_alert.step = Step::Resolving;
+    m_alert.extended = m_alert.request.smtp.IsExtended();
+    ++m_alertSerial;
+    m_signals.SetAlertMatchIndex(m_alert.request.recordIndex);
+    if (!PrepareAlert())
+        return;
 
-    if (!m_request.settingsComplete) {
-        FinishAlert(kSettingsMissing, AlertOutcome::Kind::PermanentFailure);
+    const AlertRequest& r = m_alert.request;
+    if (r.smtp.user.empty()) {
+        Resolve();
         return;
     }
-    if (!m_request.smtp.problem.empty()) {
-        FinishAlert(WithDetail(kSmtpSettingsUnusable, m_request.smtp.problem),
-                    AlertOutcome::Kind::PermanentFailure);
+    if (!m_passwordSource) {
+        FinishAlert(WithDetail(kPasswordMissing, "no password source is set up"),
+                    Kind::PermanentFailure);
         return;
+    }
+    // The password is asked for at each alert, so a changed one needs no restart; the secret
+    // store may answer later.
+    m_alert.step = Step::FetchingPassword;
+    StartTimer();
+    const unsigned serial = m_alertSerial;
+    QPointer<SmtpAlertSender> self(this);
+    m_passwordSource->Fetch(r.smtp.user, r.server,
+                            [self, serial](std::optional<std::string> password, std::string why) {
+                                if (self && self->m_alertSerial == serial &&
+                                    self->m_alert.step == Step::FetchingPassword)
+                                    self->OnPasswordFetched(std::move(password), why);
+                                else if (password)
+                                    WipeSecret(*password);
+                            });
+}
+
+bool SmtpAlertSender::PrepareAlert() {
+    const AlertRequest& r = m_alert.request;
+    if (!r.settingsComplete) {
+        FinishAlert(kSettingsMissing, Kind::PermanentFailure);
+        return false;
+    }
+    if (!r.smtp.problem.empty()) {
+        FinishAlert(WithDetail(kSmtpSettingsUnusable, r.smtp.problem), Kind::PermanentFailure);
+        return false;
     }
     // Addresses go into commands and header lines as they are, so they must not be able to
     // change what a line says.
     std::string problem;
-    if (const std::string fromProblem = EmailAddress::Problem(m_request.from); !fromProblem.empty())
+    if (const std::string fromProblem = EmailAddress::Problem(r.from); !fromProblem.empty())
         problem = "the FROM address " + fromProblem;
-    if (const std::string toProblem = EmailAddress::Problem(m_request.to); !toProblem.empty())
+    if (const std::string toProblem = EmailAddress::Problem(r.to); !toProblem.empty())
         problem += (problem.empty() ? "the TO address " : ", the TO address ") + toProblem;
     if (!problem.empty()) {
-        FinishAlert(WithDetail(kAddressUnusable, problem), AlertOutcome::Kind::PermanentFailure);
-        return;
+        FinishAlert(WithDetail(kAddressUnusable, problem), Kind::PermanentFailure);
+        return false;
     }
-    m_strFrom = m_request.from;
-    m_strTo = m_request.to;
-    const std::size_t at = m_strFrom.find('@');
-    if (at == std::string::npos) {
-        m_strFromUser.clear();
-        m_strFromDomain = m_strFrom;
-    } else {
-        m_strFromUser = m_strFrom.substr(0, at);
-        m_strFromDomain = m_strFrom.substr(at + 1);
-    }
+    m_alert.from = r.from;
+    m_alert.to = r.to;
+    const std::size_t at = r.from.find('@');
+    m_alert.fromUser = at == std::string::npos ? std::string() : r.from.substr(0, at);
+    m_alert.fromDomain = at == std::string::npos ? r.from : r.from.substr(at + 1);
 
-    const ServerAddress server = ParseServer(m_request.server);
-    if (m_request.server.empty()) {
+    if (r.server.empty()) {
         FinishAlert(WithDetail(kHostUnreachable, "no SMTP server is set up"),
-                    AlertOutcome::Kind::PermanentFailure);
-        return;
+                    Kind::PermanentFailure);
+        return false;
     }
+    const SmtpServerAddress server = SmtpServerAddress::Parse(r.server);
     if (!server.valid) {
         FinishAlert(
             WithDetail(kHostUnreachable, "the SMTP server entry is not a host name or host:port"),
-            AlertOutcome::Kind::PermanentFailure);
-        return;
+            Kind::PermanentFailure);
+        return false;
     }
-    m_strHost = server.host;
+    m_alert.host = server.host;
+    m_alert.port = server.portGiven ? server.port : r.smtp.PortWithoutEntry();
     if (QSocket::IsReservedInvalidName(server.host)) {
-        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"),
-                    AlertOutcome::Kind::TemporaryFailure);
-        return;
+        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_alert.host + " was not found"),
+                    Kind::TemporaryFailure);
+        return false;
     }
-    m_nPort = server.portGiven ? server.port : m_request.smtp.PortWithoutEntry();
-
-    if (!m_request.smtp.user.empty()) {
-        if (!m_passwordSource) {
-            FinishAlert(WithDetail(kPasswordMissing, "no password source is set up"),
-                        AlertOutcome::Kind::PermanentFailure);
-            return;
-        }
-        // The password is asked for at each alert, so a changed one needs no restart; the
-        // secret store may answer later.
-        m_step = Step::FetchingPassword;
-        StartTimer();
-        const unsigned serial = m_nAlertSerial;
-        QPointer<SmtpAlertSender> self(this);
-        m_passwordSource->Fetch(
-            m_request.smtp.user, m_request.server,
-            [self, serial](std::optional<std::string> password, std::string why) {
-                if (self && self->m_nAlertSerial == serial &&
-                    self->m_step == Step::FetchingPassword)
-                    self->OnPasswordFetched(std::move(password), why);
-                else if (password)
-                    Wipe(*password);
-            });
-        return;
-    }
-    Resolve();
+    return true;
 }
 
 void SmtpAlertSender::OnPasswordFetched(std::optional<std::string> password,
@@ -382,86 +208,97 @@ void SmtpAlertSender::OnPasswordFetched(std::optional<std::string> password,
     if (!password || password->empty()) {
         FinishAlert(
             WithDetail(kPasswordMissing, problem.empty() ? "the password is empty" : problem),
-            AlertOutcome::Kind::PermanentFailure);
+            Kind::PermanentFailure);
         return;
     }
-    m_password = std::move(*password);
-    Wipe(*password);
+    m_alert.password = std::move(*password);
+    WipeSecret(*password);
+    const SmtpSettings& smtp = m_alert.request.smtp;
     // A server that repeats what it was sent must not get the password into an entry.
-    m_secrets = {
-        m_password, Base64(m_password),
-        Base64(std::string(1, '\0') + m_request.smtp.user + std::string(1, '\0') + m_password)};
+    m_alert.secrets.AddLogin(smtp.user, m_alert.password);
+
+    std::string key = m_loginSalt + m_alert.host + '\n' + std::to_string(m_alert.port) + '\n' +
+                      SmtpSettings::SecurityName(smtp.security) + '\n' + smtp.user + '\n' +
+                      m_alert.password;
+    m_alert.loginKey =
+        QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256)
+            .toStdString();
+    WipeSecret(key);
+    if (m_refusedLogins.count(m_alert.loginKey) != 0) {
+        FinishRefusedLogin();
+        return;
+    }
     Resolve();
 }
 
 void SmtpAlertSender::Resolve() {
-    m_step = Step::Resolving;
-    Note("Connecting to " + m_strHost + " port " + std::to_string(m_nPort) + " (" +
-         SmtpSettings::SecurityName(m_request.smtp.security) + ")");
-    const QString host = QString::fromStdString(m_strHost);
+    m_alert.step = Step::Resolving;
+    Note("Connecting to " + m_alert.host + " port " + std::to_string(m_alert.port) + " (" +
+         SmtpSettings::SecurityName(m_alert.request.smtp.security) + ")");
+    const QString host = QString::fromStdString(m_alert.host);
     QHostAddress literal;
     if (literal.setAddress(host)) {
-        m_addresses.append(literal);
+        m_alert.addresses.append(literal);
         ConnectNext();
         return;
     }
     // The look-up runs in the background so the user interface goes on meanwhile.
     StartTimer();
-    m_nLookupId = QHostInfo::lookupHost(host, this, &SmtpAlertSender::OnHostLookedUp);
+    m_alert.lookupId = QHostInfo::lookupHost(host, this, &SmtpAlertSender::OnHostLookedUp);
 }
 
 void SmtpAlertSender::OnHostLookedUp(const QHostInfo& info) {
-    if (m_step != Step::Resolving || info.lookupId() != m_nLookupId)
+    if (m_alert.step != Step::Resolving || info.lookupId() != m_alert.lookupId)
         return;
-    m_nLookupId = -1;
+    m_alert.lookupId = -1;
     m_replyTimer.stop();
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_strHost + " was not found"),
-                    AlertOutcome::Kind::TemporaryFailure);
+        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_alert.host + " was not found"),
+                    Kind::TemporaryFailure);
         return;
     }
-    m_addresses = info.addresses();
-    m_nNextAddress = 0;
+    m_alert.addresses = info.addresses();
+    m_alert.nextAddress = 0;
     ConnectNext();
 }
 
 void SmtpAlertSender::ConnectNext() {
     // A name can stand for several addresses (IPv6 and IPv4): try each in turn.
-    while (m_nNextAddress < m_addresses.size()) {
-        const QHostAddress address = m_addresses.at(m_nNextAddress++);
+    while (m_alert.nextAddress < m_alert.addresses.size()) {
+        const QHostAddress address = m_alert.addresses.at(m_alert.nextAddress++);
         RetireSocket();
         m_pSmtpSocket = std::make_unique<QSocket>();
         m_pSmtpSocket->SetReadTimeout(m_replyTimeout);
         m_pSmtpSocket->SetOwner(this, WM_SMTP_SOCKET);
-        m_step = Step::Connecting;
-        m_bTimedOut = false;
+        m_alert.step = Step::Connecting;
+        m_alert.timedOut = false;
         StartTimer();
-        m_bInConnectCall = true;
-        m_bFailedInConnectCall = false;
-        const bool bStarted = m_pSmtpSocket->Connect(address.toString().toStdString(), m_nPort);
-        m_bInConnectCall = false;
-        if (bStarted && !m_bFailedInConnectCall)
+        m_alert.inConnectCall = true;
+        m_alert.failedInConnectCall = false;
+        const bool started = m_pSmtpSocket->Connect(address.toString().toStdString(), m_alert.port);
+        m_alert.inConnectCall = false;
+        if (started && !m_alert.failedInConnectCall)
             return; // the outcome arrives as a notification
     }
-    FinishAlert(WithDetail(kHostUnreachable, "could not connect to " + m_strHost + " port " +
-                                                 std::to_string(m_nPort)),
-                AlertOutcome::Kind::TemporaryFailure);
+    FinishAlert(WithDetail(kHostUnreachable, "could not connect to " + m_alert.host + " port " +
+                                                 std::to_string(m_alert.port)),
+                Kind::TemporaryFailure);
 }
 
 void SmtpAlertSender::OnConnectFailed() {
     m_replyTimer.stop();
-    if (m_nNextAddress < m_addresses.size()) {
+    if (m_alert.nextAddress < m_alert.addresses.size()) {
         ConnectNext();
         return;
     }
-    // A refused or timed-out connection is as unreachable to the user as an unknown host: say so,
-    // or alerts would silently stop going out.
-    const std::string where = m_strHost + " port " + std::to_string(m_nPort);
+    // A refused or timed-out connection is as unreachable to the user as an unknown host: say
+    // so, or alerts would silently stop going out.
+    const std::string where = m_alert.host + " port " + std::to_string(m_alert.port);
     FinishAlert(WithDetail(kHostUnreachable,
-                           m_bTimedOut
+                           m_alert.timedOut
                                ? "no connection to " + where + " within " + DescribeTimeout()
                                : "the connection to " + where + " was refused"),
-                AlertOutcome::Kind::TemporaryFailure);
+                Kind::TemporaryFailure);
 }
 
 void SmtpAlertSender::OnSocketNotify(int nCode, const char* pData) {
@@ -473,7 +310,7 @@ void SmtpAlertSender::OnSmtpSocket(int nCode, const char* pData) {
         return;
     if (nCode >= 0) {
         // Bytes that come with the handshake of TLS on connect wait for the greeting step.
-        if (IsReplyStep() || m_step == Step::TlsOnConnect) {
+        if (IsReplyStep() || m_alert.step == Step::TlsOnConnect) {
             m_pSmtpSocket->AddReceivedData(pData, nCode);
             PumpReplies();
             DropOverlongReply();
@@ -481,70 +318,75 @@ void SmtpAlertSender::OnSmtpSocket(int nCode, const char* pData) {
         return;
     }
     if (nCode == QSocket::QSN_TLS) {
-        if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake)
+        if (m_alert.step == Step::TlsOnConnect || m_alert.step == Step::TlsHandshake)
             OnTlsUp();
         return;
     }
-    if (nCode != QSocket::QSN_STATUS)
-        return;
-    const int status = m_pSmtpSocket->GetStatus();
-    if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake) {
+    if (nCode == QSocket::QSN_STATUS)
+        OnConnectionStatus(m_pSmtpSocket->GetStatus());
+}
+
+void SmtpAlertSender::OnConnectionStatus(int status) {
+    const Step step = m_alert.step;
+    if (step == Step::TlsOnConnect || step == Step::TlsHandshake) {
         if (status != QSocket::CONNECTED)
             OnTlsFailed();
         return;
     }
-    if (m_step == Step::Connecting) {
+    if (step == Step::Connecting) {
         if (status == QSocket::CONNECTED) {
             Note("Connected");
-            if (m_request.smtp.security == SmtpSecurity::Tls) {
-                m_step = Step::TlsOnConnect;
+            if (m_alert.request.smtp.security == SmtpSecurity::Tls) {
+                m_alert.step = Step::TlsOnConnect;
                 StartTimer();
-                m_pSmtpSocket->StartTls(m_strHost);
+                m_pSmtpSocket->StartTls(m_alert.host);
                 return;
             }
-            m_step = Step::Greeting;
+            m_alert.step = Step::Greeting;
             StartTimer();
-        } else if (m_bInConnectCall) {
-            m_bFailedInConnectCall = true; // ConnectNext goes on once Connect returns
+        } else if (m_alert.inConnectCall) {
+            m_alert.failedInConnectCall = true; // ConnectNext goes on once Connect returns
         } else {
             OnConnectFailed();
         }
         return;
     }
     if (IsReplyStep() && status != QSocket::CONNECTED) {
-        m_bConnectionGone = true;
+        m_alert.connectionGone = true;
         PumpReplies();
     }
 }
 
 void SmtpAlertSender::PumpReplies() {
-    if (m_bPumping)
+    if (m_pumping)
         return; // the loop below sees whatever changed
-    m_bPumping = true;
+    m_pumping = true;
     std::string line;
     while (IsReplyStep() && m_pSmtpSocket) {
         if (m_pSmtpSocket->TakeLine(line)) {
-            const bool bLast = IsLastReplyLine(line);
+            const bool last = SmtpReply::IsLastLine(line);
+            // Scrubbed whole before anything is cut from it, so no cut hides a secret.
+            line = m_alert.secrets.Scrub(line);
             if (m_transcript)
-                m_transcript->OnSmtpReceived(Scrub(Shown(line.substr(0, kKeptReplyLineBytes))));
-            if (m_replyLines.size() < kKeptReplyLines) {
+                m_transcript->OnSmtpReceived(SmtpReply::Shown(line).substr(0, kKeptReplyLineBytes));
+            if (m_alert.replyLines.size() < kKeptReplyLines) {
                 if (line.size() > kKeptReplyLineBytes)
                     line.resize(kKeptReplyLineBytes);
-                m_replyLines.push_back(std::move(line));
+                m_alert.replyLines.push_back(std::move(line));
             }
-            if (bLast) {
-                const std::vector<std::string> reply = std::move(m_replyLines);
-                m_replyLines.clear();
+            if (last) {
+                const std::vector<std::string> reply = std::move(m_alert.replyLines);
+                m_alert.replyLines.clear();
                 OnReply(reply);
             }
             continue;
         }
-        if (!m_bConnectionGone)
+        if (!m_alert.connectionGone)
             break;
-        m_replyLines.clear();
+        m_alert.replyLines.clear();
         OnReply({}); // no connection: every further reply is empty
     }
-    m_bPumping = false;
+    m_pumping = false;
 }
 
 void SmtpAlertSender::DropOverlongReply() {
@@ -552,62 +394,30 @@ void SmtpAlertSender::DropOverlongReply() {
         m_pSmtpSocket->PartialLine().size() <= kMaxReplyLineBytes)
         return;
     m_pSmtpSocket->CloseSocket(); // no notification follows; the socket stays until retired
-    m_bConnectionGone = true;
-    m_bOverlong = true;
+    m_alert.connectionGone = true;
+    m_alert.overlong = true;
     PumpReplies();
 }
 
 void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
     m_replyTimer.stop();
-    static const std::string kNoReply;
-    const std::string& reply = lines.empty() ? kNoReply : lines.back();
-    if (lines.empty() && m_strSilence.empty())
-        m_strSilence = DescribeReply(lines);
-    switch (m_step) {
+    if (lines.empty() && m_alert.silence.empty())
+        m_alert.silence = DescribeReply(lines);
+    switch (m_alert.step) {
     case Step::Greeting:
-        if (m_bExtended)
-            SendCommand("EHLO " + m_strFromDomain + "\r\n", Step::Ehlo);
-        else
-            SendCommand("HELO " + m_strFromDomain + "\r\n", Step::Helo);
+        OnGreeting();
+        break;
+    case Step::Helo:
+        OnHeloReply(lines);
         break;
     case Step::Ehlo:
-        if (!reply.starts_with('2')) {
-            Refuse(lines);
-        } else if (m_request.smtp.security == SmtpSecurity::StartTls) {
-            // Never go on in the clear when a secure channel was asked for.
-            if (Offers(Extensions(lines), "STARTTLS"))
-                SendCommand("STARTTLS\r\n", Step::StartTls);
-            else
-                QuitWithDetail(kStartTlsNotOffered, DescribeReply(lines),
-                               AlertOutcome::Kind::PermanentFailure);
-        } else {
-            AfterEhlo(lines);
-        }
+        OnEhloReply(lines);
         break;
     case Step::StartTls:
-        if (!reply.starts_with("220")) {
-            Refuse(lines);
-        } else if (m_pSmtpSocket->HasUnreadInput()) {
-            // Bytes after the reply came in the clear and would be read as if from inside the
-            // secure channel: someone is injecting them.
-            FinishAlert(WithDetail(kTlsFailed, "the server sent more after its reply to STARTTLS"),
-                        AlertOutcome::Kind::PermanentFailure);
-        } else {
-            m_step = Step::TlsHandshake;
-            StartTimer();
-            m_pSmtpSocket->StartTls(m_strHost);
-        }
+        OnStartTlsReply(lines);
         break;
     case Step::EhloOverTls:
-        if (!reply.starts_with('2'))
-            Refuse(lines);
-        else if (Offers(Extensions(lines), "STARTTLS"))
-            // The server still offers to start TLS, so it does not see the channel that we
-            // negotiated: a party in between answered the handshake.
-            QuitWithDetail(kTlsFailed, "the server's EHLO over TLS offers STARTTLS again",
-                           AlertOutcome::Kind::PermanentFailure);
-        else
-            AfterEhlo(lines);
+        OnEhloOverTlsReply(lines);
         break;
     case Step::AuthPlain:
     case Step::AuthLogin:
@@ -615,116 +425,174 @@ void SmtpAlertSender::OnReply(const std::vector<std::string>& lines) {
     case Step::AuthLoginPassword:
         OnAuthReply(lines);
         break;
-    case Step::Helo:
-        if (reply.starts_with('2'))
-            SendMailFrom();
-        else
-            Refuse(lines);
-        break;
     case Step::MailFrom:
-        if (!reply.starts_with("25"))
-            Refuse(lines);
-        else if (m_bExtended)
-            SendCommand("RCPT TO:<" + m_strTo + ">\r\n", Step::RcptTo);
-        else
-            SendCommand("RCPT TO: <" + m_strTo + ">\r\n", Step::RcptTo);
+        OnMailFromReply(lines);
         break;
     case Step::RcptTo:
-        if (!reply.starts_with("25"))
-            Refuse(lines);
-        else
-            SendCommand(m_bExtended ? "DATA\r\n" : "DATA \r\n", Step::Data);
+        OnRcptToReply(lines);
         break;
     case Step::Data:
-        if (reply.starts_with("354")) {
-            SmtpMessage::Fields fields;
-            fields.from = m_strFrom;
-            fields.to = m_strTo;
-            fields.record = m_request.record;
-            fields.word = m_request.word;
-            fields.date = SmtpMessage::CurrentDate();
-            fields.messageId = SmtpMessage::NewMessageId(m_strFromDomain);
-            const std::string block = SmtpMessage::DataBlock(fields);
-            const auto lineCount = std::count(block.begin(), block.end(), '\n');
-            SendCommand(block, Step::Message,
-                        "(the message, " + std::to_string(lineCount - 1) + " lines, then \".\")");
-        } else {
-            Refuse(lines);
-        }
+        OnDataReply(lines);
         break;
     case Step::Message:
-        if (reply.starts_with('2'))
-            SendCommand("QUIT\r\n", Step::Quit);
-        else
-            Refuse(lines);
+        OnMessageReply(lines);
         break;
     case Step::Quit:
         // Once the message was taken, the alert is delivered whatever QUIT brings.
-        FinishAlert(m_strOutcome, m_outcomeKind, m_outcomeCode);
+        FinishAlert(m_alert.outcome, m_alert.outcomeKind, m_alert.outcomeCode);
         break;
     default:
         break;
     }
 }
 
+void SmtpAlertSender::OnGreeting() {
+    // The greeting is not examined: a server that means no says so to HELO or EHLO.
+    const std::string hello = (m_alert.extended ? "EHLO " : "HELO ") + m_alert.fromDomain + "\r\n";
+    SendCommand(hello, m_alert.extended ? Step::Ehlo : Step::Helo);
+}
+
+void SmtpAlertSender::OnHeloReply(const std::vector<std::string>& lines) {
+    if (Begins(lines, "2"))
+        SendMailFrom();
+    else
+        Refuse(lines);
+}
+
+void SmtpAlertSender::OnEhloReply(const std::vector<std::string>& lines) {
+    if (!Begins(lines, "2")) {
+        Refuse(lines);
+    } else if (m_alert.request.smtp.security == SmtpSecurity::StartTls) {
+        // Never go on in the clear when a secure channel was asked for.
+        if (SmtpReply::Offers(SmtpReply::Extensions(lines), "STARTTLS"))
+            SendCommand("STARTTLS\r\n", Step::StartTls);
+        else
+            QuitWithDetail(kStartTlsNotOffered, DescribeReply(lines), Kind::PermanentFailure);
+    } else {
+        AfterEhlo(lines);
+    }
+}
+
+void SmtpAlertSender::OnStartTlsReply(const std::vector<std::string>& lines) {
+    if (!Begins(lines, "220")) {
+        Refuse(lines);
+    } else if (m_pSmtpSocket->HasUnreadInput()) {
+        // Bytes after the reply came in the clear and would be read as if from inside the
+        // secure channel: someone is injecting them.
+        FinishAlert(WithDetail(kTlsFailed, "the server sent more after its reply to STARTTLS"),
+                    Kind::PermanentFailure);
+    } else {
+        m_alert.step = Step::TlsHandshake;
+        StartTimer();
+        m_pSmtpSocket->StartTls(m_alert.host);
+    }
+}
+
+void SmtpAlertSender::OnEhloOverTlsReply(const std::vector<std::string>& lines) {
+    if (!Begins(lines, "2"))
+        Refuse(lines);
+    else if (SmtpReply::Offers(SmtpReply::Extensions(lines), "STARTTLS"))
+        // The server still offers to start TLS, so it does not see the channel that we
+        // negotiated: a party in between answered the handshake.
+        QuitWithDetail(kTlsFailed, "the server's EHLO over TLS offers STARTTLS again",
+                       Kind::PermanentFailure);
+    else
+        AfterEhlo(lines);
+}
+
+void SmtpAlertSender::OnMailFromReply(const std::vector<std::string>& lines) {
+    if (!Begins(lines, "25"))
+        Refuse(lines);
+    else if (m_alert.extended)
+        SendCommand("RCPT TO:<" + m_alert.to + ">\r\n", Step::RcptTo);
+    else
+        SendCommand("RCPT TO: <" + m_alert.to + ">\r\n", Step::RcptTo);
+}
+
+void SmtpAlertSender::OnRcptToReply(const std::vector<std::string>& lines) {
+    if (!Begins(lines, "25"))
+        Refuse(lines);
+    else
+        SendCommand(m_alert.extended ? "DATA\r\n" : "DATA \r\n", Step::Data);
+}
+
+void SmtpAlertSender::OnDataReply(const std::vector<std::string>& lines) {
+    if (!Begins(lines, "354")) {
+        Refuse(lines);
+        return;
+    }
+    SmtpMessage::Fields fields;
+    fields.from = m_alert.from;
+    fields.to = m_alert.to;
+    fields.record = m_alert.request.record;
+    fields.word = m_alert.request.word;
+    fields.subject = m_alert.request.subject;
+    fields.date = SmtpMessage::CurrentDate();
+    fields.messageId = SmtpMessage::NewMessageId(m_alert.fromDomain);
+    const std::string block = SmtpMessage::DataBlock(fields);
+    const auto lineCount = std::count(block.begin(), block.end(), '\n');
+    SendCommand(block, Step::Message,
+                "(the message, " + std::to_string(lineCount - 1) + " lines, then \".\")");
+}
+
+void SmtpAlertSender::OnMessageReply(const std::vector<std::string>& lines) {
+    if (Begins(lines, "2"))
+        SendCommand("QUIT\r\n", Step::Quit);
+    else
+        Refuse(lines);
+}
+
 void SmtpAlertSender::SendMailFrom() {
     // The historic exchange writes the address from its two parts, with a space after the
     // colon; the extended one as RFC 5321 has it.
-    if (m_bExtended)
-        SendCommand("MAIL FROM:<" + m_strFrom + ">\r\n", Step::MailFrom);
+    if (m_alert.extended)
+        SendCommand("MAIL FROM:<" + m_alert.from + ">\r\n", Step::MailFrom);
     else
-        SendCommand("MAIL FROM: <" + m_strFromUser + "@" + m_strFromDomain + ">\r\n",
+        SendCommand("MAIL FROM: <" + m_alert.fromUser + "@" + m_alert.fromDomain + ">\r\n",
                     Step::MailFrom);
 }
 
 void SmtpAlertSender::OnTlsUp() {
     m_replyTimer.stop();
-    Note("TLS is on: " + m_pSmtpSocket->TlsDescription() + ", the certificate of " + m_strHost +
+    Note("TLS is on: " + m_pSmtpSocket->TlsDescription() + ", the certificate of " + m_alert.host +
          " is trusted");
-    if (m_step == Step::TlsOnConnect) {
-        m_step = Step::Greeting;
+    if (m_alert.step == Step::TlsOnConnect) {
+        m_alert.step = Step::Greeting;
         StartTimer();
         PumpReplies(); // the greeting may have come with the handshake
         return;
     }
-    SendCommand("EHLO " + m_strFromDomain + "\r\n", Step::EhloOverTls);
+    SendCommand("EHLO " + m_alert.fromDomain + "\r\n", Step::EhloOverTls);
 }
 
 void SmtpAlertSender::OnTlsFailed() {
     const std::string problem = m_pSmtpSocket->GetTlsProblem();
     if (!problem.empty())
-        FinishAlert(WithDetail(kCertificateUntrusted, m_strHost + ": " + problem),
-                    AlertOutcome::Kind::PermanentFailure);
+        FinishAlert(WithDetail(kCertificateUntrusted, m_alert.host + ": " + problem),
+                    Kind::PermanentFailure);
     else if (!m_pSmtpSocket->GetError().empty())
-        FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()),
-                    AlertOutcome::Kind::PermanentFailure);
+        FinishAlert(WithDetail(kTlsFailed, m_pSmtpSocket->GetError()), Kind::PermanentFailure);
     else
         FinishAlert(
             WithDetail(kTlsFailed, "the server closed the connection during the TLS handshake"),
-            AlertOutcome::Kind::PermanentFailure);
+            Kind::PermanentFailure);
 }
 
 void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
-    if (m_request.smtp.user.empty()) {
+    const std::string& user = m_alert.request.smtp.user;
+    if (user.empty()) {
         SendMailFrom();
         return;
     }
-    const std::vector<std::string> methods = AuthMethods(Extensions(lines));
-    if (!m_pSmtpSocket->IsEncrypted() && m_request.smtp.security != SmtpSecurity::None) {
-        QuitWithDetail(kTlsFailed, "the channel is not encrypted", // a guard: never reached
-                       AlertOutcome::Kind::PermanentFailure);
-        return;
-    }
+    const std::vector<std::string> methods = SmtpReply::AuthMethods(SmtpReply::Extensions(lines));
     if (methods.empty()) {
-        QuitWithDetail(kLoginFailed, "the server offers no login",
-                       AlertOutcome::Kind::PermanentFailure);
+        QuitWithDetail(kLoginFailed, "the server offers no login", Kind::PermanentFailure);
         return;
     }
     if (Has(methods, "PLAIN")) {
-        std::string credentials =
-            Base64(std::string(1, '\0') + m_request.smtp.user + std::string(1, '\0') + m_password);
+        std::string credentials = PlainCredentials(user, m_alert.password);
         SendCommand("AUTH PLAIN " + credentials + "\r\n", Step::AuthPlain, "AUTH PLAIN ***");
-        Wipe(credentials);
+        WipeSecret(credentials);
     } else if (Has(methods, "LOGIN")) {
         SendCommand("AUTH LOGIN\r\n", Step::AuthLogin);
     } else {
@@ -732,27 +600,25 @@ void SmtpAlertSender::AfterEhlo(const std::vector<std::string>& lines) {
         for (const std::string& method : methods)
             offered += (offered.empty() ? "" : " ") + method;
         QuitWithDetail(kLoginFailed, "the server offers neither PLAIN nor LOGIN, only " + offered,
-                       AlertOutcome::Kind::PermanentFailure);
+                       Kind::PermanentFailure);
     }
 }
 
 void SmtpAlertSender::OnAuthReply(const std::vector<std::string>& lines) {
-    static const std::string kNoReply;
-    const std::string& reply = lines.empty() ? kNoReply : lines.back();
-    if (m_step == Step::AuthLogin || m_step == Step::AuthLoginUser) {
-        if (!reply.starts_with("334")) {
+    if (m_alert.step == Step::AuthLogin || m_alert.step == Step::AuthLoginUser) {
+        if (!Begins(lines, "334")) {
             Refuse(lines);
-        } else if (m_step == Step::AuthLogin) {
-            SendCommand(Base64(m_request.smtp.user) + "\r\n", Step::AuthLoginUser);
+        } else if (m_alert.step == Step::AuthLogin) {
+            SendCommand(Base64(m_alert.request.smtp.user) + "\r\n", Step::AuthLoginUser);
         } else {
-            std::string encoded = Base64(m_password);
+            std::string encoded = Base64(m_alert.password);
             SendCommand(encoded + "\r\n", Step::AuthLoginPassword, "***");
-            Wipe(encoded);
+            WipeSecret(encoded);
         }
         return;
     }
-    if (reply.starts_with("235")) {
-        Wipe(m_password);
+    if (Begins(lines, "235")) {
+        WipeSecret(m_alert.password);
         SendMailFrom();
     } else {
         Refuse(lines);
@@ -765,19 +631,16 @@ void SmtpAlertSender::Note(const std::string& text) {
 }
 
 void SmtpAlertSender::SendCommand(const std::string& command, Step next, const std::string& shown) {
-    m_step = next;
-    m_bTimedOut = false;
+    m_alert.step = next;
+    m_alert.timedOut = false;
     if (m_transcript)
-        m_transcript->OnSmtpSent(shown.empty() ? Shown(command) : shown);
+        m_transcript->OnSmtpSent(shown.empty() ? SmtpReply::Shown(command) : shown);
     StartTimer();
     m_pSmtpSocket->SendLine(command); // may notify (and so pump) before it returns
 }
 
 void SmtpAlertSender::Refuse(const std::vector<std::string>& reply) {
-    const int code = ReplyCode(reply);
-    const bool bAuthStep = m_step == Step::AuthPlain || m_step == Step::AuthLogin ||
-                           m_step == Step::AuthLoginUser || m_step == Step::AuthLoginPassword;
-    using Kind = AlertOutcome::Kind;
+    const int code = SmtpReply::Code(reply);
     Kind kind = Kind::PermanentFailure;
     const char* headline = kUnexpectedReply;
     if (reply.empty()) {
@@ -786,17 +649,18 @@ void SmtpAlertSender::Refuse(const std::vector<std::string>& reply) {
     } else if (code / 100 == 4) {
         kind = Kind::TemporaryFailure;
         headline = m_retriedLater ? kTryLater : kTryLaterNotRetried;
-    } else if (code == 530 && MentionsStartTls(reply)) {
+    } else if (code == 530 && SmtpReply::MentionsStartTls(reply)) {
         headline = kStartTlsRequired;
-    } else if (bAuthStep && (code == 534 || code == 535)) {
+    } else if (IsAuthStep() && (code == 534 || code == 535)) {
         kind = Kind::LoginRefused;
         headline = kLoginRefused;
-    } else if (bAuthStep) {
+        m_refusedLogins.insert(m_alert.loginKey);
+    } else if (IsAuthStep()) {
         headline = kLoginFailed;
     } else if (code == 530) {
         headline = kLoginRequired;
     } else {
-        switch (m_step) {
+        switch (m_alert.step) {
         case Step::Helo:
         case Step::Ehlo:
         case Step::EhloOverTls:
@@ -822,26 +686,16 @@ void SmtpAlertSender::Refuse(const std::vector<std::string>& reply) {
     }
     // When the server went silent earlier, that is what the user needs to know.
     const std::string detail =
-        reply.empty() && !m_strSilence.empty() ? m_strSilence : DescribeReply(reply);
+        reply.empty() && !m_alert.silence.empty() ? m_alert.silence : DescribeReply(reply);
     QuitWithDetail(headline, detail, kind, code);
 }
 
-void SmtpAlertSender::QuitWithDetail(const char* outcome, const std::string& detail,
-                                     AlertOutcome::Kind kind, int replyCode) {
-    m_strOutcome = WithDetail(outcome, detail);
-    m_outcomeKind = kind;
-    m_outcomeCode = replyCode;
+void SmtpAlertSender::QuitWithDetail(const char* outcome, const std::string& detail, Kind kind,
+                                     int replyCode) {
+    m_alert.outcome = WithDetail(outcome, detail);
+    m_alert.outcomeKind = kind;
+    m_alert.outcomeCode = replyCode;
     SendCommand("QUIT\r\n", Step::Quit);
-}
-
-std::string SmtpAlertSender::Scrub(std::string text) const {
-    for (const std::string& secret : m_secrets) {
-        if (secret.empty())
-            continue;
-        for (std::size_t at = 0; (at = text.find(secret, at)) != std::string::npos; at += 3)
-            text.replace(at, secret.size(), "***");
-    }
-    return text;
 }
 
 void SmtpAlertSender::StartTimer() {
@@ -892,77 +746,106 @@ const char* SmtpAlertSender::StepName(Step step) {
 }
 
 std::string SmtpAlertSender::DescribeReply(const std::vector<std::string>& lines) const {
+    const Step step = m_alert.step;
     if (!lines.empty()) {
-        const std::string text = Scrub(ReplyText(lines, kShownReplyBytes));
-        if (m_step == Step::Greeting)
+        const std::string text =
+            m_alert.secrets.ScrubAndCut(SmtpReply::Text(lines), kShownReplyBytes);
+        if (step == Step::Greeting)
             return "greeting: " + text;
-        return std::string("reply to ") + StepName(m_step) + ": " + text;
+        return std::string("reply to ") + StepName(step) + ": " + text;
     }
-    if (m_bOverlong) {
-        return std::string("a line of ") + StepName(m_step) +
-               (m_step == Step::Greeting ? "" : "'s reply") + " passed " +
+    if (m_alert.overlong) {
+        return std::string("a line of ") + StepName(step) +
+               (step == Step::Greeting ? "" : "'s reply") + " passed " +
                std::to_string(kMaxReplyLineBytes) + " bytes";
     }
-    if (m_bTimedOut) {
-        if (m_step == Step::Greeting)
+    if (m_alert.timedOut) {
+        if (step == Step::Greeting)
             return "no greeting within " + DescribeTimeout();
-        return std::string("no reply to ") + StepName(m_step) + " within " + DescribeTimeout();
+        return std::string("no reply to ") + StepName(step) + " within " + DescribeTimeout();
     }
-    if (m_step == Step::Greeting)
+    if (step == Step::Greeting)
         return "the server closed the connection before its greeting";
-    return std::string("the server closed the connection before its reply to ") + StepName(m_step);
+    return std::string("the server closed the connection before its reply to ") + StepName(step);
 }
 
 void SmtpAlertSender::OnReplyTimeout() {
-    m_bTimedOut = true;
-    if (m_step == Step::FetchingPassword) {
+    m_alert.timedOut = true;
+    switch (m_alert.step) {
+    case Step::FetchingPassword:
         FinishAlert(WithDetail(kPasswordMissing,
                                "the secret store did not answer within " + DescribeTimeout()),
-                    AlertOutcome::Kind::TemporaryFailure);
-    } else if (m_step == Step::TlsOnConnect || m_step == Step::TlsHandshake) {
+                    Kind::TemporaryFailure);
+        break;
+    case Step::TlsOnConnect:
+    case Step::TlsHandshake:
         FinishAlert(WithDetail(kTlsFailed, "no TLS handshake within " + DescribeTimeout()),
-                    AlertOutcome::Kind::TemporaryFailure);
-    } else if (m_step == Step::Resolving) {
-        if (m_nLookupId >= 0)
-            QHostInfo::abortHostLookup(m_nLookupId);
-        m_nLookupId = -1;
-        FinishAlert(
-            WithDetail(kHostUnreachable,
-                       "the name " + m_strHost + " was not looked up within " + DescribeTimeout()),
-            AlertOutcome::Kind::TemporaryFailure);
-    } else if (m_step == Step::Connecting) {
+                    Kind::TemporaryFailure);
+        break;
+    case Step::Resolving:
+        if (m_alert.lookupId >= 0)
+            QHostInfo::abortHostLookup(m_alert.lookupId);
+        m_alert.lookupId = -1;
+        FinishAlert(WithDetail(kHostUnreachable, "the name " + m_alert.host +
+                                                     " was not looked up within " +
+                                                     DescribeTimeout()),
+                    Kind::TemporaryFailure);
+        break;
+    case Step::Connecting:
         OnConnectFailed();
-    } else if (IsReplyStep()) {
-        // A reply that does not come in time counts as an empty one.
-        m_replyLines.clear();
-        m_bPumping = true;
-        OnReply({});
-        m_bPumping = false;
-        PumpReplies();
+        break;
+    default:
+        if (IsReplyStep()) {
+            // A reply that does not come in time counts as an empty one.
+            m_alert.replyLines.clear();
+            m_pumping = true;
+            OnReply({});
+            m_pumping = false;
+            PumpReplies();
+        }
+        break;
     }
 }
 
-void SmtpAlertSender::FinishAlert(const std::string& outcome, AlertOutcome::Kind kind,
-                                  int replyCode) {
+void SmtpAlertSender::FinishAlert(const std::string& outcome, Kind kind, int replyCode) {
     m_replyTimer.stop();
-    Wipe(m_password);
-    for (std::string& secret : m_secrets)
-        Wipe(secret);
-    m_secrets.clear();
+    WipeSecret(m_alert.password);
+    m_alert.secrets.Clear();
     Note(outcome.empty() ? std::string("Sent") : outcome);
     RetireSocket();
-    m_step = Step::Idle;
+    const quint64 alertId = m_alert.request.alertId;
+    m_alert.step = Step::Idle;
     if (!outcome.empty())
         Record(outcome);
     // Sent or failed, the alert has ended: a waiting worker goes on at once.
     m_signals.AlertDoneEvent().Set();
-    Q_EMIT alertEnded(m_request.alertId, outcome.empty()
-                                             ? AlertOutcome::Delivered()
-                                             : AlertOutcome::Failed(kind, outcome, replyCode));
-    if (!m_bRunNextPending) {
-        m_bRunNextPending = true;
+    Q_EMIT alertEnded(alertId, outcome.empty() ? AlertOutcome::Delivered()
+                                               : AlertOutcome::Failed(kind, outcome, replyCode));
+    if (!m_runNextPending) {
+        m_runNextPending = true;
         QMetaObject::invokeMethod(this, &SmtpAlertSender::RunNext, Qt::QueuedConnection);
     }
+}
+
+void SmtpAlertSender::FinishRefusedLogin() {
+    m_replyTimer.stop();
+    WipeSecret(m_alert.password);
+    m_alert.secrets.Clear();
+    Note(kLoginRefusedBefore);
+    const quint64 alertId = m_alert.request.alertId;
+    m_alert.step = Step::Idle;
+    m_signals.AlertDoneEvent().Set();
+    Q_EMIT alertEnded(alertId, AlertOutcome::Failed(Kind::LoginRefused, kLoginRefusedBefore));
+    if (!m_runNextPending) {
+        m_runNextPending = true;
+        QMetaObject::invokeMethod(this, &SmtpAlertSender::RunNext, Qt::QueuedConnection);
+    }
+}
+
+void SmtpAlertSender::Drop(const AlertRequest& request, const std::string& entry) {
+    Record(entry);
+    // Not refused by the server: another try may well get through.
+    Q_EMIT alertEnded(request.alertId, AlertOutcome::Failed(Kind::TemporaryFailure, entry));
 }
 
 void SmtpAlertSender::RetireSocket() {
@@ -974,24 +857,17 @@ void SmtpAlertSender::RetireSocket() {
 }
 
 void SmtpAlertSender::RunNext() {
-    m_bRunNextPending = false;
+    m_runNextPending = false;
     m_retiredSockets.clear();
-    if (m_step != Step::Idle)
+    if (m_alert.step != Step::Idle)
         return;
     if (!m_queue.empty()) {
         AlertRequest request = std::move(m_queue.front());
         m_queue.pop_front();
         StartAlert(std::move(request));
     }
-    if (!IsBusy() && !m_bRunNextPending)
+    if (!IsBusy() && !m_runNextPending)
         Q_EMIT finished();
-}
-
-void SmtpAlertSender::Drop(const AlertRequest& request, const std::string& entry) {
-    Record(entry);
-    // Not refused by the server: another try may well get through.
-    Q_EMIT alertEnded(request.alertId,
-                      AlertOutcome::Failed(AlertOutcome::Kind::TemporaryFailure, entry));
 }
 
 void SmtpAlertSender::Record(const std::string& text) {
@@ -1000,8 +876,14 @@ void SmtpAlertSender::Record(const std::string& text) {
         m_errorsChanged();
 }
 
+bool SmtpAlertSender::IsAuthStep() const {
+    const Step step = m_alert.step;
+    return step == Step::AuthPlain || step == Step::AuthLogin || step == Step::AuthLoginUser ||
+           step == Step::AuthLoginPassword;
+}
+
 bool SmtpAlertSender::IsReplyStep() const {
-    switch (m_step) {
+    switch (m_alert.step) {
     case Step::Greeting:
     case Step::Helo:
     case Step::Ehlo:

@@ -14,6 +14,7 @@
 #include "mail/AlertOutcome.h"
 #include "mail/AlertRequest.h"
 #include "mail/PasswordSource.h"
+#include "mail/SecretScrubber.h"
 #include "mail/Socket.h"
 
 #include <QHostAddress>
@@ -25,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,10 @@ public:
         "The SMTP server's certificate is not trusted, can't send email alert.";
     static constexpr const char* kLoginRefused =
         "The SMTP server did not accept the user name or password, can't send email alert.";
+    // Not an entry: what an alert's outcome says when its login was refused before in this run.
+    static constexpr const char* kLoginRefusedBefore =
+        "The SMTP server refused this login before; it is not tried again until the email "
+        "settings change or the next run.";
     static constexpr const char* kLoginFailed =
         "The SMTP login could not be made, can't send email alert.";
     static constexpr const char* kPasswordMissing =
@@ -131,16 +137,8 @@ public:
     // Told the exchange as it happens (nullptr: no one); not owned.
     void SetTranscript(SmtpTranscript* transcript) { m_transcript = transcript; }
 
-    struct ServerAddress {
-        std::string host;
-        int port = kSmtpPort;
-        bool portGiven = false;
-        bool valid = false;
-    };
-    // "host", "host:port", "[v6-literal]:port" or a bare v6 literal; port 25 unless given.
-    static ServerAddress ParseServer(const std::string& entry);
-    // The line that ends a reply: its three-digit code is not followed by "-".
-    static bool IsLastReplyLine(const std::string& line);
+    // Forgets the logins that servers refused, so the next alert tries again (a new run).
+    void ForgetRefusedLogins() { m_refusedLogins.clear(); }
 
 Q_SIGNALS:
     // The sender has become idle: no exchange runs and no alert waits.
@@ -173,24 +171,70 @@ private:
         Quit
     };
 
+    // Everything about the alert in progress; `m_alert = AlertState{}` starts the next afresh.
+    struct AlertState {
+        AlertRequest request;
+        Step step = Step::Idle;
+        std::string password; // wiped once the login is through or the alert ends
+        SecretScrubber secrets;
+        bool extended = false;
+        std::string from;
+        std::string fromUser;
+        std::string fromDomain;
+        std::string to;
+        std::string host; // as the server entry names it, for the error entries
+        int port = kSmtpPort;
+        QList<QHostAddress> addresses;
+        qsizetype nextAddress = 0;
+        int lookupId = -1;
+        bool inConnectCall = false;
+        bool failedInConnectCall = false;
+        // The lines of the reply being read (each kept up to kKeptReplyLineBytes).
+        std::vector<std::string> replyLines;
+        bool connectionGone = false;
+        bool timedOut = false;
+        bool overlong = false; // the exchange was given up over an endless line
+        // What went wrong first when a reply did not come, so a later step's entry can say it.
+        std::string silence;
+        // How the alert ends once QUIT is answered: empty text for delivered.
+        std::string outcome;
+        AlertOutcome::Kind outcomeKind = AlertOutcome::Kind::Delivered;
+        int outcomeCode = 0;
+        std::string loginKey; // tells this login from one a server refused before
+    };
+
     void OnSocketNotify(int nCode, const char* pData) override;
     void OnSmtpSocket(int nCode, const char* pData);
+    void OnConnectionStatus(int status);
     void StartAlert(AlertRequest request);
+    // The alert's settings, addresses and server entry as usable values, or the entry that
+    // says what is wrong with them.
+    bool PrepareAlert();
     void OnPasswordFetched(std::optional<std::string> password, const std::string& problem);
     void Resolve();
-    void OnTlsUp();
-    void OnTlsFailed();
-    // After the last EHLO: the login if one is set, else MAIL FROM.
-    void AfterEhlo(const std::vector<std::string>& lines);
-    void OnAuthReply(const std::vector<std::string>& lines);
-    void SendMailFrom();
-    void Note(const std::string& text);
     void OnHostLookedUp(const QHostInfo& info);
     void ConnectNext();
     void OnConnectFailed();
+    void OnTlsUp();
+    void OnTlsFailed();
     void PumpReplies();
     void DropOverlongReply();
+    // One handler for each step that waits for a reply.
     void OnReply(const std::vector<std::string>& lines);
+    void OnGreeting();
+    void OnHeloReply(const std::vector<std::string>& lines);
+    void OnEhloReply(const std::vector<std::string>& lines);
+    void OnStartTlsReply(const std::vector<std::string>& lines);
+    void OnEhloOverTlsReply(const std::vector<std::string>& lines);
+    void OnAuthReply(const std::vector<std::string>& lines);
+    void OnMailFromReply(const std::vector<std::string>& lines);
+    void OnRcptToReply(const std::vector<std::string>& lines);
+    void OnDataReply(const std::vector<std::string>& lines);
+    void OnMessageReply(const std::vector<std::string>& lines);
+    // After the last EHLO: the login if one is set, else MAIL FROM.
+    void AfterEhlo(const std::vector<std::string>& lines);
+    void SendMailFrom();
+    void Note(const std::string& text);
     // `shown` is what the transcript sees instead of the command, when it holds a secret.
     void SendCommand(const std::string& command, Step next, const std::string& shown = {});
     // Sends QUIT after a reply that ends the alert unsent: the entry and the kind of failure
@@ -198,20 +242,21 @@ private:
     void Refuse(const std::vector<std::string>& reply);
     void QuitWithDetail(const char* outcome, const std::string& detail, AlertOutcome::Kind kind,
                         int replyCode = 0);
-    // The text with every secret of the alert (the password and its encodings) as "***".
-    std::string Scrub(std::string text) const;
     void OnReplyTimeout();
     void StartTimer();
     // What the server said (or did not say) at the current step, for an error entry.
     std::string DescribeReply(const std::vector<std::string>& lines) const;
     std::string DescribeTimeout() const;
     static const char* StepName(Step step);
+    bool IsReplyStep() const;
+    bool IsAuthStep() const;
     void FinishAlert(const std::string& outcome, AlertOutcome::Kind kind, int replyCode = 0);
+    // Ends the alert without an entry of its own: its login was refused before.
+    void FinishRefusedLogin();
     void Drop(const AlertRequest& request, const std::string& entry);
     void RetireSocket();
     void RunNext();
     void Record(const std::string& text);
-    bool IsReplyStep() const;
 
     CWexDoc& m_doc;
     MonitorSignals& m_signals;
@@ -222,43 +267,20 @@ private:
     // never destroyed inside one of its own notifications.
     std::vector<std::unique_ptr<QSocket>> m_retiredSockets;
     std::deque<AlertRequest> m_queue;
-    Step m_step = Step::Idle;
+    AlertState m_alert;
+    unsigned m_alertSerial = 0; // tells a late password callback from the current alert's
     QTimer m_replyTimer;
     std::chrono::milliseconds m_replyTimeout = kDefaultReplyTimeout;
     double m_timeScale = 1.0;
-
     std::unique_ptr<PasswordSource> m_passwordSource;
     SmtpTranscript* m_transcript = nullptr;
-    unsigned m_nAlertSerial = 0; // tells a late password callback from the current alert's
-
-    // The alert in progress.
-    AlertRequest m_request;
-    std::string m_password; // overwritten once the alert ends
-    std::vector<std::string> m_secrets;
-    bool m_bExtended = false;
-    std::string m_strFromUser;
-    std::string m_strFromDomain;
-    std::string m_strFrom;
-    std::string m_strTo;
-    int m_nPort = kSmtpPort;
-    std::string m_strHost; // as the server entry names it, for the error entries
-    // The lines of the reply being read (each kept up to kKeptReplyLineBytes).
-    std::vector<std::string> m_replyLines;
-    // What went wrong first when a reply did not come, so a later step's entry can say it.
-    std::string m_strSilence;
-    bool m_bTimedOut = false;
-    bool m_bOverlong = false; // the exchange was given up over an endless line
-    QList<QHostAddress> m_addresses;
-    qsizetype m_nNextAddress = 0;
-    int m_nLookupId = -1;
-    std::string m_strOutcome;
-    AlertOutcome::Kind m_outcomeKind = AlertOutcome::Kind::Delivered;
-    int m_outcomeCode = 0;
     bool m_retriedLater = false;
-    bool m_bConnectionGone = false;
-    bool m_bInConnectCall = false;
-    bool m_bFailedInConnectCall = false;
-    bool m_bPumping = false;
-    bool m_bRunNextPending = false;
-    bool m_bShutdown = false;
+    // The logins (server, security, user and a salted hash of the password) that a server
+    // refused in this run: the sender does not try them again, so that a wrong password is
+    // not tried once per record until the provider locks the account.
+    std::set<std::string> m_refusedLogins;
+    std::string m_loginSalt;
+    bool m_pumping = false;
+    bool m_runNextPending = false;
+    bool m_shutdown = false;
 };

@@ -94,27 +94,11 @@ bool IsDomainChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
 }
 
-} // namespace
-
-std::string SmtpMessage::SubjectText(const std::string& record, const std::string& word) {
-    std::size_t cut = std::string::npos;
-    if (!word.empty() && record.starts_with(word) &&
-        std::string_view(record).substr(word.size()).starts_with(kFoundAt))
-        cut = word.size();
-    else
-        cut = record.find(kFoundAt);
-    if (cut != std::string::npos)
-        return record.substr(0, cut) + " found";
-    const std::size_t found = record.find("found");
-    if (found == std::string::npos)
-        return record;
-    return record.substr(0, found + 5);
-}
-
-std::string SmtpMessage::SubjectHeader(const std::string& record, const std::string& word) {
-    const std::string text = OneLine(SubjectText(record, word));
+// "Subject: " with the text and its tail, on one line when it fits, folded at spaces when that
+// works, else the text as encoded words (the tail stays plain ASCII after them).
+std::string EncodedSubject(const std::string& text, std::string_view tail) {
     if (!NeedsEncoding(text)) {
-        const std::string line = "Subject: " + text + std::string(kSubjectTail);
+        const std::string line = "Subject: " + text + std::string(tail);
         if (line.size() <= kMaxHeaderLine)
             return line;
         std::string folded;
@@ -140,10 +124,35 @@ std::string SmtpMessage::SubjectHeader(const std::string& record, const std::str
         lineLength += 1 + encoded.size();
         rest.remove_prefix(cut);
     }
-    if (lineLength + kSubjectTail.size() > kMaxLine)
+    if (lineLength + tail.size() > kMaxLine)
         header += kCrLf; // the tail's leading space folds the header
-    header += kSubjectTail;
+    header += tail;
     return header;
+}
+
+} // namespace
+
+std::string SmtpMessage::SubjectText(const std::string& record, const std::string& word) {
+    std::size_t cut = std::string::npos;
+    if (!word.empty() && record.starts_with(word) &&
+        std::string_view(record).substr(word.size()).starts_with(kFoundAt))
+        cut = word.size();
+    else
+        cut = record.find(kFoundAt);
+    if (cut != std::string::npos)
+        return record.substr(0, cut) + " found";
+    const std::size_t found = record.find("found");
+    if (found == std::string::npos)
+        return record;
+    return record.substr(0, found + 5);
+}
+
+std::string SmtpMessage::SubjectHeader(const std::string& record, const std::string& word) {
+    return EncodedSubject(OneLine(SubjectText(record, word)), kSubjectTail);
+}
+
+std::string SmtpMessage::PlainSubjectHeader(std::string_view subject) {
+    return EncodedSubject(OneLine(subject), {});
 }
 
 std::string SmtpMessage::EncodeQuotedPrintable(std::string_view text) {
@@ -172,7 +181,8 @@ std::string SmtpMessage::Build(const Fields& fields) {
     header("From", fields.from);
     header("To", fields.to);
     header("Message-ID", fields.messageId);
-    message += SubjectHeader(fields.record, fields.word);
+    message += fields.subject.empty() ? SubjectHeader(fields.record, fields.word)
+                                      : PlainSubjectHeader(fields.subject);
     message += kCrLf;
     header("MIME-Version", "1.0");
     header("Content-Type", "text/plain; charset=UTF-8");
@@ -204,16 +214,6 @@ std::string SmtpMessage::OneLine(std::string_view text) {
     for (char& c : out) {
         if (c == '\r' || c == '\n')
             c = ' ';
-    }
-    return out;
-}
-
-std::string SmtpMessage::StripLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (c != '\r' && c != '\n')
-            out += c;
     }
     return out;
 }

@@ -16,6 +16,8 @@ public:
         std::string word;      // the search word the record begins with; may be empty
         std::string date;      // an RFC 5322 date
         std::string messageId; // "<...@...>"
+        // The whole subject, as it stands; empty: the record's subject with " - Email Alert".
+        std::string subject;
     };
 
     // The search word and " found": the record up to the " found at " that follows the word
@@ -27,6 +29,8 @@ public:
     // characters, or one that cannot be folded into lines of 78, is written as RFC 2047 encoded
     // words (UTF-8, base64), folded so no line passes 76 characters.
     static std::string SubjectHeader(const std::string& record, const std::string& word = {});
+    // The header of a subject given whole, by the same rules.
+    static std::string PlainSubjectHeader(std::string_view subject);
     // Quoted-printable (RFC 2045) with CR LF line ends and soft breaks keeping lines at 76
     // characters at most. Any CR LF, lone CR or lone LF of the text is a line break.
     static std::string EncodeQuotedPrintable(std::string_view text);
@@ -37,8 +41,6 @@ public:
     static std::string DotStuff(std::string_view text);
     // A header value or command argument from outside on one line: CR and LF become spaces.
     static std::string OneLine(std::string_view text);
-    // Same, CR and LF removed: for addresses and names inside SMTP commands.
-    static std::string StripLineBreaks(std::string_view text);
     // The current local time as an RFC 5322 date and a fresh Message-ID for a domain.
     static std::string CurrentDate();
     static std::string NewMessageId(std::string_view domain);

@@ -6,6 +6,8 @@
 TestEmail::TestEmail(QObject* parent)
     : QObject(parent), m_sender(std::make_unique<SmtpAlertSender>(m_doc, m_signals, nullptr)) {
     connect(m_sender.get(), &SmtpAlertSender::finished, this, &TestEmail::OnSenderFinished);
+    connect(m_sender.get(), &SmtpAlertSender::alertEnded, this,
+            [this](quint64, const AlertOutcome& outcome) { OnAlertEnded(outcome); });
 }
 
 TestEmail::~TestEmail() = default;
@@ -26,11 +28,15 @@ void TestEmail::Start(const std::string& server, const std::string& from, const 
     m_bRunning = true;
     m_bSent = false;
     m_verdict.clear();
+    m_outcome.reset();
+    // The test is asked for to try the login as it stands, also after a refusal.
+    m_sender->ForgetRefusedLogins();
     m_doc.ClearErrors();
     m_doc.ClearMatches();
     AlertRequest request;
     request.recordIndex = m_doc.AddMatch(kRecord);
     request.record = kRecord;
+    request.subject = kSubject;
     request.server = server;
     request.from = from;
     request.to = to;
@@ -46,15 +52,19 @@ void TestEmail::OnSenderFinished() {
         return;
     m_bRunning = false;
     m_sender->SetPasswordSource(nullptr);
-    if (m_doc.GetErrorCount() == 0) {
+    if (m_outcome && m_outcome->IsDelivered()) {
         m_bSent = true;
         m_verdict = "Sent";
     } else {
-        const std::string error = m_doc.GetError(0);
+        const std::string error = m_outcome ? m_outcome->entry : std::string();
         const std::string advice = Advice(error);
         m_verdict = advice.empty() ? error : error + "\n" + advice;
     }
     Q_EMIT finished();
+}
+
+void TestEmail::OnAlertEnded(const AlertOutcome& outcome) {
+    m_outcome = outcome;
 }
 
 std::string TestEmail::Advice(const std::string& error) {

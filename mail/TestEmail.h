@@ -8,6 +8,7 @@
 
 #include "core/MonitorSignals.h"
 #include "core/WexDoc.h"
+#include "mail/AlertOutcome.h"
 #include "mail/AlertRequest.h"
 #include "mail/PasswordSource.h"
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 class SmtpAlertSender;
@@ -26,6 +28,7 @@ class TestEmail : public QObject {
 public:
     static constexpr const char* kRecord =
         "Test email from Tarvolk: email alerts reach you at this address.";
+    static constexpr const char* kSubject = "Test email from Tarvolk";
 
     explicit TestEmail(QObject* parent = nullptr);
     ~TestEmail() override;
@@ -48,6 +51,7 @@ Q_SIGNALS:
 
 private:
     void OnSenderFinished();
+    void OnAlertEnded(const AlertOutcome& outcome);
 
     CWexDoc m_doc;
     MonitorSignals m_signals;
@@ -55,4 +59,5 @@ private:
     bool m_bRunning = false;
     bool m_bSent = false;
     std::string m_verdict;
+    std::optional<AlertOutcome> m_outcome;
 };

@@ -4,6 +4,7 @@
 #include "core/RenderProtocol.h"
 #include "render/SchemeGuard.h"
 
+#include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -14,15 +15,79 @@
 
 namespace {
 
-// Poll this often whether the document has been quiet long enough.
-constexpr int kPollMs = 100;
+// Poll this often whether the page has been quiet long enough.
+constexpr int kPollMs = 20;
 
-// In a world of its own, out of the page scripts' reach: the time of the document's last change.
-const QString kChangeMarker = QStringLiteral(
-    "(() => { const mark = () => { window.__tarvolkChanged = performance.now(); }; mark();"
-    " new MutationObserver(mark).observe(document, {subtree: true, childList: true,"
-    " characterData: true, attributes: true}); })();");
-const QString kQuietFor = QStringLiteral("performance.now() - (window.__tarvolkChanged || 0)");
+// Put into the page before its own scripts run: what the page is still waiting for (requests
+// by fetch and XHR, scripts and style sheets added to the document, timers of up to a second
+// up to three in a chain: a timer that sets itself again for ever, a pulsing "Searching...",
+// would keep the page from settling at all) and the time of the document's last change. In the
+// page's own world, since that is where its requests and timers are made; a page that tampers with
+// it only changes when it is taken, which the settle time bounds.
+const QString kSettleWatch = QStringLiteral(R"((() => {
+  const now = () => performance.now();
+  let changed = now();
+  const waiting = new Set();
+  const wait = (what) => { waiting.add(what); };
+  // What the page waited for has come: it gets the quiet time to act on it (to read a
+  // response's body, say).
+  const done = (what) => { if (waiting.delete(what)) changed = now(); };
+  const loads = (node) => node.nodeType === 1 &&
+    ((node.localName === 'script' && node.src) ||
+     (node.localName === 'link' && /stylesheet/i.test(node.rel || '')));
+  new MutationObserver((changes) => {
+    changed = now();
+    for (const change of changes) {
+      for (const node of change.addedNodes) {
+        if (!loads(node)) continue;
+        wait(node);
+        const end = () => done(node);
+        node.addEventListener('load', end, {once: true});
+        node.addEventListener('error', end, {once: true});
+        setTimeout(end, 10000);
+      }
+    }
+  }).observe(document, {subtree: true, childList: true, characterData: true, attributes: true});
+  const setTimer = window.setTimeout, clearTimer = window.clearTimeout;
+  const timers = new Map();
+  let depth = 0;
+  window.setTimeout = function (code, delay, ...args) {
+    if (typeof code !== 'function') return setTimer.apply(window, arguments);
+    const ms = Number(delay) || 0, level = depth + 1;
+    const token = ms <= 1000 && level <= 3 ? {} : null;
+    const id = setTimer.call(window, () => {
+      if (token) { timers.delete(id); done(token); }
+      depth = level;
+      try { code.apply(window, args); } finally { depth = 0; }
+    }, ms);
+    if (token) { timers.set(id, token); wait(token); }
+    return id;
+  };
+  window.clearTimeout = function (id) {
+    if (timers.has(id)) { done(timers.get(id)); timers.delete(id); }
+    return clearTimer.call(window, id);
+  };
+  if (window.fetch) {
+    const fetchFrom = window.fetch;
+    window.fetch = function () {
+      const token = {};
+      wait(token);
+      const end = () => done(token);
+      try { const answer = fetchFrom.apply(this, arguments); answer.then(end, end); return answer; }
+      catch (e) { end(); throw e; }
+    };
+  }
+  const send = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.send = function () {
+    wait(this);
+    this.addEventListener('loadend', () => done(this), {once: true});
+    try { return send.apply(this, arguments); } catch (e) { done(this); throw e; }
+  };
+  Object.defineProperty(window, '__tarvolkSettle', {value: () => [waiting.size, now() - changed]});
+})();)");
+// How many things the page waits for, and how long its document has been unchanged.
+const QString kSettleState = QStringLiteral(
+    "typeof window.__tarvolkSettle === 'function' ? window.__tarvolkSettle() : [0, 0]");
 const QString kVisibleText =
     QStringLiteral("document.documentElement ? document.documentElement.innerText : ''");
 
@@ -88,13 +153,13 @@ SettledPage::SettledPage(const QUrl& url, const Options& options, QObject* paren
     m_view->resize(kViewWidth, kViewHeight);
     m_view->show();
 
-    QWebEngineScript marker;
-    marker.setName(QStringLiteral("change-marker"));
-    marker.setSourceCode(kChangeMarker);
-    marker.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    marker.setWorldId(QWebEngineScript::ApplicationWorld);
-    marker.setRunsOnSubFrames(false);
-    m_page->scripts().insert(marker);
+    QWebEngineScript watch;
+    watch.setName(QStringLiteral("settle-watch"));
+    watch.setSourceCode(kSettleWatch);
+    watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watch.setWorldId(QWebEngineScript::MainWorld);
+    watch.setRunsOnSubFrames(false);
+    m_page->scripts().insert(watch);
 
     connect(m_page, &QWebEnginePage::loadingChanged, this, &SettledPage::OnLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
@@ -128,6 +193,8 @@ SettledPage::~SettledPage() {
 }
 
 void SettledPage::Start() {
+    for (const QNetworkCookie& cookie : m_options.cookies)
+        m_profile->cookieStore()->setCookie(cookie, m_url);
     m_deadline.start(m_options.loadTimeoutMs);
     m_page->load(m_url);
 }
@@ -177,21 +244,24 @@ void SettledPage::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
 
 void SettledPage::Settle() {
     ++m_generation;
-    m_bPollPending = false;
+    m_pollPending = false;
     m_poll.start();
 }
 
 void SettledPage::Poll() {
-    if (m_loading || m_bPollPending || m_taking || m_outcome.kind)
+    if (m_loading || m_pollPending || m_taking || m_outcome.kind)
         return;
-    m_bPollPending = true;
+    m_pollPending = true;
     const unsigned generation = m_generation;
-    m_page->runJavaScript(kQuietFor, QWebEngineScript::ApplicationWorld,
-                          [this, generation](const QVariant& quietFor) {
+    m_page->runJavaScript(kSettleState, QWebEngineScript::MainWorld,
+                          [this, generation](const QVariant& state) {
                               if (generation != m_generation)
                                   return;
-                              m_bPollPending = false;
-                              if (!m_loading && quietFor.toDouble() >= m_options.quietMs)
+                              m_pollPending = false;
+                              const QVariantList values = state.toList();
+                              const bool quiet = values.size() == 2 && values[0].toInt() == 0 &&
+                                                 values[1].toDouble() >= m_options.quietMs;
+                              if (!m_loading && quiet)
                                   TakeText();
                           });
 }

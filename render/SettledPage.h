@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // One page loaded in the browser engine off screen, in a desktop-sized view, its scripts run,
-// and its visible text taken once it has settled: the load has finished and the document has
-// not changed for a quiet time, or the settle time after the first load is over (a page that
-// never stops changing is taken as it is then). A page whose load does not finish in the load
+// and its visible text taken once it has settled: the load has finished, no request or short
+// timer of the page is pending and the document has not changed for a quiet time, or the
+// settle time after the first load is over (a page that never stops changing is taken as it is
+// then). A page whose load does not finish in the load
 // time is not taken. The profile is the page's own and off the record (nothing is written to
 // disk, nothing is shared with another page); the page reaches only what SchemeGuard allows,
 // and images, plugins, pop-ups, dialogs, permissions and other programs' schemes are refused.
 // Lives on the main thread of the helper; it owns its view, page and profile.
 
 #include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -27,9 +30,11 @@ class SettledPage : public QObject {
 public:
     struct Options {
         int loadTimeoutMs = 30000;
-        int quietMs = 500;
+        int quietMs = 50;
         int settleMs = 5000;
         qint64 maxBytes = qint64{256} << 20; // of text
+        // Set in the profile's cookie store before the page loads (the kept login).
+        QList<QNetworkCookie> cookies;
     };
 
     // The size of the view the page is laid out in: a common desktop screen, so that what
@@ -72,7 +77,7 @@ private:
     QTimer m_poll;
     bool m_hasDocument = false; // a load has finished: there is a text to take
     bool m_loading = false;     // another load is under way
-    bool m_bPollPending = false;
+    bool m_pollPending = false;
     bool m_taking = false;
     int m_status = 0;
     unsigned m_generation = 0; // a new load makes the answers to earlier questions stale

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-// tarvolk-render: the page renderer of the rendered match mode. Loads one address in the
-// browser engine off screen, runs its scripts, and writes what became of it on standard output
+// tarvolk-render: the page renderer of the rendered match mode. Loads addresses in the browser
+// engine off screen, runs their scripts, and writes what became of each on standard output
 // (RenderProtocol.h): a header line, then the page's visible text. The monitoring worker of
-// either program runs it once per page as a child process, in a process group of its own that it
-// kills when the time is up, and reads at most the page cap from it. Standard error carries only
-// the browser's own messages.
+// either program runs it once for a run, in a process group of its own that it kills when the
+// time is up, and hands it the run's pages one at a time on standard input; an address given
+// as an argument is the one page, after which it ends. Standard error carries only the
+// browser's own messages.
 
 #include "core/RenderProtocol.h"
+#include "render/PageServer.h"
 #include "render/SettledPage.h"
 
 #include <QApplication>
@@ -44,21 +46,10 @@ constexpr bool kMayLimitData = true;
 constexpr bool kMayLimitData = true;
 #endif
 
-void Write(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-}
-
 // Writes the outcome and ends at once: the worker ends the rest of the browser's processes, and
 // nothing of an off-the-record page needs tidying up.
 [[noreturn]] void Answer(const char* kind, const QByteArray& detail, const QByteArray& text = {}) {
-    QByteArray header(kind);
-    header += ' ';
-    for (const char c : detail) // one line, whatever the reason says
-        header += (c == '\n' || c == '\r') ? ' ' : c;
-    header += '\n';
-    Write(header);
-    Write(text);
-    std::fflush(stdout);
+    PageServer::Write(STDOUT_FILENO, {kind, detail, text});
     std::_Exit(0);
 }
 
@@ -84,9 +75,11 @@ bool BrowserMayStart() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: %s [%s MS] [%s MS] [%s MS] [%s BYTES] [%s BYTES] ADDRESS\n",
+    std::fprintf(stderr,
+                 "usage: %s [%s MS] [%s MS] [%s MS] [%s BYTES] [%s BYTES] [%s FILE] [ADDRESS]\n",
                  RenderProtocol::kHelperName, RenderProtocol::kLoadTimeout, RenderProtocol::kQuiet,
-                 RenderProtocol::kSettle, RenderProtocol::kMaxBytes, RenderProtocol::kMemoryBytes);
+                 RenderProtocol::kSettle, RenderProtocol::kMaxBytes, RenderProtocol::kMemoryBytes,
+                 RenderProtocol::kCookieFile);
     return kExitBadUsage;
 }
 
@@ -96,6 +89,7 @@ int main(int argc, char** argv) {
     SettledPage::Options options;
     long long memoryBytes = 0;
     const char* address = nullptr;
+    const char* cookieFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const auto value = [&]() -> std::optional<long long> {
@@ -112,13 +106,13 @@ int main(int argc, char** argv) {
             options.maxBytes = *number;
         else if (arg == RenderProtocol::kMemoryBytes && (number = value()))
             memoryBytes = *number;
+        else if (arg == RenderProtocol::kCookieFile && i + 1 < argc)
+            cookieFile = argv[++i];
         else if (!address && !arg.empty() && arg[0] != '-')
             address = argv[i];
         else
             return Usage();
     }
-    if (!address)
-        return Usage();
 
 #ifdef __linux__
     // Never outlive the worker that reads the page.
@@ -149,15 +143,22 @@ int main(int argc, char** argv) {
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     QApplication app(appArgc, appArgv);
+    // Each page's view is a window of its own; the last one going ends nothing.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    const QUrl url(QString::fromUtf8(address));
-    if (!url.isValid())
-        Answer(RenderProtocol::kFailed, "not a valid address");
-    SettledPage page(url, options);
-    QObject::connect(&page, &SettledPage::Finished, &app, [&page] {
-        const SettledPage::Outcome& outcome = page.Result();
-        Answer(outcome.kind, outcome.detail, outcome.text);
-    });
-    page.Start();
+    if (address) {
+        const QUrl url(QString::fromUtf8(address));
+        if (!url.isValid())
+            Answer(RenderProtocol::kFailed, "not a valid address");
+        options.cookies = PageServer::KeptCookies(cookieFile, url);
+        SettledPage page(url, options);
+        QObject::connect(&page, &SettledPage::Finished, &app, [&page] {
+            const SettledPage::Outcome& outcome = page.Result();
+            Answer(outcome.kind, outcome.detail, outcome.text);
+        });
+        page.Start();
+        return app.exec();
+    }
+    PageServer server(STDIN_FILENO, STDOUT_FILENO, options, cookieFile);
     return app.exec();
 }

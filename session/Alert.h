@@ -18,4 +18,6 @@ struct Alert {
     std::int64_t time = 0; // when the record was made, seconds since the epoch
     std::string mode;      // the run's match mode ("source", "text", "rendered")
     std::string rule;      // the alert rule that let the record out
+    // The entry that the word is no longer found on the site (the appears rule): no hit, no line.
+    bool gone = false;
 };

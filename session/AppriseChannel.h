@@ -27,6 +27,7 @@ public:
     ~AppriseChannel() override;
 
     std::string Name() const override { return m_url.Masked(); }
+    std::string Key() const override { return m_url.Text(); }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override { return !m_runs.empty(); }
     void Shutdown() override;

@@ -31,6 +31,7 @@ public:
     ~HttpChannel() override;
 
     std::string Name() const override { return m_url.Masked(); }
+    std::string Key() const override { return m_url.Text(); }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override { return !m_replies.empty(); }
     void Shutdown() override;

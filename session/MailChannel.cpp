@@ -30,11 +30,22 @@ MailChannel::MailChannel(CWexDoc& doc, MonitorSignals& signals, std::function<vo
 
 MailChannel::~MailChannel() = default;
 
+void MailChannel::SetRunSettings(const SmtpSettings& smtp) {
+    m_smtp = smtp;
+    m_sender->ForgetRefusedLogins();
+}
+
 AlertRequest MailChannel::RequestFor(const Alert& alert) const {
     AlertRequest request =
         AlertRequest::ForRecord(alert.recordIndex, alert.record, alert.word, m_smtp);
     request.wordIndex = alert.wordIndex;
     return request;
+}
+
+std::string MailChannel::LoginKey() const {
+    const AlertRequest request = RequestFor({});
+    return "email " + request.server + " " + SmtpSettings::SecurityName(m_smtp.security) + " " +
+           std::to_string(m_smtp.port) + " " + m_smtp.user;
 }
 
 void MailChannel::Send(const Alert& alert, Done done) {

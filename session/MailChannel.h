@@ -27,13 +27,16 @@ public:
                 std::function<void()> idle);
     ~MailChannel() override;
 
-    // The mail security of the run that starts (with the front end's options over it).
-    void SetRunSettings(const SmtpSettings& smtp) { m_smtp = smtp; }
+    // The mail security of the run that starts (with the front end's options over it); a login
+    // that a server refused in the last run is tried again.
+    void SetRunSettings(const SmtpSettings& smtp);
     SmtpAlertSender& Sender() { return *m_sender; }
     // The alert with the server, FROM and TO entries and the run's security as they are now.
     AlertRequest RequestFor(const Alert& alert) const;
 
     std::string Name() const override { return "email"; }
+    std::string LoginKey() const override;
+    bool RecordsOwnErrors() const override { return true; }
     Route GetRoute() const override { return Route::HandOver; }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override;

@@ -7,11 +7,14 @@
 #include "core/Messages.h"
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
+#include "core/WordOptions.h"
+#include "engine/run/AlertState.h"
 #include "frontend/SearchStart.h"
 #include "mail/PasswordSourceChoice.h"
 #include "mail/SmtpAlertSender.h"
 #include "session/MailChannel.h"
 #include "session/NotificationChannel.h"
+#include "session/OutboxSender.h"
 #include "session/RenderHelper.h"
 #include "session/SessionFrontEnd.h"
 #include "session/SiteSettings.h"
@@ -20,6 +23,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -38,10 +42,22 @@ std::mutex& QueueGate() {
 } // namespace
 
 MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent)
-    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd),
-      m_channels([this](AlertChannel& channel, const Alert& alert, const DeliveryOutcome& outcome) {
-          OnDeliveryOutcome(channel, alert, outcome);
-      }) {
+    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd), m_outbox(std::make_unique<OutboxSender>(
+                                                             m_channels,
+                                                             [this](const std::string& entry) {
+                                                                 if (IsClosing())
+                                                                     return;
+                                                                 m_doc.RecordError(entry);
+                                                                 ShowNewErrors(false);
+                                                             },
+                                                             [this] {
+                                                                 if (!IsSendingToChannels())
+                                                                     Q_EMIT ChannelsSent();
+                                                             })) {
+    // Every channel that keeps what it could not deliver goes through the outbox.
+    m_channels.SetKeeper([this](AlertChannel& channel, const Alert& alert) {
+        return m_outbox->Deliver(channel, alert);
+    });
     // The channels, each registered once. The sender runs on this thread; what it records
     // reaches the front end at once.
     m_mail = &m_channels.Add(std::make_unique<MailChannel>(
@@ -55,6 +71,8 @@ MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject*
         std::make_unique<NotificationChannel>(m_frontEnd, [this] { Q_EMIT NotificationsSent(); }));
     // The desktop's secret store, unless the front end names another source.
     AlertSender().SetPasswordSource(PasswordSourceChoice::ForDesktop());
+    // A mail that may succeed later is tried again from the outbox; its entry says so.
+    AlertSender().SetRetriedLater(true);
 }
 
 SmtpAlertSender& MonitorSession::AlertSender() {
@@ -82,6 +100,17 @@ void MonitorSession::OnInitialUpdate() {
     m_history = std::make_unique<HistoryFile>();
     ApplyAlertFlags({});
     m_signals.SetSearching(0);
+    // What an earlier program left in the outbox goes out now, to the channels as they are
+    // listed (a URL that cannot be used is told at the start of a run).
+    Preferences saved;
+    saved.Load();
+    m_mail->SetRunSettings(
+        PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride));
+    ChannelList list;
+    list.Load();
+    std::vector<std::string> problems;
+    m_channels.UseUrls(list.Urls(), problems);
+    m_outbox->Start();
 }
 
 void MonitorSession::ApplyAlertFlags(const StartOptions& options) {
@@ -143,6 +172,7 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     if (m_notification->IsOn())
         m_notification->Start();
     LoadChannels();
+    m_outbox->ClearLoginBlocks();
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
@@ -165,6 +195,22 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     m_runMode =
         options.mode.value_or(MatchModes::FromSetting(saved.Get(PreferenceKeys::kMatchMode)));
     config.mode = m_runMode;
+    // What becomes a record, likewise; the rules that remember keep their state beside the
+    // settings.
+    m_runRule =
+        options.rule.value_or(AlertRules::FromSetting(saved.Get(PreferenceKeys::kAlertRule)));
+    m_alertGone = saved.GetFlag(PreferenceKeys::kAlertGone, false);
+    config.rule = m_runRule;
+    config.statePath = DataDirectory::FilePath(AlertState::kFileName);
+    // The options of the run's words (word-options.conf); a file that cannot be read sets none.
+    WordOptions wordOptions;
+    if (std::string problem; !wordOptions.Load(&problem))
+        m_doc.RecordError("Could not read the word options: " + problem);
+    config.wordOptions.clear();
+    if (const std::vector<WordOption> forWords = wordOptions.For(m_doc.Words());
+        std::any_of(forWords.begin(), forWords.end(),
+                    [](WordOption option) { return option != WordOption::None; }))
+        config.wordOptions = forWords;
     config.sites = SiteSettings::ForRun(saved);
     const bool rendered =
         m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);
@@ -259,7 +305,9 @@ void MonitorSession::OnSendAlert(int index, int word) {
         record.word = word;
         alert = AlertFor(record);
     }
-    m_channels.SendTo(*m_mail, *alert);
+    // A refused login keeps the alert in the outbox untried: the worker need not wait.
+    if (!m_channels.SendTo(*m_mail, *alert))
+        m_signals.AlertDoneEvent().Set();
 }
 
 Alert MonitorSession::AlertFor(const AddedRecord& record) const {
@@ -272,9 +320,10 @@ Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     }
     alert.site = record.address;
     alert.line = record.line;
+    alert.gone = record.gone;
     alert.time = std::time(nullptr);
     alert.mode = MatchModes::Name(m_runMode);
-    alert.rule = m_newOnly ? "new lines" : "every record";
+    alert.rule = AlertRules::Name(m_runRule);
     return alert;
 }
 
@@ -287,20 +336,6 @@ void MonitorSession::LoadChannels() {
     m_channels.UseUrls(list.Urls(), problems);
     for (const std::string& problem : problems)
         m_frontEnd.ShowNotice(problem);
-}
-
-void MonitorSession::OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
-                                       const DeliveryOutcome& outcome) {
-    (void)alert;
-    // Mail leaves its own entries, and the front end shows a notification the desktop did not.
-    if (!m_channels.IsUrlChannel(channel) || IsClosing())
-        return;
-    if (!outcome.IsDelivered()) {
-        m_doc.RecordError(outcome.entry);
-        ShowNewErrors(false);
-    }
-    if (!m_channels.UrlChannelsBusy())
-        Q_EMIT ChannelsSent();
 }
 
 bool MonitorSession::IsSendingToChannels() const {
@@ -383,10 +418,15 @@ void MonitorSession::RequestBeep() {
 
 // On the worker's thread, in record order: the line is looked up before it is kept, so that
 // "seen before" means seen in an earlier run (a run records each site and word once).
+// An entry that a word has gone is no record of a hit: it goes to no history, and alerts only
+// when alerts.gone is on.
 bool MonitorSession::RecordAdded(const AddedRecord& record) {
     Alert alert = AlertFor(record);
-    const bool quiet = m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
+    const bool quiet = record.gone
+                           ? !m_alertGone
+                           : m_newOnly && m_history->Seen(record.address, alert.word, alert.record);
     if (std::string problem;
+        !record.gone &&
         !m_history->Append(record.address, alert.word, alert.record, alert.time, &problem) &&
         !m_historyProblemTold.exchange(true)) {
         m_doc.RecordError("Could not add to the history: " + problem);
@@ -472,6 +512,7 @@ void MonitorSession::Shutdown() {
     }
     m_callDone.notify_all();
     m_signals.SetSearching(0);
+    m_outbox->Shutdown();
     m_channels.Shutdown();
     // A worker waiting for an email alert to finish need not wait any longer.
     m_signals.AlertDoneEvent().Set();

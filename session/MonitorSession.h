@@ -43,6 +43,7 @@ class CWexDoc;
 class HistoryFile;
 class MailChannel;
 class NotificationChannel;
+class OutboxSender;
 class SessionFrontEnd;
 class SmtpAlertSender;
 
@@ -54,6 +55,7 @@ public:
         std::optional<int> rate;       // replaces the search rate for this run (never saved)
         bool oneRound = false;         // end once every site has had one attempt
         std::optional<MatchMode> mode; // replaces the match mode for this run (never saved)
+        std::optional<AlertRule> rule = std::nullopt; // replaces alerts.rule for this run
         // Replace alerts.new_only and alerts.notify of the preferences for this run.
         std::optional<bool> newOnly = std::nullopt;
         std::optional<bool> notify = std::nullopt;
@@ -126,10 +128,16 @@ public:
     // How the run that is going on, or was started last, reads its pages: `match.mode` of
     // preferences.conf as it was at the start, or the front end's choice for the run.
     MatchMode RunMode() const { return m_runMode; }
+    // When a hit became a record in that run: `alerts.rule` as it was at the start, or the
+    // front end's choice for the run.
+    AlertRule RunRule() const { return m_runRule; }
     SmtpAlertSender& AlertSender();
     // The session's alert channels; a channel registered here is given the alerts of the runs
     // to come.
     AlertChannels& Channels() { return m_channels; }
+    // What keeps and retries the alerts of the channels (tests shorten its timing and set its
+    // clock).
+    OutboxSender& Outbox() { return *m_outbox; }
     // The timing and download limits of the runs to come (tests shorten them).
     void SetRunConfig(const MonitorRunConfig& config) { m_config = config; }
 
@@ -166,8 +174,6 @@ private:
     Alert AlertFor(const AddedRecord& record) const;
     // The user's URL channels, as channels.txt lists them now; what cannot be used is a notice.
     void LoadChannels();
-    void OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
-                           const DeliveryOutcome& outcome);
 
     CWexDoc& m_doc;
     SessionFrontEnd& m_frontEnd;
@@ -176,10 +182,12 @@ private:
     std::string m_emailFileProblem; // why email.dat could not be read at start-up, if it could not
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
+    AlertRule m_runRule = AlertRule::Once;
     std::unique_ptr<HistoryFile> m_history;
     AlertChannels m_channels;                      // main thread only
     MailChannel* m_mail = nullptr;                 // in m_channels
     NotificationChannel* m_notification = nullptr; // in m_channels
+    std::unique_ptr<OutboxSender> m_outbox;        // after the channels: it goes first
     SiteStatusTable m_siteStatus;                  // main thread only
 
     // The alerts of records the worker may yet hand over for mail (WM_SEND_ALERT), by record
@@ -189,6 +197,7 @@ private:
 
     // Read by the worker in RecordAdded; set on the main thread.
     std::atomic<bool> m_newOnly{false};
+    bool m_alertGone = false; // alerts.gone of the run; written before the worker starts
     std::atomic<bool> m_historyProblemTold{false}; // once per run
     std::optional<std::string> m_smtpSecurityOverride;
     std::optional<std::string> m_smtpUserOverride;

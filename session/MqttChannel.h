@@ -27,6 +27,7 @@ public:
     ~MqttChannel() override;
 
     std::string Name() const override { return m_url.Masked(); }
+    std::string Key() const override { return m_url.Text(); }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override { return !m_deliveries.empty(); }
     void Shutdown() override;

@@ -43,8 +43,9 @@ void NotificationChannel::Start() {
 void NotificationChannel::Send(const Alert& alert, Done done) {
     Start();
     m_notifier->Notify(
-        alert.word + MonitorSession::kNotificationJoin + alert.site, alert.line,
-        m_frontEnd.CanShowNotifiedPage(), alert.site, [this, done = std::move(done)](bool shown) {
+        alert.gone ? alert.record : alert.word + MonitorSession::kNotificationJoin + alert.site,
+        alert.line, m_frontEnd.CanShowNotifiedPage(), alert.site,
+        [this, done = std::move(done)](bool shown) {
             if (m_shutdown || !done)
                 return;
             done(shown ? DeliveryOutcome::Delivered()

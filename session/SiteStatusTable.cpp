@@ -23,7 +23,9 @@ void SiteStatusTable::Update(const SiteCheck& check) {
     if (check.failed && !check.stoppedByUser) {
         row.lastError = check.error;
         row.lastErrorAt = check.started;
-        ++row.failuresInRow;
+        // Failures in a row are failed downloads, as the counters count them.
+        if (check.downloadError)
+            ++row.failuresInRow;
     } else if (!check.failed) {
         row.failuresInRow = 0;
     }

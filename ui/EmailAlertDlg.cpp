@@ -262,6 +262,7 @@ void CEmailAlertDlg::accept() {
 
     Preferences preferences;
     preferences.Load();
+    const std::optional<std::string> userBefore = preferences.Get(PreferenceKeys::kSmtpUser);
     const SmtpSettings smtp = TypedSmtpSettings();
     smtp.ToPreferences(preferences);
     if (!preferences.Save())
@@ -270,7 +271,7 @@ void CEmailAlertDlg::accept() {
                                  .arg(QLatin1String(Preferences::kFileName)));
     if (!m_editPassword->text().isEmpty() && !smtp.user.empty())
         PasswordSaver::Save(parentWidget(), smtp.user, m_editSmtpServer->text().toStdString(),
-                            m_editPassword->text().toStdString());
+                            m_editPassword->text().toStdString(), userBefore);
     m_editPassword->clear();
     QDialog::accept();
 }

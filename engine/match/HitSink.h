@@ -14,7 +14,9 @@ struct Hit {
     int word = 0;               // the word's place in the run's list
     std::string_view line;      // the page's line as read, without its line end
     std::string_view lowerLine; // the same line in lower case
-    std::size_t at = 0;         // where the word was found in the line's working copy
+    // Where the word was found in the line's working copy; npos when the finder has not had to
+    // look yet (the scan's word is exact), as Record always tells.
+    std::size_t at = 0;
 };
 
 class HitSink {

@@ -8,6 +8,7 @@
 
 #include "engine/match/CandidateScanner.h"
 #include "engine/match/PageText.h"
+#include "engine/match/WordRules.h"
 
 #include <cstddef>
 #include <string>
@@ -24,8 +25,11 @@ public:
     // a line whose candidates the sink no longer wants is not even looked at again.
     enum class Beeps { EveryHit, Once };
 
+    // `rules`: how each word is matched by its option (none: every word as a part of any text);
+    // it must outlive the search.
     PageSearch(CPageText& page, CWexDoc& doc, HitSink& sink, const CPageText::BeepRequest& beep,
-               const CPageText::StopRequest& stop, Beeps beeps = Beeps::EveryHit);
+               const CPageText::StopRequest& stop, Beeps beeps = Beeps::EveryHit,
+               const WordRules* rules = nullptr);
 
     // Searches `text`, the page's next lines, each ended by an LF. False once `stop` has said
     // so: the search is over, with what it found so far.
@@ -35,6 +39,13 @@ public:
 
 private:
     bool Stopped() const { return m_stop && m_stop(); }
+    const std::vector<std::string>& ScanWords();
+    void AddPatternCandidates(std::string_view text);
+    bool IsExact(int word) const;
+    // False for an excluding phrase and a pattern left out: no hit of its own.
+    bool IsSearched(int word) const;
+    bool Excluded(std::string_view line, const CandidateScanner::Found* found,
+                  const CandidateScanner::Found* foundEnd);
     // The word steps for one line, given the words that the scan found in it.
     bool SearchLine(std::string_view line, const CandidateScanner::Found* found,
                     const CandidateScanner::Found* foundEnd);
@@ -60,12 +71,18 @@ private:
     bool m_beeped = false;
     std::vector<std::string> m_words;
     std::vector<std::string> m_lowerWords;
+    const WordRules* m_rules;
+    std::vector<WordRules::Kind> m_kinds; // by word
+    std::vector<std::string> m_scanWords; // with rules: what the scan looks for
+    std::vector<int> m_scanned;           // the word of each place of the scan
+    std::vector<int> m_scanPlace;         // the scan's place of each word, -1 for none
     CandidateScanner& m_scanner;
     int m_result = 0;
 
     std::vector<CandidateScanner::Found> m_found;
-    std::string m_lower;      // the current line in lower case, once m_haveLower
-    std::string m_work;       // the working copy, once a record has changed it (m_changed)
-    bool m_haveLower = false; // m_lower holds the current line's lower-case form
-    bool m_changed = false;   // a record has changed the working copy
+    std::string m_lower;           // the current line in lower case, once m_haveLower
+    std::string m_work;            // the working copy, once a record has changed it (m_changed)
+    bool m_haveLower = false;      // m_lower holds the current line's lower-case form
+    bool m_changed = false;        // a record has changed the working copy
+    std::size_t m_foundLength = 0; // of what FindInWork found last
 };

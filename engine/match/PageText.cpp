@@ -56,8 +56,8 @@ constexpr std::size_t kBytesPerScan = std::size_t{1} << 20;
 } // namespace
 
 int CPageText::FindMatches(CWexDoc& doc, HitSink& sink, const BeepRequest& beep,
-                           const StopRequest& stop) {
-    PageSearch search(*this, doc, sink, beep, stop);
+                           const StopRequest& stop, const WordRules* rules) {
+    PageSearch search(*this, doc, sink, beep, stop, PageSearch::Beeps::EveryHit, rules);
     std::string_view text = m_lines.EndedText();
     while (!text.empty()) {
         std::size_t size = std::min(text.size(), kBytesPerScan);

@@ -18,6 +18,7 @@
 
 class CWexDoc;
 class HitSink;
+class WordRules;
 
 class CPageText {
 public:
@@ -56,8 +57,9 @@ public:
     // run's rule: a word once per site and run). Returns 1 when any word was found in any line,
     // 0 otherwise. `stop` is asked before each batch of lines (and, in a very long line, before
     // each word).
+    // `rules`: how each word is matched by its option (none: as a part of any text).
     int FindMatches(CWexDoc& doc, HitSink& sink, const BeepRequest& beep,
-                    const StopRequest& stop = {});
+                    const StopRequest& stop = {}, const WordRules* rules = nullptr);
 
     void SetScannerChoice(ScannerChoice choice) { m_scannerChoice = choice; }
     // The scanner that the last search ran on (Literal, Keyed or Lowered).

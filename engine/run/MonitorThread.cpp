@@ -8,6 +8,7 @@
 #include "engine/fetch/PageFetcher.h"
 #include "engine/match/PageSearch.h"
 #include "engine/match/PageText.h"
+#include "engine/match/WordRules.h"
 #include "engine/run/MonitorHost.h"
 #include "engine/run/PageRenderer.h"
 #include "engine/run/RecordSink.h"
@@ -43,6 +44,8 @@ public:
         m_reported.Clear();
         m_doc.ClearMatches();
         m_doc.ClearErrors();
+        LoadState();
+        MakeWordRules();
         m_host.RequestRedraw(HostView::Status);
         m_host.RequestRedraw(HostView::Errors);
         m_host.Post(WM_SHOW_MATCH, SHOW_LOCAL_PAGE, 0);
@@ -50,6 +53,8 @@ public:
         while (Searching() && !m_roundOver)
             Cycle(*pageText);
 
+        // The browser goes with the run, before the front end hears that it is over.
+        m_renderer.reset();
         pageText.reset();
         m_host.Post(WM_SEARCH_PROGRESS, PROGRESS_HALTED, 0);
     }
@@ -145,11 +150,11 @@ private:
         Position(50);
         pageText.RemoveAllLines();
         PageHooks hooks(*this);
-        RecordSink sink(m_doc, address, m_reported);
+        RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
         const int found = mode == MatchMode::Text
                               ? ReadTextAndSearch(*fetcher, pageText, check, hooks, sink)
                               : SearchWhileReading(*fetcher, pageText, check, hooks, sink);
-        m_added = sink.TakeAdded();
+        EndOfSearch(sink, !check.failed);
         m_turns.CookiesAfter(address, fetcher->GetCookies(), loginEntry);
         if (!loginEntry.empty())
             RecordError(std::move(loginEntry), false);
@@ -161,9 +166,10 @@ private:
         return true;
     }
 
-    // A failed open or read: the program's entry, or, when the user's stop-now ended the
-    // download, one that says so and counts no download error. The site's status shows the
-    // entry, and the fetcher's reason when the entry does not hold it.
+    // A failed open or read: the program's entry, or, when the user's stop-now or the program's
+    // closing ended the download, one that says so, with the address, and counts no download
+    // error. The site's status shows the entry, and the fetcher's reason when the entry does not
+    // hold it.
     void Failure(const std::string& entry, const std::string& reason, SiteCheck& check) {
         check.failed = true;
         if (m_abort.IsAbortedByUser()) {
@@ -172,7 +178,13 @@ private:
             RecordError(check.error, false);
             return;
         }
+        if (m_abort.IsAborted()) {
+            check.error = kEndedByClosing + check.address;
+            RecordError(check.error, false);
+            return;
+        }
         check.error = reason.empty() ? entry : entry + " (" + reason + ")";
+        check.downloadError = true;
         RecordError(entry);
     }
 
@@ -248,7 +260,8 @@ private:
     // held whole; the records come in page order, each posted once its batch has been searched.
     int SearchWhileReading(CPageFetcher& fetcher, CPageText& pageText, SiteCheck& check,
                            const PageHooks& hooks, RecordSink& sink) {
-        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once,
+                          m_rules.get());
         int records = m_doc.GetMatchCount();
         const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
             check.bytes += lines.size();
@@ -271,7 +284,8 @@ private:
                           const PageHooks& hooks, RecordSink& sink) {
         if (HtmlText::IsPlainTextType(fetcher.GetContentType()))
             return SearchWhileReading(fetcher, pageText, check, hooks, sink);
-        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once);
+        PageSearch search(pageText, m_doc, sink, hooks.beep, hooks.stop, PageSearch::Beeps::Once,
+                          m_rules.get());
         int records = m_doc.GetMatchCount();
         HtmlTextStream text([&](std::string_view lines) {
             const bool more = search.Search(lines);
@@ -291,15 +305,20 @@ private:
     }
 
     // Rendered mode: the page loaded in a browser engine, its scripts run and its visible text
-    // taken, by the page renderer in a process of its own; that text is searched with the same
-    // rule. A page that could not be opened or rendered within the bounds is a failed download.
+    // taken, by the page renderer in a process of its own that the run keeps for its pages;
+    // that text is searched with the same rule. A page that could not be opened or rendered
+    // within the bounds is a failed download.
     bool RenderAndSearch(CPageText& pageText, SiteCheck& check) {
         const std::string& address = check.address;
         pageText.RemoveAllLines();
-        PageRenderer::Limits limits = m_config.renderLimits;
-        limits.maxTextBytes = m_config.limits.maxPageBytes;
-        const PageRenderer::Outcome outcome = PageRenderer::Render(
-            m_config.renderHelper, address, pageText.Lines(), &m_abort, limits);
+        if (!m_renderer) {
+            PageRenderer::Limits limits = m_config.renderLimits;
+            limits.maxTextBytes = m_config.limits.maxPageBytes;
+            m_renderer = std::make_unique<PageRenderer>(m_config.renderHelper, limits,
+                                                        m_config.sites.cookieFile);
+        }
+        const PageRenderer::Outcome outcome =
+            m_renderer->Render(address, pageText.Lines(), &m_abort, m_turns.SendsLogin(address));
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {
@@ -322,12 +341,58 @@ private:
         Position(50);
         Position(70);
         PageHooks hooks(*this);
-        RecordSink sink(m_doc, address, m_reported);
-        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop);
-        m_added = sink.TakeAdded();
+        RecordSink sink(m_doc, address, m_reported, m_config.rule, m_state.get());
+        const int found = pageText.FindMatches(m_doc, sink, hooks.beep, hooks.stop, m_rules.get());
+        EndOfSearch(sink, !check.failed);
         if (found == 1)
             m_host.Send(WM_SHOW_MATCH, SHOW_CURRENT_SITE, 0);
         return true;
+    }
+
+    // The words' options, compiled once for the run; a pattern that does not compile is left
+    // out with an entry that says why.
+    void MakeWordRules() {
+        if (m_config.wordOptions.empty())
+            return;
+        const std::vector<std::string> words(m_doc.Words().begin(), m_doc.Words().end());
+        m_rules = std::make_unique<WordRules>(words, m_config.wordOptions);
+        for (const std::string& problem : m_rules->Problems())
+            RecordError(problem, false);
+    }
+
+    // The rules that remember read what they learnt before, for the run's sites and words only
+    // (a site or word taken off its list takes its state with it).
+    void LoadState() {
+        if (m_config.rule == AlertRule::Once)
+            return;
+        m_state = std::make_unique<AlertState>(m_config.statePath);
+        if (m_config.statePath.empty())
+            return;
+        if (std::string problem; !m_state->Load(&problem))
+            RecordError(problem, false);
+        std::vector<std::string> sites;
+        for (int i = 0; i < m_doc.GetSiteCount(); ++i)
+            sites.push_back(m_doc.GetSite(i));
+        const std::vector<std::string> words(m_doc.Words().begin(), m_doc.Words().end());
+        m_state->KeepOnly(sites, words);
+        SaveState();
+    }
+
+    // `complete`: the whole page was read and searched, and it was no error page, so what it
+    // lacks is gone. A page cut short by a close is not.
+    void EndOfSearch(RecordSink& sink, bool complete) {
+        sink.Finish(complete && !m_abort.IsAborted());
+        m_added = sink.TakeAdded();
+        SaveState();
+    }
+
+    void SaveState() {
+        if (!m_state || m_config.statePath.empty())
+            return;
+        if (std::string problem; !m_state->SaveIfChanged(&problem) && !m_stateProblemTold) {
+            m_stateProblemTold = true;
+            RecordError("Could not save the alert state: " + problem, false);
+        }
     }
 
     void EndOfRead(CPageFetcher::ReadResult read, const CPageFetcher& fetcher, SiteCheck& check) {
@@ -394,7 +459,11 @@ private:
     int m_skippedInARow = 0; // turns skipped since the last attempt
     bool m_roundOver = false;
     ReportedOncePerRun m_reported;
-    std::vector<AddedRecord> m_added; // by the page downloaded last, not told to the host yet
+    std::vector<AddedRecord> m_added;    // by the page downloaded last, not told to the host yet
+    std::unique_ptr<AlertState> m_state; // the rules that remember; none under once
+    std::unique_ptr<WordRules> m_rules;  // the words' options; none when no word has one
+    bool m_stateProblemTold = false;     // once per run
+    std::unique_ptr<PageRenderer> m_renderer; // rendered mode: made for the run's first page
 };
 
 // The run ended on a failure of its own: the user learns why from the error list.

@@ -6,14 +6,17 @@
 // user interface only through the MonitorHost. MonitorWorker runs it on its own std::thread.
 
 #include "core/Limits.h"
+#include "core/WordOptions.h"
 #include "engine/fetch/FetchMessages.h"
 #include "engine/fetch/PageFetcher.h"
+#include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 #include "engine/run/PageRenderer.h"
 #include "engine/run/SiteTurns.h"
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 class FetchAbort;
 class MonitorHost;
@@ -23,6 +26,8 @@ inline constexpr const char* kUnableToRead = "Unable to read downloaded URL";
 // The entry of a download that the user's stop-now ended, followed by the address; it is not
 // counted as a download error.
 inline constexpr const char* kStoppedByUser = "Download stopped by the user - ";
+// A download that closing the program (the window, SIGTERM) ended: no download error either.
+inline constexpr const char* kEndedByClosing = "Download ended as the program was closing - ";
 // The error-list message of a page that could not be rendered in rendered mode (it did not
 // finish loading in time, its text was too long, the page renderer is missing), followed by its
 // address and the reason in brackets; a failed download.
@@ -61,6 +66,12 @@ struct MonitorRunConfig {
     // The options of single sites, the User-Agent, the kept login and the least delay between
     // two requests to one host.
     SiteTurns::Settings sites;
+    // What becomes a record, and, for the rules that keep state between downloads and runs,
+    // the file that holds it (AlertState; no file: the state lasts for the run only).
+    AlertRule rule = AlertRule::Once;
+    std::string statePath;
+    // The option of each word of the document's list, in its order (none given: no options).
+    std::vector<WordOption> wordOptions;
 };
 
 // Runs until the host's searching flag is no longer 1 at the top of a cycle, or `abort` has

@@ -12,20 +12,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 extern char** environ;
-
-namespace PageRenderer {
 
 namespace {
 
@@ -35,8 +36,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSliceMs = 100;
 // Room for the header line before the text.
 constexpr std::size_t kHeaderBytes = 4096;
-// How long a helper that has answered may take to end before it is killed.
-constexpr std::chrono::milliseconds kEndGrace{2000};
 
 struct UrlFree {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -44,6 +43,9 @@ struct UrlFree {
 struct CurlTextFree {
     void operator()(char* text) const { curl_free(text); }
 };
+
+using Outcome = PageRenderer::Outcome;
+using Result = PageRenderer::Result;
 
 Outcome OpenFailed(std::string reason) {
     return {Result::OpenFailed, 0, std::move(reason)};
@@ -55,6 +57,9 @@ Outcome Failed(std::string reason) {
 // The rules of a download: http, https, or a local regular file; empty when the address may be
 // rendered, else why not.
 std::string RefusalOf(const std::string& address) {
+    // One address a line to the helper.
+    if (address.find_first_of("\r\n") != std::string::npos)
+        return curl_url_strerror(CURLUE_MALFORMED_INPUT);
     const std::unique_ptr<CURLU, UrlFree> url(curl_url());
     if (!url)
         return curl_easy_strerror(CURLE_OUT_OF_MEMORY);
@@ -86,21 +91,59 @@ std::string RefusalOf(const std::string& address) {
     return {};
 }
 
-// The helper's process group: killed whole, and the helper reaped, when this goes.
-class HelperProcess {
-public:
-    HelperProcess() = default;
-    ~HelperProcess() { End(); }
-    HelperProcess(const HelperProcess&) = delete;
-    HelperProcess& operator=(const HelperProcess&) = delete;
+// The header word and its detail.
+struct Header {
+    std::string_view kind;
+    std::string_view detail;
+};
 
-    // Starts the helper with its standard output into a pipe of ours; empty when it ran, else
-    // why not.
+Header Split(std::string_view line) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos)
+        return {line, {}};
+    return {line.substr(0, space), line.substr(space + 1)};
+}
+
+// A decimal number of up to 18 digits, or nothing.
+std::optional<long long> NumberOf(std::string_view text) {
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// What the helper holds in memory (its resident set), or 0 when that cannot be read.
+std::size_t ResidentBytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    std::size_t total = 0;
+    std::size_t resident = 0;
+    if (!(statm >> total >> resident))
+        return 0;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// The helper's process group, with one socket for its standard input and output: killed
+// whole, and the helper reaped, when this goes.
+class PageRenderer::Helper {
+public:
+    Helper() = default;
+    ~Helper() { End(); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    // Starts the helper; empty when it runs, else why not.
     std::string Start(const std::string& helper, const std::vector<std::string>& args) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return std::generic_category().message(errno);
-        m_out = fds[0];
+        m_socket = fds[0];
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(helper.c_str()));
         for (const std::string& arg : args)
@@ -111,7 +154,7 @@ public:
         posix_spawnattr_t attr;
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attr);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         // The browser's messages are not the program's.
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -138,29 +181,48 @@ public:
         return {};
     }
 
-    int Output() const { return m_out; }
+    pid_t Pid() const { return m_pid; }
+
+    // Hands the helper one request; false when it is gone (its answer may still be there).
+    bool Ask(const std::string& request) {
+        const std::string line = request + '\n';
+        std::size_t sent = 0;
+        while (sent < line.size()) {
+            const ssize_t put =
+                ::send(m_socket, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            sent += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+
+    // Reads bytes of the answer into `into`, waiting at most one slice: the bytes read, 0 when
+    // the helper has ended (or gone quiet for good), -1 on an error, -2 when nothing came yet.
+    ssize_t Read(std::vector<char>& block) {
+        pollfd readable{m_socket, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, kSliceMs);
+        if (ready < 0)
+            return errno == EINTR ? -2 : -1;
+        if (ready == 0)
+            return Exited() ? 0 : -2;
+        const ssize_t got = ::recv(m_socket, block.data(), block.size(), 0);
+        if (got < 0)
+            return (errno == EINTR || errno == EAGAIN) ? -2 : -1;
+        return got;
+    }
 
     // Kills the group (the helper is not reaped yet, so its group cannot be another's) and
-    // reaps the helper; a helper that has answered is given a moment to end on its own first.
-    void End(bool answered = false) {
-        if (m_out >= 0) {
-            ::close(m_out);
-            m_out = -1;
+    // reaps the helper.
+    void End() {
+        if (m_socket >= 0) {
+            ::close(m_socket);
+            m_socket = -1;
         }
         if (m_pid <= 0)
             return;
-        if (answered) {
-            const auto until = Clock::now() + kEndGrace;
-            siginfo_t info{};
-            while (Clock::now() < until) {
-                info.si_pid = 0;
-                if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) !=
-                        0 ||
-                    info.si_pid != 0)
-                    break;
-                ::usleep(10000);
-            }
-        }
         ::kill(-m_pid, SIGKILL);
         while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -168,109 +230,132 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-};
-
-// The header word and its detail.
-struct Header {
-    std::string_view kind;
-    std::string_view detail;
-};
-
-Header Split(std::string_view line) {
-    const std::size_t space = line.find(' ');
-    if (space == std::string_view::npos)
-        return {line, {}};
-    return {line.substr(0, space), line.substr(space + 1)};
-}
-
-long StatusOf(std::string_view detail) {
-    long status = 0;
-    for (const char c : detail) {
-        if (c < '0' || c > '9' || status > 999)
-            return 0;
-        status = status * 10 + (c - '0');
+    // The helper has ended, though the browser's processes may still hold its socket open.
+    bool Exited() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid != 0;
     }
-    return status;
-}
 
-} // namespace
+    pid_t m_pid = -1;
+    int m_socket = -1;
+};
 
-Outcome Render(const std::string& helper, const std::string& address, LineStore& lines,
-               FetchAbort* abort, const Limits& limits) {
+PageRenderer::PageRenderer(std::string helper, const Limits& limits, std::string cookieFile)
+    : m_helperPath(std::move(helper)), m_limits(limits), m_cookieFile(std::move(cookieFile)) {}
+
+PageRenderer::~PageRenderer() = default;
+
+PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore& lines,
+                                           FetchAbort* abort, bool login) {
     if (std::string refusal = RefusalOf(address); !refusal.empty())
         return OpenFailed(std::move(refusal));
-    if (helper.empty() || ::access(helper.c_str(), X_OK) != 0)
+    if (m_helperPath.empty() || ::access(m_helperPath.c_str(), X_OK) != 0)
         return Failed(std::string("the page renderer ") + RenderProtocol::kHelperName +
-                      " is not installed" + (helper.empty() ? "" : " (" + helper + ")"));
-    if (abort && abort->IsAborted())
+                      " is not installed" +
+                      (m_helperPath.empty() ? "" : " (" + m_helperPath + ")"));
+    if (abort && abort->IsAborted()) {
+        m_helper.reset();
         return {Result::Stopped, 0, {}};
+    }
 
-    HelperProcess process;
-    const std::vector<std::string> args = {
-        RenderProtocol::kLoadTimeout,
-        std::to_string(limits.loadTimeout.count()),
-        RenderProtocol::kQuiet,
-        std::to_string(limits.quiet.count()),
-        RenderProtocol::kSettle,
-        std::to_string(limits.settle.count()),
-        RenderProtocol::kMaxBytes,
-        std::to_string(limits.maxTextBytes),
-        RenderProtocol::kMemoryBytes,
-        std::to_string(limits.memoryBytes),
-        address,
-    };
-    if (std::string why = process.Start(helper, args); !why.empty())
-        return Failed("the page renderer could not be started: " + why);
+    // A helper that has served its pages, or grown too big, makes room for a fresh one.
+    if (m_helper && (m_pages >= m_limits.pagesPerHelper ||
+                     ResidentBytes(m_helper->Pid()) > m_limits.restartAboveBytes))
+        m_helper.reset();
+    if (!m_helper) {
+        auto helper = std::make_unique<Helper>();
+        std::vector<std::string> args = {
+            RenderProtocol::kLoadTimeout, std::to_string(m_limits.loadTimeout.count()),
+            RenderProtocol::kQuiet,       std::to_string(m_limits.quiet.count()),
+            RenderProtocol::kSettle,      std::to_string(m_limits.settle.count()),
+            RenderProtocol::kMaxBytes,    std::to_string(m_limits.maxTextBytes),
+            RenderProtocol::kMemoryBytes, std::to_string(m_limits.memoryBytes),
+        };
+        if (!m_cookieFile.empty())
+            args.insert(args.end(), {RenderProtocol::kCookieFile, m_cookieFile});
+        if (std::string why = helper->Start(m_helperPath, args); !why.empty())
+            return Failed("the page renderer could not be started: " + why);
+        m_helper = std::move(helper);
+        m_pages = 0;
+    }
+    ++m_pages;
+    // Whatever goes wrong below leaves a helper that is not to be trusted with the next page.
+    struct EndUnlessKept {
+        std::unique_ptr<Helper>& helper;
+        bool keep = false;
+        ~EndUnlessKept() {
+            if (!keep)
+                helper.reset();
+        }
+    } guard{m_helper};
 
-    const auto deadline = Clock::now() + limits.loadTimeout + limits.settle + limits.grace;
-    const std::size_t cap = kHeaderBytes + limits.maxTextBytes;
+    // A helper that is gone has said why, or says nothing below.
+    m_helper->Ask(std::string(login ? RenderProtocol::kLogin : RenderProtocol::kPage) + ' ' +
+                  address);
+    const auto bound = m_limits.loadTimeout + m_limits.settle + m_limits.grace;
+    const auto deadline = Clock::now() + bound;
+    const std::size_t cap = kHeaderBytes + m_limits.maxTextBytes;
     std::string answer;
+    std::size_t headerEnd = std::string::npos;
+    std::size_t expected = 0; // the whole answer's length, once the header says it
     std::vector<char> block(64 * 1024);
     for (;;) {
         if (abort && abort->IsAborted())
             return {Result::Stopped, 0, {}};
         if (Clock::now() > deadline) {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                     limits.loadTimeout + limits.settle + limits.grace)
-                                     .count();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
             return Failed("the page renderer did not answer within " + std::to_string(seconds) +
                           " seconds");
         }
-        pollfd readable{process.Output(), POLLIN, 0};
-        const int ready = ::poll(&readable, 1, kSliceMs);
-        if (ready < 0 && errno != EINTR)
-            return Failed(std::generic_category().message(errno));
-        if (ready <= 0)
+        const ssize_t got = m_helper->Read(block);
+        if (got == -2)
             continue;
-        const ssize_t got = ::read(process.Output(), block.data(), block.size());
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
+        if (got < 0)
             return Failed(std::generic_category().message(errno));
-        }
         if (got == 0)
-            break;
+            return Failed("the page renderer ended without an answer");
         if (answer.size() + static_cast<std::size_t>(got) > cap)
-            return Failed("its text is longer than " + std::to_string(limits.maxTextBytes) +
+            return Failed("its text is longer than " + std::to_string(m_limits.maxTextBytes) +
                           " bytes");
         answer.append(block.data(), static_cast<std::size_t>(got));
+        if (headerEnd == std::string::npos) {
+            headerEnd = answer.find('\n');
+            if (headerEnd == std::string::npos) {
+                if (answer.size() > kHeaderBytes)
+                    return Failed("the page renderer's answer makes no sense");
+                continue;
+            }
+            const Header header = Split(std::string_view(answer).substr(0, headerEnd));
+            expected = headerEnd + 1;
+            if (header.kind == RenderProtocol::kRendered) {
+                const std::size_t space = header.detail.find(' ');
+                const std::optional<long long> length =
+                    space == std::string_view::npos ? std::nullopt
+                                                    : NumberOf(header.detail.substr(space + 1));
+                if (!length || static_cast<unsigned long long>(*length) > m_limits.maxTextBytes)
+                    return Failed("the page renderer's answer makes no sense");
+                expected += static_cast<std::size_t>(*length);
+            }
+        }
+        if (answer.size() > expected)
+            return Failed("the page renderer's answer makes no sense");
+        if (answer.size() == expected)
+            break;
     }
-    process.End(true);
 
-    const std::size_t lf = answer.find('\n');
-    if (lf == std::string::npos)
-        return Failed("the page renderer ended without an answer");
-    const Header header = Split(std::string_view(answer).substr(0, lf));
+    const Header header = Split(std::string_view(answer).substr(0, headerEnd));
     const std::string detail(header.detail);
+    guard.keep = true;
     if (header.kind == RenderProtocol::kRendered) {
-        HtmlText::AppendTextLines(std::string_view(answer).substr(lf + 1), lines);
-        return {Result::Rendered, StatusOf(header.detail), {}};
+        const std::string_view status = header.detail.substr(0, header.detail.find(' '));
+        HtmlText::AppendTextLines(std::string_view(answer).substr(headerEnd + 1), lines);
+        const std::optional<long long> number = NumberOf(status);
+        return {Result::Rendered, number && *number <= 999 ? static_cast<long>(*number) : 0, {}};
     }
     if (header.kind == RenderProtocol::kFailed)
         return OpenFailed(detail);
+    // The browser could not render the page: a new one for the next.
+    guard.keep = header.kind == RenderProtocol::kUnsettled;
     return Failed(detail.empty() ? "the page renderer gave no reason" : detail);
 }
-
-} // namespace PageRenderer

@@ -7,15 +7,80 @@
 
 #include <utility>
 
-RecordSink::RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& reported)
-    : m_doc(doc), m_address(std::move(address)), m_reported(reported) {}
+RecordSink::RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& reported,
+                       AlertRule rule, AlertState* state)
+    : m_doc(doc), m_address(std::move(address)), m_reported(reported),
+      m_rule(state ? rule : AlertRule::Once), m_state(state), m_site(doc.GetSiteIndex()) {
+    if (m_rule == AlertRule::Once)
+        return;
+    const std::size_t count = static_cast<std::size_t>(doc.GetWordCount());
+    m_words.reserve(count);
+    for (int w = 0; w < doc.GetWordCount(); ++w)
+        m_words.push_back(doc.GetWord(w));
+    m_entries.assign(count, nullptr);
+    m_found.assign(count, 0);
+    if (m_rule == AlertRule::NewLines) {
+        m_lines.resize(count);
+        m_lineSet.resize(count);
+        m_remembered.resize(count);
+        m_haveRemembered.assign(count, 0);
+    }
+}
+
+bool RecordSink::InRun(int site, int word) const {
+    return site == m_site && site >= 0 && site < ReportedOncePerRun::kMaxSites && word >= 0 &&
+           word < ReportedOncePerRun::kMaxWords && static_cast<std::size_t>(word) < m_words.size();
+}
+
+AlertState::Entry& RecordSink::EntryFor(int word) {
+    AlertState::Entry*& entry = m_entries[static_cast<std::size_t>(word)];
+    if (!entry)
+        entry = &m_state->At(m_address, m_words[static_cast<std::size_t>(word)]);
+    return *entry;
+}
+
+const std::unordered_set<std::uint64_t>& RecordSink::Remembered(int word) {
+    const auto w = static_cast<std::size_t>(word);
+    if (!m_haveRemembered[w]) {
+        const std::vector<std::uint64_t>& lines = EntryFor(word).lines;
+        m_remembered[w].insert(lines.begin(), lines.end());
+        m_haveRemembered[w] = 1;
+    }
+    return m_remembered[w];
+}
 
 bool RecordSink::Wants(int site, int word) const {
+    switch (m_rule) {
+    case AlertRule::Once:
+        break;
+    case AlertRule::NewLines:
+        // A line past the cap could not be remembered, so it is not announced either.
+        return InRun(site, word) &&
+               m_lines[static_cast<std::size_t>(word)].size() < AlertState::kMaxLines;
+    case AlertRule::Appears:
+        return InRun(site, word) && !m_found[static_cast<std::size_t>(word)];
+    }
     return m_reported.CanRecord(site, word);
 }
 
 bool RecordSink::Take(const Hit& hit) {
-    return m_reported.CanRecord(hit.site, hit.word);
+    if (m_rule == AlertRule::Once)
+        return m_reported.CanRecord(hit.site, hit.word);
+    if (!InRun(hit.site, hit.word))
+        return false;
+    const auto w = static_cast<std::size_t>(hit.word);
+    const bool firstOnPage = !m_found[w];
+    m_found[w] = 1;
+    if (m_rule == AlertRule::Appears)
+        return !EntryFor(hit.word).present;
+    const std::uint64_t key = AlertState::LineKey(hit.lowerLine);
+    if (!m_lineSet[w].insert(key).second)
+        return false; // the same line again on this page
+    m_lines[w].push_back(key);
+    // The first check of a word gives its first hit only: switching the rule on never floods.
+    if (!EntryFor(hit.word).linesKnown)
+        return firstOnPage;
+    return Remembered(hit.word).count(key) == 0;
 }
 
 void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) {
@@ -29,6 +94,71 @@ void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, s
     added.address = m_address;
     added.line = MatchRecord::ShownLine(m_doc.GetMatch(index), lineAt);
     m_added.push_back(std::move(added));
+}
+
+void RecordSink::Finish(bool complete) {
+    if (m_rule == AlertRule::Once)
+        return;
+    for (int w = 0; w < static_cast<int>(m_words.size()); ++w) {
+        if (!InRun(m_site, w))
+            break;
+        if (m_rule == AlertRule::NewLines)
+            FinishLines(w, complete);
+        else
+            FinishPresence(w, complete);
+    }
+}
+
+// A complete page's lines replace the remembered ones (those still there keep their age); a
+// page read in part only adds what it had. The oldest go first past the cap.
+void RecordSink::FinishLines(int word, bool complete) {
+    const auto w = static_cast<std::size_t>(word);
+    const std::vector<std::uint64_t>& lines = m_lines[w];
+    if (!complete && lines.empty())
+        return;
+    AlertState::Entry& entry = EntryFor(word);
+    std::vector<std::uint64_t> kept;
+    kept.reserve(entry.lines.size() + lines.size());
+    for (const std::uint64_t key : entry.lines) {
+        if (!complete || m_lineSet[w].count(key))
+            kept.push_back(key);
+    }
+    const std::unordered_set<std::uint64_t>& remembered = Remembered(word);
+    for (const std::uint64_t key : lines) {
+        if (!remembered.count(key))
+            kept.push_back(key);
+    }
+    if (kept.size() > AlertState::kMaxLines)
+        kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(AlertState::kMaxLines));
+    const bool present = complete ? !lines.empty() : entry.present || !lines.empty();
+    if (entry.linesKnown && entry.present == present && entry.lines == kept)
+        return;
+    entry.linesKnown = true;
+    entry.present = present;
+    entry.lines = std::move(kept);
+    m_state->MarkChanged();
+}
+
+void RecordSink::FinishPresence(int word, bool complete) {
+    const auto w = static_cast<std::size_t>(word);
+    AlertState::Entry& entry = EntryFor(word);
+    if (m_found[w]) {
+        if (!entry.present) {
+            entry.present = true;
+            m_state->MarkChanged();
+        }
+        return;
+    }
+    if (!complete || !entry.present)
+        return;
+    entry.present = false;
+    m_state->MarkChanged();
+    AddedRecord gone;
+    gone.index = m_doc.AddMatch(m_words[w] + kNoLongerFound + m_address);
+    gone.word = word;
+    gone.address = m_address;
+    gone.gone = true;
+    m_added.push_back(std::move(gone));
 }
 
 std::vector<AddedRecord> RecordSink::TakeAdded() {

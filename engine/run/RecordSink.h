@@ -2,13 +2,21 @@
 #pragma once
 // The run's side of one page search: the HitSink that decides which hits become match records,
 // makes them in the document, and keeps what it added for the worker to hand to its host. The
-// rule is that a word is recorded once per site and run (ReportedOncePerRun, which the run owns
-// and which must outlive the sink). Made for one page on the worker's thread.
+// rule is the run's AlertRule: once (a word is recorded once per site and run, by the
+// ReportedOncePerRun table the run owns), new-lines (each line holding the word that the site's
+// last download did not have; the first check of a word gives its first hit only) or appears
+// (a word found where it was not before; Finish adds the entry of a word that has gone). The
+// last two keep what they learn in the run's AlertState. Made for one page on the worker's
+// thread; the table and the state must outlive it.
 
 #include "engine/match/HitSink.h"
 #include "engine/run/AddedRecord.h"
+#include "engine/run/AlertRule.h"
+#include "engine/run/AlertState.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CWexDoc;
@@ -16,18 +24,47 @@ class ReportedOncePerRun;
 
 class RecordSink : public HitSink {
 public:
-    RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& reported);
+    // The entry of a word that is no longer on a page: "WORD" kNoLongerFound "ADDRESS".
+    static constexpr const char* kNoLongerFound = " is no longer found at ";
+
+    // The page of the document's current site, at `address`. Without a state, the rule is
+    // once.
+    RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& reported,
+               AlertRule rule = AlertRule::Once, AlertState* state = nullptr);
 
     bool Wants(int site, int word) const override;
     bool Take(const Hit& hit) override;
     void Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) override;
 
+    // The search is over; `complete`: the whole page was read and searched, with no error
+    // status, so a word not found is not on it. Brings the state up to date and, under
+    // appears, adds the entry of each word that was there before and is gone now.
+    void Finish(bool complete);
     // The records made since the last call, oldest first.
     std::vector<AddedRecord> TakeAdded();
 
 private:
+    bool InRun(int site, int word) const;
+    AlertState::Entry& EntryFor(int word);
+    // The lines the state remembers for the word, as a set.
+    const std::unordered_set<std::uint64_t>& Remembered(int word);
+    void FinishLines(int word, bool complete);
+    void FinishPresence(int word, bool complete);
+
     CWexDoc& m_doc;
     const std::string m_address;
     ReportedOncePerRun& m_reported;
+    const AlertRule m_rule;
+    AlertState* const m_state;
+    const int m_site;
+    std::vector<std::string> m_words;
     std::vector<AddedRecord> m_added;
+
+    // Per word of the run, for this page.
+    std::vector<AlertState::Entry*> m_entries;
+    std::vector<char> m_found;                                   // found on this page
+    std::vector<std::vector<std::uint64_t>> m_lines;             // its lines, in page order
+    std::vector<std::unordered_set<std::uint64_t>> m_lineSet;    // the same, as a set
+    std::vector<std::unordered_set<std::uint64_t>> m_remembered; // the state's, once made
+    std::vector<char> m_haveRemembered;
 };

@@ -17,6 +17,9 @@ struct SiteCheck {
     std::uint64_t bytes = 0;           // of page text read (after any charset conversion)
     bool failed = false;               // the page could not be opened or read whole
     bool stoppedByUser = false;        // a stop-now ended it
-    std::string error;                 // what went wrong, when something did
-    int newRecords = 0;                // records the attempt made
+    // Counted as a download error: the page could not be opened or read. An error status (a
+    // 404, a server that asks to wait) or a close leaves an entry but is none.
+    bool downloadError = false;
+    std::string error;  // what went wrong, when something did
+    int newRecords = 0; // records the attempt made
 };

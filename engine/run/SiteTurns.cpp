@@ -176,10 +176,19 @@ bool SiteTurns::LooksLikeSignIn(const std::string& address) {
     if (path == std::string::npos)
         return false;
     const std::string rest = AsciiCase::ToLower(std::string_view(address).substr(path));
-    for (const char* word : {"login", "log-in", "log_in", "signin", "sign-in", "sign_in", "logon",
-                             "/auth", "/sso", "/session/new"}) {
+    for (const char* word :
+         {"login", "log-in", "log_in", "signin", "sign-in", "sign_in", "logon"}) {
         if (rest.find(word) != std::string::npos)
             return true;
+    }
+    // These only as whole parts of the path ("/author" is no sign-in).
+    for (const std::string_view part : {"/auth", "/sso", "/session/new"}) {
+        for (std::size_t at = rest.find(part); at != std::string::npos;
+             at = rest.find(part, at + 1)) {
+            const std::size_t end = at + part.size();
+            if (end == rest.size() || std::string_view("/?#").find(rest[end]) != std::string::npos)
+                return true;
+        }
     }
     return false;
 }

@@ -68,29 +68,25 @@ TEST(CookieJar, ImportRefusesAFileWithoutCookies) {
     EXPECT_FALSE(jar.ImportFrom(dir.Path().string(), &problem)); // a folder
 }
 
-// A link planted as the cookie file is neither read nor written through; a file others may
-// read is made owner-only.
-TEST(CookieJar, NeverFollowsALinkAndKeepsTheFilePrivate) {
+// The kept login is a secret by the data files' rules: written owner-only, and a file that
+// others may read is not taken.
+TEST(CookieJar, KeepsTheFilePrivate) {
     TempDataDir dir;
-    dir.Write("elsewhere", ".example.org\tTRUE\t/\tFALSE\t0\tsid\tS3CRET\n");
-    std::filesystem::create_symlink(dir.File("elsewhere"), dir.File(CookieJar::kFileName));
-    CookieJar jar;
-    std::string problem;
-    EXPECT_FALSE(jar.Load(&problem));
-    EXPECT_NE(problem.find("symbolic link"), std::string::npos);
-
     Cookie cookie;
     cookie.domain = "example.org";
     cookie.name = "sid";
     cookie.value = "NEW";
+    CookieJar jar;
     jar.Put(cookie);
     ASSERT_TRUE(jar.SaveTo(CookieJar::DefaultPath()));
-    EXPECT_FALSE(std::filesystem::is_symlink(dir.File(CookieJar::kFileName)));
-    EXPECT_EQ(dir.Read("elsewhere"), ".example.org\tTRUE\t/\tFALSE\t0\tsid\tS3CRET\n");
+    EXPECT_EQ(Mode(dir.File(CookieJar::kFileName)), 0600u);
 
     ::chmod(dir.File(CookieJar::kFileName).c_str(), 0644);
-    ASSERT_TRUE(jar.Load());
-    EXPECT_EQ(Mode(dir.File(CookieJar::kFileName)), 0600u);
+    CookieJar again;
+    std::string problem;
+    EXPECT_FALSE(again.Load(&problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_TRUE(again.Cookies().empty());
 }
 
 // After a request: the cookies it carried are replaced by what came back, under the lock, and

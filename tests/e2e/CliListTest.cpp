@@ -204,6 +204,80 @@ TEST(CliListCommands, AddressRulesAndEscapedOutput) {
     EXPECT_EQ(list.Out().find('\x1b'), std::string::npos) << list.Out();
 }
 
+// Email set up from the command line by the rules of the Setup Email Alerts dialog, saved like
+// the lists; a test mail without settings names the file and the command that fills it.
+TEST(CliListCommands, EmailSetUpByTheDialogsRules) {
+    TempDataDir data;
+    const std::string program = CliProcess::Program();
+    const std::string off =
+        "smtp.example.org\r\nalerts@example.org\r\nme@example.net\r\nemail off\r\n";
+    const std::string on =
+        "smtp.example.org\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n";
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string said; // on standard output for 0, else on standard error
+        std::optional<std::string> file;
+    };
+    const std::vector<Case> cases = {
+        {{"--email", "on"},
+         1,
+         "tarvolk-cli: the FROM address is empty; set it with: " + program +
+             " --set-email SERVER FROM TO; nothing was saved\n",
+         std::nullopt},
+        {{"--set-email", "smtp.example.org", "alerts@example.org", "me@example.net"},
+         0,
+         "Email alerts off: to me@example.net from alerts@example.org through smtp.example.org\n",
+         off},
+        {{"--email", "on"},
+         0,
+         "Email alerts on: to me@example.net from alerts@example.org through smtp.example.org\n",
+         on},
+        {{"--set-email", "smtp.example.org", "Alerts <alerts@example.org>", "me@example.net"},
+         1,
+         "tarvolk-cli: the FROM address holds a \"<\" or \">\"; type the plain address only, "
+         "like name@example.org, without a name, <> or spaces; nothing was saved\n",
+         on},
+        {{"--set-email", std::string(51, 's'), "a@example.org", "b@example.org"},
+         1,
+         "tarvolk-cli: the SMTP server is longer than 50 characters; nothing was saved\n",
+         on},
+        {{"--set-email", "smtp.example.org", "a@example.org"},
+         2,
+         "tarvolk-cli: --set-email needs the SMTP server, the FROM and the TO address\nTry '" +
+             program + " --help' for more information.\n",
+         on},
+        {{"--email", "maybe"},
+         2,
+         "tarvolk-cli: --email takes on or off\nTry '" + program +
+             " --help' for more information.\n",
+         on},
+        {{"--email", "off"},
+         0,
+         "Email alerts off: to me@example.net from alerts@example.org through smtp.example.org\n",
+         off},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data-dir", data.Path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliProcess cli(args);
+        const std::string where = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(cli.Wait(10s), c.exit) << where << "\n" << cli.Err();
+        EXPECT_EQ(c.exit == 0 ? cli.Out() : cli.Err(), c.said) << where;
+        EXPECT_EQ(data.Exists("email.dat") ? std::optional(data.Read("email.dat")) : std::nullopt,
+                  c.file)
+            << where;
+    }
+
+    TempDataDir empty;
+    CliProcess test({"--data-dir", empty.Path().string(), "--test-email"});
+    EXPECT_EQ(test.Wait(10s), 1);
+    EXPECT_EQ(test.Err(),
+              "tarvolk-cli: email alerts are not set up: " + empty.File("email.dat").string() +
+                  " has no SMTP server, FROM address and TO address; set them with: " + program +
+                  " --set-email SERVER FROM TO\n");
+}
+
 TEST(CliListCommands, FullListAndFailedSaveSayWhy) {
     TempDataDir data;
     data.Write("websites.dat", Full(20));

@@ -32,7 +32,9 @@ class CliRunOptions : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
-        s_server = new LocalServer([](httplib::Server& http) {
+        s_server = new LocalServer([](LocalServer& server) {
+            server.AddStallingRoute("/stall", "stock before the stall\n", 10s);
+            httplib::Server& http = server.Http();
             http.Get("/news", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("Stock prices, up\n", "text/html");
             });
@@ -42,9 +44,6 @@ protected:
                 for (int i = 0; i < kWords; ++i)
                     page += Word(i) + " " + std::string(400, 'x') + "\n";
                 res.set_content(page, "text/html");
-            });
-            http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-                s_server->ServeThenStall(res, "stock before the stall\n", 10s);
             });
         });
     }
@@ -95,7 +94,7 @@ TEST_F(CliRunOptions, SecondInterruptEndsTheDownloadAndKeepsWhatItRead) {
 
 TEST_F(CliRunOptions, StatusTableAfterTheRound) {
     const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
-    data.Write("websites.dat", Url("/news") + "\n" + closed + "\n");
+    data.Write("websites.dat", Url("/news") + "\n" + closed + "\n" + Url("/missing") + "\n");
     data.Write("words.dat", "stock\n");
     CliProcess cli(Args({"--once", "--rate", "0", "--status"}));
     ASSERT_EQ(cli.Wait(20s), 0) << cli.Err();
@@ -110,6 +109,31 @@ TEST_F(CliRunOptions, StatusTableAfterTheRound) {
     EXPECT_NE(err.find("failures in a row 1, last match -\n", table), std::string::npos) << err;
     EXPECT_NE(err.find(": Unable to open requested URL - " + closed, table), std::string::npos)
         << err;
+    // A page that answers 404 has its entry, but it is no failed download.
+    const std::size_t missing = err.find("  3. " + Url("/missing") + "\n", table);
+    ASSERT_NE(missing, std::string::npos) << err;
+    EXPECT_NE(err.find(", HTTP 404, ", missing), std::string::npos) << err;
+    EXPECT_NE(err.find("failures in a row 0, last match -\n", missing), std::string::npos) << err;
+    EXPECT_NE(err.find("Download Errors 1 \n"), std::string::npos) << err;
+}
+
+// A run stopped before its round ended shows the table at the halt, and the halt line stays
+// the last one.
+TEST_F(CliRunOptions, TheHaltLineComesAfterTheStatusTable) {
+    data.Write("websites.dat", Url("/news") + "\n" + Url("/news?2") + "\n");
+    data.Write("words.dat", "stock\n");
+    CliProcess cli(Args({"--rate", "30", "--status"}));
+    ASSERT_TRUE(cli.WaitForStderr("Checking next web page in", 10s)) << cli.Err();
+    cli.Signal(SIGINT);
+    ASSERT_EQ(cli.Wait(10s), 0) << cli.Err();
+    const std::string& err = cli.Err();
+    const std::size_t table = err.find(" Site status:\n");
+    const std::size_t halt =
+        err.rfind(" Search Halted  :  Download Attempts 1  :  Download Errors 0 \n");
+    ASSERT_NE(table, std::string::npos) << err;
+    ASSERT_NE(halt, std::string::npos) << err;
+    EXPECT_LT(table, halt) << err;
+    EXPECT_EQ(err.find('\n', halt), err.size() - 1) << err;
 }
 
 TEST_F(CliRunOptions, HistoryPrintsWhatRunsKeptSinceADate) {
@@ -229,6 +253,20 @@ TEST_F(CliRunOptions, ThreeRunsAtOnceKeepEveryRecordInTheHistory) {
     const std::string& out = history.Out();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3 * 20 * kWords);
     EXPECT_TRUE(data.Exists("history.1.csv")) << "the history did not rotate";
+}
+
+// A reader that goes away (tarvolk-cli | head -1) ends a continuous run at the first record it
+// cannot take, with status 1 and the reason on standard error.
+TEST_F(CliRunOptions, AClosedStandardOutputEndsTheRunWithOne) {
+    data.Write("websites.dat", Url("/news") + "\r\n");
+    data.Write("words.dat", "stock\r\n");
+    CliProcess cli(Args({}));
+    cli.CloseOut();
+    EXPECT_EQ(cli.Wait(10s), 1) << cli.Err();
+    EXPECT_NE(cli.Err().find("tarvolk-cli: cannot write to standard output (Broken pipe); "
+                             "stopping\n"),
+              std::string::npos)
+        << cli.Err();
 }
 
 } // namespace

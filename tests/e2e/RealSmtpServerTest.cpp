@@ -184,8 +184,11 @@ TEST_F(RealSmtpServerTest, DeliversOneMessagePerNewRecordOverStartTlsWithALogin)
     EXPECT_EQ(cli.Out().find(kPassword), std::string::npos);
 }
 
+// Five records, one login tried and one error line: a refused login is not tried again in the
+// run (the alerts wait in the outbox for the next one).
 TEST_F(RealSmtpServerTest, WrongPasswordIsAnErrorLineThatSaysSo) {
     WritePassword("not the password");
+    data.Write("words.dat", "stock\r\nmarket\r\nprices\r\nfell\r\nup\r\n");
     const std::size_t before = Messages().size();
     CliProcess cli(Args({"--once", "--smtp-security", "starttls", "--smtp-user", kUser,
                          "--smtp-password-file", passwordFile}),
@@ -195,6 +198,12 @@ TEST_F(RealSmtpServerTest, WrongPasswordIsAnErrorLineThatSaysSo) {
                              "can't send email alert. (reply to AUTH PLAIN: 535"),
               std::string::npos)
         << cli.Err();
+    EXPECT_EQ(std::count(cli.Out().begin(), cli.Out().end(), '\n'), 5) << cli.Out();
+    std::size_t refusals = 0;
+    for (std::size_t at = 0;
+         (at = cli.Err().find("did not accept the user name", at)) != std::string::npos; ++at)
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << cli.Err();
     EXPECT_EQ(cli.Err().find("not the password"), std::string::npos);
     EXPECT_EQ(Messages().size(), before);
 }

@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,8 +134,8 @@ protected:
     // The page's text lines, or the reason it was not rendered as the one line.
     std::vector<std::string> Render(const std::string& address) {
         LineStore lines;
-        const PageRenderer::Outcome outcome =
-            PageRenderer::Render(TARVOLK_TEST_RENDER_HELPER, address, lines, nullptr, m_limits);
+        PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+        const PageRenderer::Outcome outcome = renderer.Render(address, lines, nullptr);
         if (outcome.result != PageRenderer::Result::Rendered)
             return {"not rendered: " + outcome.reason};
         std::vector<std::string> text;
@@ -196,7 +199,8 @@ TEST_F(PageRendererTest, AWebPageReadsNoFileAndOpensSocketsOnlyHome) {
 }
 
 // Read as a reader sees it: without a declared charset as UTF-8, laid out at a desktop's width,
-// and a navigation to another program's scheme or to a file refused with the page kept as it is.
+// a navigation to another program's scheme or to a file refused with the page kept as it is,
+// and text that comes after the load waited for.
 TEST_F(PageRendererTest, PagesAreReadAsAReaderSeesThem) {
     const struct {
         const char* path;
@@ -220,8 +224,36 @@ TEST_F(PageRendererTest, PagesAreReadAsAReaderSeesThem) {
          "<p>kept after file</p><script>setTimeout(() => { location.href = "
          "'file:///etc/hostname'; }, 50);</script>",
          {"kept after file"}},
+        // Text that comes after the load, from a request that takes a while: the page is not
+        // quiet while it waits.
+        {"/late-fetch",
+         "<p id=\"x\"></p><script>fetch('/slow').then(r => r.text()).then(t => {"
+         " document.getElementById('x').textContent = t; });</script>",
+         {"slow news"}},
+        {"/late-xhr",
+         "<p id=\"x\"></p><script>const x = new XMLHttpRequest(); x.open('GET', '/slow');"
+         " x.onload = () => { document.getElementById('x').textContent = x.responseText; };"
+         " x.send();</script>",
+         {"slow news"}},
+        {"/late-script",
+         "<p id=\"x\"></p><script>const s = document.createElement('script');"
+         " s.src = '/slow.js'; document.body.appendChild(s);</script>",
+         {"slow script news"}},
+        {"/late-timer",
+         "<p id=\"x\"></p><script>setTimeout(() => setTimeout(() => {"
+         " document.getElementById('x').textContent = 'timed news'; }, 200), 200);</script>",
+         {"timed news"}},
     };
     LocalServer server([&](httplib::Server& http) {
+        http.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(400ms);
+            res.set_content("slow news", "text/plain");
+        });
+        http.Get("/slow.js", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(400ms);
+            res.set_content("document.getElementById('x').textContent = 'slow script news';",
+                            "text/javascript");
+        });
         for (const auto& c : cases) {
             const std::string page = "<!DOCTYPE html><html><body>" + c.body + "</body></html>";
             http.Get(c.path, [page](const httplib::Request&, httplib::Response& res) {
@@ -252,6 +284,104 @@ TEST_F(PageRendererTest, APageThatNeverSettlesCostsTheSettleTime) {
     const std::vector<std::string> text = Render(server.Url("/ticking"));
     EXPECT_TRUE(Contains(text, "ticking")) << text.front();
     EXPECT_LT(Clock::now() - start, 15s);
+}
+
+// The page renderer's helpers that are children of this process.
+std::vector<pid_t> Helpers() {
+    std::vector<pid_t> helpers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const std::size_t close = line.rfind(')');
+        const std::size_t open = line.find('(');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        long parent = 0;
+        char state = 0;
+        std::istringstream rest(line.substr(close + 1));
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == "tarvolk-render" && parent == ::getpid())
+            helpers.push_back(static_cast<pid_t>(std::stol(line.substr(0, open))));
+    }
+    return helpers;
+}
+
+// One helper renders page after page, a fresh one after the pages a helper may serve, and
+// none is left once the renderer goes.
+TEST_F(PageRendererTest, OneHelperRendersPageAfterPage) {
+    LocalServer server([](httplib::Server& http) {
+        http.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("<p>page " + req.get_param_value("n") + "</p>", "text/html");
+        });
+    });
+    m_limits.pagesPerHelper = 3;
+    std::vector<pid_t> seen;
+    {
+        PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+        for (int n = 1; n <= 4; ++n) {
+            LineStore lines;
+            const auto outcome =
+                renderer.Render(server.Url("/page?n=" + std::to_string(n)), lines, nullptr);
+            ASSERT_EQ(outcome.result, PageRenderer::Result::Rendered) << outcome.reason;
+            ASSERT_EQ(lines.LineCount(), 1u);
+            EXPECT_EQ(lines.Line(0), "page " + std::to_string(n));
+            const std::vector<pid_t> helpers = Helpers();
+            ASSERT_EQ(helpers.size(), 1u);
+            seen.push_back(helpers[0]);
+        }
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_NE(seen[3], seen[0]);
+    EXPECT_EQ(Helpers(), std::vector<pid_t>{});
+}
+
+// A helper that crashes or hangs costs the page it was rendering; the next page gets a new one.
+TEST_F(PageRendererTest, AHelperThatCrashesOrHangsCostsOnePage) {
+    LocalServer server([](httplib::Server& http) {
+        http.Get("/quick", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>quick page</p>", "text/html");
+        });
+        http.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(1500ms);
+            res.set_content("<p>slow page</p>", "text/html");
+        });
+    });
+    // The helper is warm for the slow page: no start to wait for.
+    m_limits.loadTimeout = 2s;
+    m_limits.settle = 1s;
+    m_limits.grace = 1s;
+    const struct {
+        int signal;
+        std::string reason;
+    } cases[] = {
+        {SIGKILL, "the page renderer ended without an answer"},
+        {SIGSTOP, "the page renderer did not answer within 4 seconds"},
+    };
+    PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        LineStore lines;
+        ASSERT_EQ(renderer.Render(server.Url("/quick"), lines, nullptr).result,
+                  PageRenderer::Result::Rendered);
+        const std::vector<pid_t> helpers = Helpers();
+        ASSERT_EQ(helpers.size(), 1u);
+        std::thread fault([&] {
+            std::this_thread::sleep_for(300ms); // the slow page is loading by now
+            ::kill(helpers[0], c.signal);
+        });
+        const auto outcome = renderer.Render(server.Url("/slow"), lines, nullptr);
+        fault.join();
+        EXPECT_EQ(outcome.result, PageRenderer::Result::Failed);
+        EXPECT_EQ(outcome.reason, c.reason);
+        EXPECT_EQ(Helpers(), std::vector<pid_t>{});
+        LineStore next;
+        ASSERT_EQ(renderer.Render(server.Url("/quick"), next, nullptr).result,
+                  PageRenderer::Result::Rendered);
+        EXPECT_EQ(next.Line(0), "quick page");
+    }
 }
 
 } // namespace

@@ -356,8 +356,58 @@ TEST_F(SecureSenderTest, TestEmailGivesAVerdict) {
     }
     ASSERT_EQ(server.Sessions().size(), 2u);
     EXPECT_TRUE(server.Sessions()[0].dataDone);
-    EXPECT_NE(server.Sessions()[0].data.find("Test email from Tarvolk"), std::string::npos);
+    EXPECT_NE(server.Sessions()[0].data.find("\r\nSubject: Test email from Tarvolk\r\n"),
+              std::string::npos)
+        << server.Sessions()[0].data;
     EXPECT_TRUE(Errors().empty());
+}
+
+// A server that quotes the refused login in its reply, after padding that puts the secret
+// across the place where an entry (300 bytes) or a transcript line (512 bytes) is cut, or that
+// quotes only the start of it: no form of the password, nor a piece of one, is shown.
+TEST_F(SecureSenderTest, ARefusalThatQuotesTheLoginShowsNoSecret) {
+    struct Case {
+        const char* methods;
+        std::size_t padding;
+        std::size_t quoted;
+    };
+    const std::size_t whole = std::string::npos;
+    const std::vector<Case> cases{
+        {"PLAIN", 0, whole},    {"PLAIN", 280, whole}, {"PLAIN", 300, whole}, {"PLAIN", 495, whole},
+        {"PLAIN", 1000, whole}, {"PLAIN", 40, 20},     {"LOGIN", 0, whole},   {"LOGIN", 290, whole},
+        {"LOGIN", 500, whole},  {"LOGIN", 40, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.methods) + " after " + std::to_string(c.padding));
+        doc.ClearErrors();
+        transcript.all.clear();
+        sender.ForgetRefusedLogins();
+        SecureSmtpOptions options = Options();
+        options.authMethods = c.methods;
+        options.password = "what the server expects";
+        options.quotePadding = c.padding;
+        options.quotedBytes = c.quoted;
+        SecureSmtpServer server(options);
+        ASSERT_TRUE(Send(server.Address(), SmtpSecurity::StartTls));
+        ASSERT_EQ(Errors().size(), 1u);
+        EXPECT_TRUE(Errors()[0].starts_with(SmtpAlertSender::kLoginRefused)) << Errors()[0];
+        ExpectNoSecretShown("watcher", kPassword);
+        // Nor six characters in a row of any form (the user name's own part of AUTH PLAIN's
+        // argument aside).
+        const std::string userPart =
+            QByteArray::fromStdString(std::string(1, '\0') + "watcher").toBase64().toStdString();
+        for (const std::string& form : Secrets("watcher", kPassword)) {
+            for (std::size_t at = 0; at + 6 <= form.size(); ++at) {
+                if (form.starts_with(userPart.substr(0, 10)) && at + 6 <= 10)
+                    continue;
+                const std::string piece = form.substr(at, 6);
+                for (const std::string& error : Errors())
+                    EXPECT_EQ(error.find(piece), std::string::npos) << error;
+                for (const std::string& line : transcript.all)
+                    EXPECT_EQ(line.find(piece), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 } // namespace

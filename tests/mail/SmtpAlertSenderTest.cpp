@@ -4,6 +4,8 @@
 #include "core/MonitorSignals.h"
 #include "core/SettingsStore.h"
 #include "core/WexDoc.h"
+#include "mail/FixedPasswordSource.h"
+#include "mail/SmtpTranscript.h"
 #include "tests/mail/MailText.h"
 #include "tests/support/ScriptedSmtpServer.h"
 #include "tests/support/SmtpCommands.h"
@@ -558,45 +560,109 @@ TEST_F(SenderTest, QueueIsBoundedAndShutdownStopsEverything) {
         EXPECT_EQ(outcome.kind, AlertOutcome::Kind::TemporaryFailure) << outcome.entry;
 }
 
-struct ServerCase {
-    std::string entry;
-    std::string host;
-    int port;
-    bool valid;
-};
-
-TEST(SmtpAlertSenderParse, ServerEntries) {
-    const std::vector<ServerCase> cases{
-        {"mail.example.org", "mail.example.org", 25, true},
-        {"mail.example.org:2525", "mail.example.org", 2525, true},
-        {"127.0.0.1:587", "127.0.0.1", 587, true},
-        {"[::1]:2525", "::1", 2525, true},
-        {"[::1]", "::1", 25, true},
-        {"::1", "::1", 25, true},
-        {"mail.example.org:", "", 0, false},
-        {"mail.example.org:0", "", 0, false},
-        {"mail.example.org:65536", "", 0, false},
-        {"mail.example.org:25x", "", 0, false},
-        {"[::1]2525", "", 0, false},
-        {":25", "", 0, false},
-        {"", "", 0, false},
+// The extended exchange names EHLO when the server fails there: a silent server, an endless
+// line and a refusal each say the step, and none of them blames the addresses.
+TEST_F(SenderTest, FailuresAtEhloNameTheStep) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> ehloReply;
+        std::string error;
+        AlertOutcome::Kind kind;
     };
-    for (const ServerCase& c : cases) {
-        const SmtpAlertSender::ServerAddress server = SmtpAlertSender::ParseServer(c.entry);
-        EXPECT_EQ(server.valid, c.valid) << c.entry;
-        if (c.valid) {
-            EXPECT_EQ(server.host, c.host) << c.entry;
-            EXPECT_EQ(server.port, c.port) << c.entry;
-        }
+    const std::vector<Case> cases{
+        {"silent",
+         {},
+         Entry(SmtpAlertSender::kNoAnswer, "no reply to EHLO within 200 ms"),
+         kTemporary},
+        {"endless line",
+         {"250-" + std::string(SmtpAlertSender::kMaxReplyLineBytes + 10, 'x')},
+         Entry(SmtpAlertSender::kNoAnswer, "a line of EHLO's reply passed " +
+                                               std::to_string(SmtpAlertSender::kMaxReplyLineBytes) +
+                                               " bytes"),
+         kTemporary},
+        {"refused",
+         {"554 5.7.1 not here\r\n"},
+         Entry(SmtpAlertSender::kGreetingRefused, "reply to EHLO: 554 5.7.1 not here"),
+         kPermanent},
+    };
+    sender.SetReplyTimeout(200ms);
+    std::vector<AlertOutcome> outcomes;
+    QObject::connect(&sender, &SmtpAlertSender::alertEnded,
+                     [&](quint64, const AlertOutcome& outcome) { outcomes.push_back(outcome); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.ClearErrors();
+        outcomes.clear();
+        SmtpScript script;
+        script.replies["EHLO"] = c.ehloReply;
+        ScriptedSmtpServer server(script);
+        UseServer(server.Address());
+        SmtpSettings smtp;
+        smtp.user = "watcher"; // a login asks for EHLO
+        sender.SetPasswordSource(std::make_unique<FixedPasswordSource>("pass word"));
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, AddMatch("Tarvolk"), smtp));
+        ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }, 5s));
+        EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].kind, c.kind);
+        ASSERT_FALSE(server.Sessions().empty());
+        EXPECT_EQ(server.Sessions()[0].commands.at(0), "EHLO example.org\r\n");
     }
 }
 
-TEST(SmtpAlertSenderParse, LastReplyLine) {
-    EXPECT_FALSE(SmtpAlertSender::IsLastReplyLine("250-SIZE\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("250 ok\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("250\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine("garbage-line\r\n"));
-    EXPECT_TRUE(SmtpAlertSender::IsLastReplyLine(""));
+// Without a port in the server entry, each security has its own: 25, 587 for STARTTLS, 465 for
+// TLS on connect, or the port that smtp.port names.
+TEST_F(SenderTest, DefaultPortFollowsTheSecurity) {
+    struct Notes : SmtpTranscript {
+        void OnSmtpSent(const std::string&) override {}
+        void OnSmtpReceived(const std::string&) override {}
+        void OnSmtpNote(const std::string& text) override { notes.push_back(text); }
+        std::vector<std::string> notes;
+    } transcript;
+    sender.SetTranscript(&transcript);
+    sender.SetReplyTimeout(300ms);
+    struct Case {
+        SmtpSecurity security;
+        int port;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        {SmtpSecurity::None, 0, "Connecting to 127.0.0.1 port 25 (none)"},
+        {SmtpSecurity::StartTls, 0, "Connecting to 127.0.0.1 port 587 (starttls)"},
+        {SmtpSecurity::Tls, 0, "Connecting to 127.0.0.1 port 465 (tls)"},
+        {SmtpSecurity::Tls, 2465, "Connecting to 127.0.0.1 port 2465 (tls)"},
+    };
+    UseServer("127.0.0.1");
+    for (const Case& c : cases) {
+        transcript.notes.clear();
+        SmtpSettings smtp;
+        smtp.security = c.security;
+        smtp.port = c.port;
+        sender.OnSendAlert(AlertRequest::FromSettings(doc, AddMatch("Tarvolk"), smtp));
+        ASSERT_TRUE(WaitUntil([this] { return !sender.IsBusy(); }, 5s));
+        ASSERT_FALSE(transcript.notes.empty());
+        EXPECT_EQ(transcript.notes.front(), c.note);
+    }
+    sender.SetTranscript(nullptr);
+}
+
+// Closing while an alert talks to the server: that alert and the one behind it each leave the
+// entry that says the program closed before it went out, the one under way first.
+TEST_F(SenderTest, ClosingDuringTheExchangeNamesEachAlert) {
+    SmtpScript script;
+    script.replies["MAIL"] = {}; // the first alert waits at MAIL FROM
+    ScriptedSmtpServer server(script);
+    UseServer(server.Address());
+    Send(AddMatch("alpha"));
+    Send(AddMatch("beta"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !server.Sessions().empty() && server.Sessions()[0].commands.size() == 2; }));
+    sender.Shutdown();
+    const std::string closed = SmtpAlertSender::kDroppedAtExit;
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{closed + " (alpha found)", closed + " (beta found)"}));
+    EXPECT_TRUE(AlertDoneWasSet());
+    EXPECT_FALSE(sender.IsBusy());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and error once, the halt), the alert hand-over, the stop and the closing order. The worker
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
 #include "session/MonitorSession.h"
+#include "session/OutboxSender.h"
 
 #include "core/HistoryFile.h"
 #include "core/IsoTime.h"
@@ -38,6 +39,7 @@ class SessionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_server = new LocalServer;
+        s_server->AddStallingRoute("/stall", "stock\n", 10s);
         httplib::Server& http = s_server->Http();
         http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
@@ -51,9 +53,6 @@ protected:
         });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
-        });
-        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {
@@ -266,8 +265,8 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
 }
 
 // Both programs: the security and login that Email Setup saved in preferences.conf are those of
-// the next run; each new record goes out over STARTTLS after a login, and a refused login is an
-// entry that says so.
+// the next run; each new record goes out over STARTTLS after a login. A refused login is one
+// entry that says so, and no more logins with it in that run: the alerts wait in the outbox.
 TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     const TestCertificates& certs = TestCertificates::Get();
     ASSERT_TRUE(certs.ok);
@@ -279,12 +278,14 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     Files({Url("/alpha-beta")}, "alpha\r\nbeta\r\n",
           smtp.Address() + "\r\nalerts@example.org\r\nme@example.net\r\nemail on\r\n");
     data.Write("preferences.conf", "smtp.security = starttls\nsmtp.user = watcher\n");
-    for (const std::string& password : {options.password, std::string("wrong")}) {
+    for (const std::string& password :
+         {options.password, std::string("wrong"), std::string("wrong")}) {
         session.AlertSender().SetPasswordSource(std::make_unique<FixedPasswordSource>(password));
         const std::size_t before = smtp.Sessions().size();
         ASSERT_TRUE(RunOnce());
         ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
-        ASSERT_EQ(smtp.Sessions().size(), before + 2);
+        const bool right = password == options.password;
+        ASSERT_EQ(smtp.Sessions().size(), before + (right ? 2 : 1));
         for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
             EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
             EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);
@@ -294,6 +295,7 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     ASSERT_EQ(front.errors.size(), 2u);
     for (const std::string& error : front.errors)
         EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
+    EXPECT_EQ(session.Outbox().GetOutbox().Entries().size(), 4u) << "they wait for the login";
 }
 
 TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {
@@ -339,7 +341,7 @@ TEST_F(SessionTest, AnAlertAskedForWhileClosingLeavesAnEntry) {
     session.Shutdown(); // the lines before the stall are searched: one record, one alert
     ASSERT_EQ(front.records.size(), 1u);
     ASSERT_EQ(front.errors.size(), 2u);
-    EXPECT_EQ(front.errors[0], kUnableToRead);
+    EXPECT_EQ(front.errors[0], kEndedByClosing + Url("/stall"));
     EXPECT_EQ(front.errors[1].rfind(SmtpAlertSender::kDroppedAtExit, 0), 0u) << front.errors[1];
     EXPECT_NE(front.errors[1].find("stock found"), std::string::npos) << front.errors[1];
 }
@@ -356,7 +358,7 @@ TEST_F(SessionTest, ClosingEndsAStalledDownloadAndAnswersSentCalls) {
     EXPECT_FALSE(session.IsRunActive());
     // What the run had still to tell, once: the lines before the stall were searched.
     EXPECT_EQ(front.records.size(), 1u);
-    EXPECT_EQ(front.errors, (std::vector<std::string>{kUnableToRead}));
+    EXPECT_EQ(front.errors, (std::vector<std::string>{kEndedByClosing + Url("/stall")}));
     EXPECT_EQ(front.halts, 1);
     EXPECT_EQ(front.progress.back().first, int(PROGRESS_HALTED));
 

@@ -114,6 +114,12 @@ bool CliProcess::WaitForStderr(const std::string& text, std::chrono::millisecond
     return true;
 }
 
+void CliProcess::CloseOut() {
+    if (m_outFd >= 0)
+        ::close(m_outFd);
+    m_outFd = -1;
+}
+
 void CliProcess::Signal(int signalNumber) {
     if (m_pid > 0)
         ::kill(m_pid, signalNumber);

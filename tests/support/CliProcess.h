@@ -23,6 +23,8 @@ public:
     // Reads output until standard error holds `text`; false when the time ran out first.
     bool WaitForStderr(const std::string& text, std::chrono::milliseconds longest);
     void Signal(int signalNumber);
+    // Closes the reading end of its standard output, as a reader that goes away does.
+    void CloseOut();
     // Reads to the end and returns the exit status; -1 when it did not end in time (it is then
     // killed) or ended by a signal.
     int Wait(std::chrono::milliseconds longest);

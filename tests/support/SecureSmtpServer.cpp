@@ -102,6 +102,13 @@ std::string SecureSmtpServer::EhloReply(const Connection& c) const {
     return reply;
 }
 
+std::string SecureSmtpServer::Refusal(const std::string& secret) const {
+    if (!m_options.quotePadding)
+        return "535 5.7.8 Authentication credentials invalid\r\n";
+    return "535 " + std::string(*m_options.quotePadding, 'p') +
+           secret.substr(0, m_options.quotedBytes) + "\r\n";
+}
+
 void SecureSmtpServer::HandleLine(Connection& c, const std::string& rawLine) {
     SecureSmtpSession& session = m_sessions[c.session];
     if (c.inData) {
@@ -129,8 +136,7 @@ void SecureSmtpServer::HandleLine(Connection& c, const std::string& rawLine) {
     if (c.auth == Connection::Auth::LoginPassword) {
         c.auth = Connection::Auth::None;
         session.loggedIn = c.loginUser == m_options.user && decode(line) == m_options.password;
-        Reply(c, session.loggedIn ? "235 2.7.0 Authentication successful\r\n"
-                                  : "535 5.7.8 Authentication credentials invalid\r\n");
+        Reply(c, session.loggedIn ? "235 2.7.0 Authentication successful\r\n" : Refusal(line));
         return;
     }
     std::string upper;
@@ -147,7 +153,7 @@ void SecureSmtpServer::HandleLine(Connection& c, const std::string& rawLine) {
         session.loggedIn = credentials == std::string(1, '\0') + m_options.user +
                                               std::string(1, '\0') + m_options.password;
         Reply(c, session.loggedIn ? "235 2.7.0 Authentication successful\r\n"
-                                  : "535 5.7.8 Authentication credentials invalid\r\n");
+                                  : Refusal(line.substr(11)));
     } else if (upper == "AUTH LOGIN") {
         c.auth = Connection::Auth::LoginUser;
         Reply(c, "334 VXNlcm5hbWU6\r\n");

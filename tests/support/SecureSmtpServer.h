@@ -12,6 +12,7 @@
 #include <QTcpServer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct SecureSmtpOptions {
     std::string user = "watcher";
     std::string password = "s3cret pass";
     bool requireAuth = true; // MAIL before a login is answered 530
+    // A refused login quotes what it got, as a careless server may: "535 ", this many bytes of
+    // padding, then the refused secret (AUTH PLAIN's argument, AUTH LOGIN's password line) or
+    // its first `quotedBytes`. Unset: no quote.
+    std::optional<std::size_t> quotePadding;
+    std::size_t quotedBytes = std::string::npos;
     QSslCertificate certificate;
     QSslKey key;
 };
@@ -67,6 +73,7 @@ private:
     void HandleLine(Connection& c, const std::string& line);
     void Reply(Connection& c, const std::string& text);
     std::string EhloReply(const Connection& c) const;
+    std::string Refusal(const std::string& secret) const;
 
     SecureSmtpOptions m_options;
     std::vector<SecureSmtpSession> m_sessions;

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void tabOrderAndFirstFocus();
     void securitySettingsAreKept();
     void testButtonShowsTheExchange();
+    void unkeptPasswordLeavesNoHalfLogin();
     void init() { m_data = std::make_unique<TempDataDir>(); }
     void cleanup() { m_data.reset(); }
 
@@ -333,6 +334,36 @@ void EmailAlertDlgTest::testButtonShowsTheExchange() {
              qPrintable(text));
     QVERIFY(text.contains("choose STARTTLS or TLS"));
     QVERIFY(text.contains("port 587"));
+}
+
+// Where no secret store answers, the password is not kept: the dialog says so plainly (no bus
+// error) and what to do instead, and the login name is not left behind without its password.
+void EmailAlertDlgTest::unkeptPasswordLeavesNoHalfLogin() {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvolk-test-bus");
+    g_emailSettings =
+        FromQt({"smtp.example.com", "alerts@example.com", "me@example.net", "email on"});
+    QWidget window;
+    window.show();
+    ModalDismisser dismisser;
+    {
+        CEmailAlertDlg dlg(&window);
+        dlg.show();
+        dlg.findChild<QComboBox*>("smtpSecurity")->setCurrentIndex(1);
+        dlg.findChild<QLineEdit*>("smtpUser")->setText("watcher");
+        dlg.findChild<QLineEdit*>("smtpPassword")->setText("s3cret pass");
+        QTest::mouseClick(dlg.findChild<QPushButton*>("ok"), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!dismisser.Seen().empty(), 20000);
+    const QString text = dismisser.Seen().back().text;
+    QVERIFY2(text.contains("No secret store answered"), qPrintable(text));
+    QVERIFY2(text.contains("TARVOLK_SMTP_PASSWORD_FILE"), qPrintable(text));
+    QVERIFY2(!text.contains("dbus", Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY(!text.contains("s3cret"));
+    Preferences preferences;
+    preferences.Load();
+    QCOMPARE(preferences.GetOr(PreferenceKeys::kSmtpUser, ""), std::string());
+    QCOMPARE(preferences.GetOr(PreferenceKeys::kSmtpSecurity, ""), std::string("starttls"));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 int RunEmailAlertDlgTest(int argc, char** argv) {

@@ -70,8 +70,11 @@ void WindowMailTest::deliversEachRecordAfterStartTlsAndLogin() {
     frame.show();
     frame.Action(ID_SEARCH_START)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(doc.GetMatchCount(), 2, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(smtp.Sessions().size(), std::size_t{2}, 10000);
+    // A refused login is not tried again for the second record: it waits in the outbox.
+    const std::size_t logins = delivered ? 2 : 1;
+    QTRY_COMPARE_WITH_TIMEOUT(smtp.Sessions().size(), logins, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!frame.StatusView().Session().IsMailing(), 10000);
+    QCOMPARE(smtp.Sessions().size(), logins);
     for (std::size_t i = 0; i < smtp.Sessions().size(); ++i) {
         QCOMPARE(smtp.Words(i).at(1), std::string("STARTTLS"));
         QCOMPARE(smtp.Sessions()[i].dataDone, delivered);
@@ -83,10 +86,9 @@ void WindowMailTest::deliversEachRecordAfterStartTlsAndLogin() {
                 std::string::npos);
         QCOMPARE(doc.GetErrorCount(), 0);
     } else {
-        QCOMPARE(doc.GetErrorCount(), 2);
-        for (int i = 0; i < 2; ++i)
-            QVERIFY2(doc.GetError(i).rfind(SmtpAlertSender::kLoginRefused, 0) == 0,
-                     doc.GetError(i).c_str());
+        QCOMPARE(doc.GetErrorCount(), 1);
+        QVERIFY2(doc.GetError(0).rfind(SmtpAlertSender::kLoginRefused, 0) == 0,
+                 doc.GetError(0).c_str());
     }
     frame.Action(ID_SEARCH_STOP)->trigger();
     QSocket::SetExtraCaCertificates({});

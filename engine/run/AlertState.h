@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// What the new-lines and appears rules remember of each site and word, between downloads and
+// between runs: whether the word was on the site's page at its last complete download, and
+// which lines held it then (a hash of each line in lower case, at most kMaxLines, the oldest
+// dropped first). Kept in one file of ours in the data directory, written in one step whenever
+// it has changed. The run owns one and uses it on the worker's thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class AlertState {
+public:
+    static constexpr const char* kFileName = "alert-state.txt";
+    // The lines remembered for one site and word.
+    static constexpr std::size_t kMaxLines = 1000;
+
+    struct Entry {
+        bool present = false;    // found in the last complete download
+        bool linesKnown = false; // `lines` holds a download's lines (new-lines has checked)
+        std::vector<std::uint64_t> lines; // LineKey of each line that held the word, oldest first
+    };
+
+    explicit AlertState(std::string path) : m_path(std::move(path)) {}
+
+    // Reads the file; a missing one is an empty state. A file that cannot be read (not ours,
+    // broken, unreadable) is set aside under the name SetAsidePath gives and the state starts
+    // empty: false then, with a sentence for the error list in `problem`.
+    bool Load(std::string* problem);
+    // Drops the state of every site and word that is not in the lists.
+    void KeepOnly(const std::vector<std::string>& sites, const std::vector<std::string>& words);
+
+    // The entry of a site and word, made empty when there is none.
+    Entry& At(const std::string& site, const std::string& word) { return m_entries[{site, word}]; }
+    // Something was changed through At: the next save writes.
+    void MarkChanged() { m_changed = true; }
+    // Writes the file when it has changed since it was read or saved; false, with the reason
+    // in `problem`, when that failed (it is tried again at the next save).
+    bool SaveIfChanged(std::string* problem);
+
+    const std::string& Path() const { return m_path; }
+    std::string SetAsidePath() const { return m_path + ".unreadable"; }
+    // The key of a line: a hash of its lower-case text, the same in every build.
+    static std::uint64_t LineKey(std::string_view lowerLine);
+
+private:
+    bool Parse(const std::string& text, std::size_t& badLine);
+
+    const std::string m_path;
+    std::map<std::pair<std::string, std::string>, Entry> m_entries;
+    bool m_changed = false;
+};
