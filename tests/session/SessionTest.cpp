@@ -39,6 +39,7 @@ class SessionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_server = new LocalServer;
+        s_server->AddStallingRoute("/stall", "stock\n", 10s);
         httplib::Server& http = s_server->Http();
         http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
@@ -52,9 +53,6 @@ protected:
         });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
-        });
-        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {
