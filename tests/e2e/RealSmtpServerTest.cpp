@@ -208,6 +208,20 @@ TEST_F(RealSmtpServerTest, WrongPasswordIsAnErrorLineThatSaysSo) {
     EXPECT_EQ(Messages().size(), before);
 }
 
+// The plain exchange to a server that takes mail only after STARTTLS: the entry says to choose
+// STARTTLS or TLS, not that an address was refused.
+TEST_F(RealSmtpServerTest, AServerThatDemandsStartTlsSaysSo) {
+    const std::size_t before = Messages().size();
+    CliProcess cli(Args({"--test-email", "--smtp-security", "none"}), Environment());
+    EXPECT_EQ(cli.Wait(60s), 1) << cli.Err();
+    EXPECT_NE(cli.Out().find("This SMTP server takes email only over a secure connection: choose "
+                             "STARTTLS or TLS"),
+              std::string::npos)
+        << cli.Out();
+    EXPECT_EQ(cli.Out().find("rejects the entered email"), std::string::npos) << cli.Out();
+    EXPECT_EQ(Messages().size(), before);
+}
+
 TEST_F(RealSmtpServerTest, TestEmailShowsTheExchange) {
     const std::size_t before = Messages().size();
     CliProcess cli(Args({"--test-email", "--smtp-security", "starttls", "--smtp-user", kUser,
@@ -222,7 +236,9 @@ TEST_F(RealSmtpServerTest, TestEmailShowsTheExchange) {
     EXPECT_NE(out.find("< 235"), std::string::npos) << out;
     EXPECT_NE(out.find("* Sent"), std::string::npos) << out;
     EXPECT_EQ(out.find(kPassword), std::string::npos);
-    EXPECT_EQ(Messages().size(), before + 1);
+    ASSERT_EQ(Messages().size(), before + 1);
+    EXPECT_NE(Messages().back().find("\nSubject: Test email from Tarvolk\r\n"), std::string::npos)
+        << Messages().back();
 
     // Without the test's authority the certificate is not trusted, and the verdict says so.
     CliProcess untrusted(Args({"--test-email", "--smtp-security", "starttls", "--smtp-user", kUser,
