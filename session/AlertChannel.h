@@ -37,6 +37,8 @@ public:
     virtual std::string Key() const { return Name(); }
     // What a refused login stops until it changes: the peer and the login as they are set now.
     virtual std::string LoginKey() const { return Key(); }
+    // The channel's quiet hours ("HH:MM-HH:MM", local time), empty when it has none.
+    virtual std::string Quiet() const { return {}; }
     // The channel leaves an error entry for each failure itself (else the session does).
     virtual bool RecordsOwnErrors() const { return false; }
     // Starts delivering `alert`; returns at once. `done` follows on the main thread.

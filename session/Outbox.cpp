@@ -182,6 +182,25 @@ std::vector<Outbox::Entry> Outbox::ClaimDue(std::int64_t now,
     return claimed;
 }
 
+bool Outbox::Defer(std::int64_t now,
+                   const std::function<std::optional<std::int64_t>(const Entry&)>& until,
+                   std::string* problem) {
+    return Change(
+        [&](std::vector<Entry>& entries) {
+            bool changed = false;
+            for (Entry& entry : entries) {
+                if (entry.due > now || (!entry.claimedBy.empty() && entry.claimedUntil > now))
+                    continue;
+                if (const std::optional<std::int64_t> later = until(entry); later && *later > now) {
+                    entry.due = *later;
+                    changed = true;
+                }
+            }
+            return changed;
+        },
+        problem);
+}
+
 bool Outbox::Remove(const std::string& id, std::string* problem) {
     return Change(
         [&](std::vector<Entry>& entries) {

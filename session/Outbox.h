@@ -51,6 +51,11 @@ public:
     // claimed by another program, and that `wanted` takes; returns them.
     std::vector<Entry> ClaimDue(std::int64_t now, const std::function<bool(const Entry&)>& wanted,
                                 std::string* problem = nullptr, bool evenIfNotDue = false);
+    // Every entry that is due at `now` and not claimed by another program, and for which
+    // `until` names a later moment, is due then instead.
+    bool Defer(std::int64_t now,
+               const std::function<std::optional<std::int64_t>(const Entry&)>& until,
+               std::string* problem = nullptr);
     // The entry has ended: it goes.
     bool Remove(const std::string& id, std::string* problem = nullptr);
     // Tried again at `due`; the claim ends.

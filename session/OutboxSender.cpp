@@ -3,6 +3,7 @@
 
 #include "session/AlertChannels.h"
 #include "session/AlertText.h"
+#include "session/QuietHours.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -76,6 +77,12 @@ bool OutboxSender::Deliver(AlertChannel& channel, const Alert& alert) {
     if (m_refusedLogins.count(channel.LoginKey())) {
         if (id)
             m_outbox.Reschedule(*id, now);
+        return false;
+    }
+    // In the channel's quiet hours it waits, to go out with the others when they end.
+    if (const std::optional<std::int64_t> end = QuietEnd(channel, now); end && id) {
+        m_outbox.Reschedule(*id, *end);
+        ScheduleNext();
         return false;
     }
     Attempt(channel, entry);
@@ -157,6 +164,15 @@ std::int64_t OutboxSender::Backoff(int attempts) const {
     return std::min<std::int64_t>(delay, m_timing.longestRetry.count());
 }
 
+std::optional<std::int64_t> OutboxSender::QuietEnd(const AlertChannel& channel,
+                                                   std::int64_t now) const {
+    const std::string quiet = channel.Quiet();
+    if (quiet.empty())
+        return std::nullopt;
+    const std::optional<QuietHours> hours = QuietHours::Parse(quiet);
+    return hours ? hours->EndIfQuiet(now) : std::nullopt;
+}
+
 bool OutboxSender::MayTry(const Outbox::Entry& entry) const {
     const AlertChannel* channel = m_channels.Find(entry.channel);
     return channel && !m_refusedLogins.count(channel->LoginKey());
@@ -167,11 +183,20 @@ void OutboxSender::TryDue(bool evenIfNotDue) {
         return;
     const std::int64_t now = Now();
     std::string problem;
+    // What falls in its channel's quiet hours waits for their end.
+    m_outbox.Defer(
+        now,
+        [this, now](const Outbox::Entry& entry) -> std::optional<std::int64_t> {
+            const AlertChannel* channel = m_channels.Find(entry.channel);
+            return channel ? QuietEnd(*channel, now) : std::nullopt;
+        },
+        &problem);
     // An entry of a channel no longer listed is claimed too, to be dropped.
     const std::vector<Outbox::Entry> due = m_outbox.ClaimDue(
         now,
-        [this](const Outbox::Entry& entry) {
-            return !m_channels.Find(entry.channel) || MayTry(entry);
+        [this, now](const Outbox::Entry& entry) {
+            const AlertChannel* channel = m_channels.Find(entry.channel);
+            return !channel || (MayTry(entry) && !QuietEnd(*channel, now));
         },
         &problem, evenIfNotDue);
     if (!problem.empty())

@@ -5,7 +5,8 @@
 // it has ended. A temporary failure is tried again on the sender's own timer (30 s, doubling up
 // to an hour, or later when the peer asked; for at most 24 hours, then it is dropped with an
 // entry); a permanent failure ends it (its entry is the channel's); a refused login stops every
-// attempt on that login (LoginKey) until its settings change or the next run, one entry in all.
+// attempt on that login (LoginKey) until its settings change or the next run, one entry in all;
+// in a channel's quiet hours its alerts wait and go out together when they end.
 // Entries left by an earlier program are tried at Start. Main thread only; the channels belong
 // to AlertChannels and outlive the sender (Shutdown first).
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -58,6 +60,8 @@ private:
     void Ended(const std::string& key, const Outbox::Entry& entry, const DeliveryOutcome& outcome);
     // Tries the entries that are due (or, with `evenIfNotDue`, all that wait).
     void TryDue(bool evenIfNotDue);
+    // When the channel's quiet hours that `now` falls in end; nothing outside them.
+    std::optional<std::int64_t> QuietEnd(const AlertChannel& channel, std::int64_t now) const;
     // The entry's channel is listed and its login not refused.
     bool MayTry(const Outbox::Entry& entry) const;
     void ScheduleNext();

@@ -8,8 +8,10 @@
 #include "core/ChannelList.h"
 #include "core/WexDoc.h"
 #include "engine/run/MonitorThread.h"
+#include "session/ChannelUrl.h"
 #include "session/MonitorSession.h"
 #include "session/OutboxSender.h"
+#include "session/QuietHours.h"
 #include "tests/session/TestFrontEnd.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/RecordingHttpServer.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -173,6 +176,71 @@ TEST_F(OutboxTest, APermanentFailureIsNotTriedAgainAndATemporaryOneAtMostADay) {
                   std::string::npos)
             << program.front.errors[i];
     EXPECT_EQ(web.Count(), posted + 4) << "the 404 channel was never tried again";
+}
+
+// Local time today at HH:MM, plus `days`.
+std::int64_t LocalTime(int hour, int minute, int days = 0) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = 0;
+    local.tm_mday += days;
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&local));
+}
+
+TEST(QuietHoursTest, SaysWhenTheQuietHoursEnd) {
+    const auto overnight = QuietHours::Parse("22:00-07:00");
+    const auto lunch = QuietHours::Parse("12:00-13:30");
+    ASSERT_TRUE(overnight && lunch);
+    const struct {
+        const QuietHours& hours;
+        std::int64_t now;
+        std::optional<std::int64_t> end;
+    } cases[] = {
+        {*overnight, LocalTime(23, 0), LocalTime(7, 0, 1)},
+        {*overnight, LocalTime(3, 15), LocalTime(7, 0)},
+        {*overnight, LocalTime(7, 0), std::nullopt},
+        {*overnight, LocalTime(21, 59), std::nullopt},
+        {*lunch, LocalTime(12, 0), LocalTime(13, 30)},
+        {*lunch, LocalTime(13, 30), std::nullopt},
+        {*lunch, LocalTime(11, 0), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.hours.EndIfQuiet(c.now), c.end) << c.now;
+    for (const char* bad : {"22-07", "24:00-07:00", "22:00", "22:60-07:00", "ab:cd-07:00"})
+        EXPECT_FALSE(QuietHours::Parse(bad)) << bad;
+    EXPECT_FALSE(ChannelUrl("json://127.0.0.1:9/x?quiet=late").Valid());
+}
+
+// In the channel's quiet hours the alerts wait in the outbox and go out together at their end.
+TEST_F(OutboxTest, QuietHoursHoldTheAlertsUntilTheyEnd) {
+    Channels({web.Url("json", "/night?quiet=22:00-07:00")});
+    std::int64_t now = LocalTime(23, 0);
+    Program program;
+    program.session.Outbox().SetClock([&now] { return now; });
+    program.StartUp();
+    ASSERT_TRUE(program.RunOnce());
+    ASSERT_TRUE(program.Settled());
+    RunEventsFor(200ms);
+    EXPECT_EQ(web.Count(), 0u);
+    const std::vector<Outbox::Entry> waiting = program.session.Outbox().GetOutbox().Entries();
+    ASSERT_EQ(waiting.size(), 2u);
+    for (const Outbox::Entry& entry : waiting)
+        EXPECT_EQ(entry.due, LocalTime(7, 0, 1));
+
+    now = LocalTime(6, 59, 1);
+    program.session.Outbox().Start();
+    RunEventsFor(200ms);
+    EXPECT_EQ(web.Count(), 0u) << "still quiet";
+    now = LocalTime(7, 0, 1);
+    program.session.Outbox().Start();
+    ASSERT_TRUE(WaitUntil([&] { return web.Count() == 2; }, 10s));
+    ASSERT_TRUE(program.Settled());
+    EXPECT_EQ(program.Waiting(), 0u);
+    EXPECT_TRUE(program.front.errors.empty());
 }
 
 TEST(OutboxClaims, TwoProgramsNeverBothTakeOneEntry) {
