@@ -138,10 +138,10 @@ TEST(CharsetConverterTest, ACharacterCutBetweenTwoBlocksReadsWhole) {
             LineStore lines;
             ASSERT_EQ(fetcher->ReadAllLines(lines), CPageFetcher::ReadResult::End);
             ASSERT_EQ(lines.LineCount(), 1u);
-            EXPECT_EQ(lines.Line(0), std::string("<p>\xe6\x97\xa5\xe6\x9c\xac") +
-                                         (c.charset == std::string("gbk") ? "\xe8\xaf\xad"
-                                                                          : "\xe8\xaa\x9e") +
-                                         " x</p>");
+            EXPECT_EQ(lines.Line(0),
+                      std::string("<p>\xe6\x97\xa5\xe6\x9c\xac") +
+                          (c.charset == std::string("gbk") ? "\xe8\xaf\xad" : "\xe8\xaa\x9e") +
+                          " x</p>");
         }
     }
 }
