@@ -117,13 +117,19 @@ double StartMemoryCount() {
     return StatusMiB("VmRSS:");
 }
 
-// The words of the synthetic pages; the same seed gives the same words for any size.
-void AddPageWords(CWexDoc& doc) {
+// The server up and the words of the synthetic pages in the document (the same seed gives the
+// same words for any size); false, with the benchmark skipped, when the server did not start.
+bool Prepare(benchmark::State& state, const ForkedPageServer& server, CWexDoc& doc) {
+    if (!server.IsReady()) {
+        state.SkipWithError("the local server did not start");
+        return false;
+    }
     SyntheticPageSpec wordsOnly;
     wordsOnly.bytes = 0;
     wordsOnly.wordCount = kWords;
     for (const std::string& w : MakeSyntheticPage(wordsOnly).words)
         doc.AddWord(w);
+    return true;
 }
 
 // The figures of one benchmark: the page's size, throughput and the memory it took.
@@ -139,12 +145,9 @@ void SetMemoryCounters(benchmark::State& state, std::size_t bytes, double before
 
 void FetchAndRead(benchmark::State& state, bool search) {
     ForkedPageServer& server = Server();
-    if (!server.IsReady()) {
-        state.SkipWithError("the local server did not start");
-        return;
-    }
     CWexDoc doc;
-    AddPageWords(doc);
+    if (!Prepare(state, server, doc))
+        return;
 
     const double before = StartMemoryCount();
     CPageText text;
@@ -176,12 +179,9 @@ void FetchAndRead(benchmark::State& state, bool search) {
 // As the worker reads a page: searched batch by batch as it arrives, never held whole.
 void BM_FetchAndSearchInBatches(benchmark::State& state) {
     ForkedPageServer& server = Server();
-    if (!server.IsReady()) {
-        state.SkipWithError("the local server did not start");
-        return;
-    }
     CWexDoc doc;
-    AddPageWords(doc);
+    if (!Prepare(state, server, doc))
+        return;
     const double before = StartMemoryCount();
     CPageText text;
     ReportedOncePerRun reported;

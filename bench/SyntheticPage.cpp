@@ -134,8 +134,13 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
             at = line.rfind(' ', at);
             at = at == std::string::npos ? 0 : at + 1;
             line.insert(at, hit + " ");
-            ++page.hitLines;
         }
+        // A page of a given size stays within it: a page of 256 MiB is read whole, up to the
+        // page cap, and not one line past it.
+        if (spec.lines == 0 && page.body.size() + line.size() + 1 > spec.bytes)
+            break;
+        if (!hit.empty())
+            ++page.hitLines;
         page.body += line;
         page.body += '\n';
         ++page.lineCount;

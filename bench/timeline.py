@@ -6,7 +6,8 @@
                                         record printed; until the end when it prints nothing),
                                         seconds until the command has ended (end), lines
                                         printed, the peak RSS of the command (the largest of
-                                        its processes) in MiB
+                                        its processes) in MiB; its standard error goes to the
+                                        file $TIMELINE_STDERR when that is set
   timeline.py stop-in-countdown DELAY COMMAND...
                                         waits for the countdown line on standard error, then
                                         DELAY seconds, sends SIGINT and reports the seconds until
@@ -25,7 +26,9 @@ import time
 
 def last_output(argv):
     start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    errors = os.environ.get("TIMELINE_STDERR")
+    err = open(errors, "wb") if errors else subprocess.DEVNULL
+    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err)
     last = None
     lines = 0
     fd = proc.stdout.fileno()
@@ -37,6 +40,8 @@ def last_output(argv):
         lines += chunk.count(b"\n")
     _, status, usage = os.wait4(proc.pid, 0)
     ended = time.monotonic()
+    if errors:
+        err.close()
     proc.returncode = os.waitstatus_to_exitcode(status)
     seconds = (last if last is not None else ended) - start
     print(f"seconds={seconds:.3f} end={ended - start:.3f} lines={lines} "

@@ -137,10 +137,10 @@ std::string OptionHelp(const CliOption& option, std::size_t column) {
 } // namespace
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
-    const auto Bad = [&](std::string problem) {
+    const auto Bad = [&](std::string why) {
         CommandLine line;
         line.action = Action::BadUsage;
-        line.problem = std::move(problem);
+        line.problem = std::move(why);
         line.program = ProgramName(argc, argv);
         return line;
     };

@@ -74,7 +74,10 @@ std::optional<Cookie> Cookie::FromLine(std::string_view line) {
     } else if (line.empty() || line.front() == '#') {
         return std::nullopt;
     }
-    const std::vector<std::string_view> fields = Fields(line);
+    std::vector<std::string_view> fields = Fields(line);
+    // A cookie without a value may come without its last tab, as libcurl reads it too.
+    if (fields.size() == 6)
+        fields.emplace_back();
     if (fields.size() != 7 || fields[0].empty() || fields[5].empty())
         return std::nullopt;
     std::string_view domain = fields[0];

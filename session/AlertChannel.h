@@ -33,6 +33,14 @@ public:
     // Whether a failed alert of this channel is worth keeping to try again (a notification on
     // a desktop is of the moment; a message to a server is not).
     virtual bool KeepsUndelivered() const { return true; }
+    // What the outbox knows the channel by (its URL for a URL channel: a secret, never shown).
+    virtual std::string Key() const { return Name(); }
+    // What a refused login stops until it changes: the peer and the login as they are set now.
+    virtual std::string LoginKey() const { return Key(); }
+    // The channel's quiet hours ("HH:MM-HH:MM", local time), empty when it has none.
+    virtual std::string Quiet() const { return {}; }
+    // The channel leaves an error entry for each failure itself (else the session does).
+    virtual bool RecordsOwnErrors() const { return false; }
     // Starts delivering `alert`; returns at once. `done` follows on the main thread.
     virtual void Send(const Alert& alert, Done done) = 0;
     // A delivery has been started and has not ended.

@@ -67,13 +67,23 @@ void AlertChannels::Dispatch(const Alert& alert, AlertChannel::Route route) {
     }
 }
 
-void AlertChannels::SendTo(AlertChannel& channel, const Alert& alert) {
+AlertChannel* AlertChannels::Find(const std::string& key) const {
+    for (const std::unique_ptr<AlertChannel>& channel : m_channels)
+        if (channel->Key() == key)
+            return channel.get();
+    return UrlChannel(key);
+}
+
+bool AlertChannels::SendTo(AlertChannel& channel, const Alert& alert) {
     if (m_shutdown)
-        return;
+        return false;
+    if (m_keeper && channel.KeepsUndelivered())
+        return m_keeper(channel, alert);
     channel.Send(alert, [this, &channel, alert](const DeliveryOutcome& outcome) {
         if (!m_shutdown && m_onOutcome)
             m_onOutcome(channel, alert, outcome);
     });
+    return true;
 }
 
 bool AlertChannels::IsBusy() const {

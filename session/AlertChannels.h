@@ -33,6 +33,13 @@ public:
     // of a URL that was listed before is kept as it is. What cannot be used is said in
     // `problems`, one text each, with the URL masked.
     void UseUrls(const std::vector<std::string>& urls, std::vector<std::string>& problems);
+    // Where alerts for a channel that keeps what it could not deliver go instead of straight to
+    // the channel (the outbox); it answers whether the alert was sent now.
+    void SetKeeper(std::function<bool(AlertChannel&, const Alert&)> keeper) {
+        m_keeper = std::move(keeper);
+    }
+    // The channel whose Key() is `key`, or nullptr.
+    AlertChannel* Find(const std::string& key) const;
     // The URL channel of `url`, or nullptr.
     AlertChannel* UrlChannel(const std::string& url) const;
     // Whether `channel` is one of the URL channels (listed now or before).
@@ -42,8 +49,9 @@ public:
 
     // Gives `alert` to every channel of `route` that is on.
     void Dispatch(const Alert& alert, AlertChannel::Route route);
-    // Gives `alert` to one channel, whatever its route.
-    void SendTo(AlertChannel& channel, const Alert& alert);
+    // Gives `alert` to one channel, whatever its route (through the keeper when it keeps
+    // alerts). False when nothing was sent now.
+    bool SendTo(AlertChannel& channel, const Alert& alert);
     // Some channel is delivering.
     bool IsBusy() const;
     // Shuts every channel down; nothing is dispatched after.
@@ -51,6 +59,7 @@ public:
 
 private:
     OutcomeHandler m_onOutcome;
+    std::function<bool(AlertChannel&, const Alert&)> m_keeper;
     std::vector<std::unique_ptr<AlertChannel>> m_channels;
     std::vector<std::pair<std::string, std::unique_ptr<AlertChannel>>> m_urlChannels;
     // Channels of URLs no longer listed, kept while a delivery of theirs may still end.

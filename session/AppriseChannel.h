@@ -27,6 +27,8 @@ public:
     ~AppriseChannel() override;
 
     std::string Name() const override { return m_url.Masked(); }
+    std::string Key() const override { return m_url.Text(); }
+    std::string Quiet() const override { return m_url.Option(ChannelUrl::kQuiet).value_or(""); }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override { return !m_runs.empty(); }
     void Shutdown() override;

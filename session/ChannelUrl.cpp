@@ -2,6 +2,7 @@
 #include "session/ChannelUrl.h"
 
 #include "core/AsciiCase.h"
+#include "session/QuietHours.h"
 #include "session/UrlChannels.h"
 
 #include <QByteArray>
@@ -141,6 +142,11 @@ ChannelUrl::ChannelUrl(const std::string& text) : m_text(text) {
             m_problem = "a " + m_scheme + " URL names its topic after the host";
             return;
         }
+    }
+    if (const std::optional<std::string> quiet = Option(kQuiet);
+        quiet && !QuietHours::Parse(*quiet)) {
+        m_problem = "quiet takes the hours as HH:MM-HH:MM (local time)";
+        return;
     }
     m_valid = true;
 }

@@ -31,6 +31,8 @@ public:
     ~HttpChannel() override;
 
     std::string Name() const override { return m_url.Masked(); }
+    std::string Key() const override { return m_url.Text(); }
+    std::string Quiet() const override { return m_url.Option(ChannelUrl::kQuiet).value_or(""); }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override { return !m_replies.empty(); }
     void Shutdown() override;

@@ -42,6 +42,12 @@ AlertRequest MailChannel::RequestFor(const Alert& alert) const {
     return request;
 }
 
+std::string MailChannel::LoginKey() const {
+    const AlertRequest request = RequestFor({});
+    return "email " + request.server + " " + SmtpSettings::SecurityName(m_smtp.security) + " " +
+           std::to_string(m_smtp.port) + " " + m_smtp.user;
+}
+
 void MailChannel::Send(const Alert& alert, Done done) {
     // The sender leaves each failure's entry itself, and sets the alert-done event.
     AlertRequest request = RequestFor(alert);

@@ -35,6 +35,8 @@ public:
     AlertRequest RequestFor(const Alert& alert) const;
 
     std::string Name() const override { return "email"; }
+    std::string LoginKey() const override;
+    bool RecordsOwnErrors() const override { return true; }
     Route GetRoute() const override { return Route::HandOver; }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override;

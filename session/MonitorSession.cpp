@@ -14,6 +14,7 @@
 #include "mail/SmtpAlertSender.h"
 #include "session/MailChannel.h"
 #include "session/NotificationChannel.h"
+#include "session/OutboxSender.h"
 #include "session/RenderHelper.h"
 #include "session/SessionFrontEnd.h"
 #include "session/SiteSettings.h"
@@ -41,10 +42,22 @@ std::mutex& QueueGate() {
 } // namespace
 
 MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject* parent)
-    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd),
-      m_channels([this](AlertChannel& channel, const Alert& alert, const DeliveryOutcome& outcome) {
-          OnDeliveryOutcome(channel, alert, outcome);
-      }) {
+    : QObject(parent), m_doc(doc), m_frontEnd(frontEnd), m_outbox(std::make_unique<OutboxSender>(
+                                                             m_channels,
+                                                             [this](const std::string& entry) {
+                                                                 if (IsClosing())
+                                                                     return;
+                                                                 m_doc.RecordError(entry);
+                                                                 ShowNewErrors(false);
+                                                             },
+                                                             [this] {
+                                                                 if (!IsSendingToChannels())
+                                                                     Q_EMIT ChannelsSent();
+                                                             })) {
+    // Every channel that keeps what it could not deliver goes through the outbox.
+    m_channels.SetKeeper([this](AlertChannel& channel, const Alert& alert) {
+        return m_outbox->Deliver(channel, alert);
+    });
     // The channels, each registered once. The sender runs on this thread; what it records
     // reaches the front end at once.
     m_mail = &m_channels.Add(std::make_unique<MailChannel>(
@@ -58,6 +71,8 @@ MonitorSession::MonitorSession(CWexDoc& doc, SessionFrontEnd& frontEnd, QObject*
         std::make_unique<NotificationChannel>(m_frontEnd, [this] { Q_EMIT NotificationsSent(); }));
     // The desktop's secret store, unless the front end names another source.
     AlertSender().SetPasswordSource(PasswordSourceChoice::ForDesktop());
+    // A mail that may succeed later is tried again from the outbox; its entry says so.
+    AlertSender().SetRetriedLater(true);
 }
 
 SmtpAlertSender& MonitorSession::AlertSender() {
@@ -85,6 +100,17 @@ void MonitorSession::OnInitialUpdate() {
     m_history = std::make_unique<HistoryFile>();
     ApplyAlertFlags({});
     m_signals.SetSearching(0);
+    // What an earlier program left in the outbox goes out now, to the channels as they are
+    // listed (a URL that cannot be used is told at the start of a run).
+    Preferences saved;
+    saved.Load();
+    m_mail->SetRunSettings(
+        PasswordSourceChoice::SettingsForRun(saved, m_smtpSecurityOverride, m_smtpUserOverride));
+    ChannelList list;
+    list.Load();
+    std::vector<std::string> problems;
+    m_channels.UseUrls(list.Urls(), problems);
+    m_outbox->Start();
 }
 
 void MonitorSession::ApplyAlertFlags(const StartOptions& options) {
@@ -146,6 +172,7 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
     if (m_notification->IsOn())
         m_notification->Start();
     LoadChannels();
+    m_outbox->ClearLoginBlocks();
 
     m_signals.SetSearching(1);
     const SearchStart::RunLists lists = SearchStart::PrepareDocument(m_doc);
@@ -278,7 +305,9 @@ void MonitorSession::OnSendAlert(int index, int word) {
         record.word = word;
         alert = AlertFor(record);
     }
-    m_channels.SendTo(*m_mail, *alert);
+    // A refused login keeps the alert in the outbox untried: the worker need not wait.
+    if (!m_channels.SendTo(*m_mail, *alert))
+        m_signals.AlertDoneEvent().Set();
 }
 
 Alert MonitorSession::AlertFor(const AddedRecord& record) const {
@@ -307,20 +336,6 @@ void MonitorSession::LoadChannels() {
     m_channels.UseUrls(list.Urls(), problems);
     for (const std::string& problem : problems)
         m_frontEnd.ShowNotice(problem);
-}
-
-void MonitorSession::OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
-                                       const DeliveryOutcome& outcome) {
-    (void)alert;
-    // Mail leaves its own entries, and the front end shows a notification the desktop did not.
-    if (!m_channels.IsUrlChannel(channel) || IsClosing())
-        return;
-    if (!outcome.IsDelivered()) {
-        m_doc.RecordError(outcome.entry);
-        ShowNewErrors(false);
-    }
-    if (!m_channels.UrlChannelsBusy())
-        Q_EMIT ChannelsSent();
 }
 
 bool MonitorSession::IsSendingToChannels() const {
@@ -417,6 +432,11 @@ bool MonitorSession::RecordAdded(const AddedRecord& record) {
         m_doc.RecordError("Could not add to the history: " + problem);
         RequestRedraw(HostView::Errors);
     }
+    if (!record.gone)
+        QueueOnMainThread([this, address = record.address, found = record.found] {
+            if (!IsClosing())
+                m_frontEnd.ShowFoundText(address, found);
+        });
     if (quiet)
         return false;
     {
@@ -497,6 +517,7 @@ void MonitorSession::Shutdown() {
     }
     m_callDone.notify_all();
     m_signals.SetSearching(0);
+    m_outbox->Shutdown();
     m_channels.Shutdown();
     // A worker waiting for an email alert to finish need not wait any longer.
     m_signals.AlertDoneEvent().Set();

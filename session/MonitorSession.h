@@ -43,6 +43,7 @@ class CWexDoc;
 class HistoryFile;
 class MailChannel;
 class NotificationChannel;
+class OutboxSender;
 class SessionFrontEnd;
 class SmtpAlertSender;
 
@@ -134,6 +135,9 @@ public:
     // The session's alert channels; a channel registered here is given the alerts of the runs
     // to come.
     AlertChannels& Channels() { return m_channels; }
+    // What keeps and retries the alerts of the channels (tests shorten its timing and set its
+    // clock).
+    OutboxSender& Outbox() { return *m_outbox; }
     // The timing and download limits of the runs to come (tests shorten them).
     void SetRunConfig(const MonitorRunConfig& config) { m_config = config; }
 
@@ -170,8 +174,6 @@ private:
     Alert AlertFor(const AddedRecord& record) const;
     // The user's URL channels, as channels.txt lists them now; what cannot be used is a notice.
     void LoadChannels();
-    void OnDeliveryOutcome(AlertChannel& channel, const Alert& alert,
-                           const DeliveryOutcome& outcome);
 
     CWexDoc& m_doc;
     SessionFrontEnd& m_frontEnd;
@@ -185,6 +187,7 @@ private:
     AlertChannels m_channels;                      // main thread only
     MailChannel* m_mail = nullptr;                 // in m_channels
     NotificationChannel* m_notification = nullptr; // in m_channels
+    std::unique_ptr<OutboxSender> m_outbox;        // after the channels: it goes first
     SiteStatusTable m_siteStatus;                  // main thread only
 
     // The alerts of records the worker may yet hand over for mail (WM_SEND_ALERT), by record

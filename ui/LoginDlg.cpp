@@ -2,6 +2,7 @@
 #include "ui/LoginDlg.h"
 
 #include "core/DataDirectory.h"
+#include "render/SchemeGuard.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -73,7 +75,11 @@ LoginDlg::LoginDlg(const QString& address, QWidget* parent)
     layout->addWidget(m_hint);
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("browser"));
-    m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    auto* page = new QWebEnginePage(m_profile, m_view);
+    // A login is web browsing, held to what the program's browsers may reach as any page is.
+    page->setUrlRequestInterceptor(new SchemeGuard(page));
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    m_view->setPage(page);
     layout->addWidget(m_view, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(tr("&Done"));

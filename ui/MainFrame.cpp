@@ -7,6 +7,7 @@
 #include "res/ResourcePaths.h"
 #include "session/MonitorSession.h"
 #include "ui/AlertChannelsDlg.h"
+#include "ui/AlertRuleDlg.h"
 #include "ui/BrowserEngine.h"
 #include "ui/ErrorsScrollDisplay.h"
 #include "ui/HelpBrowserWindow.h"
@@ -41,6 +42,7 @@ CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
         Preferences preferences;
         preferences.Load();
         ShowMatchMode(MatchModes::FromSetting(preferences.Get(PreferenceKeys::kMatchMode)));
+        ShowAlertRule(AlertRules::FromSetting(preferences.Get(PreferenceKeys::kAlertRule)));
     }
     // Screen-sized at the top left before it is maximised, also where no window manager is.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -185,6 +187,9 @@ void CMainFrame::CreateMenus() {
     m_matchModeAction = options->addAction(tr("&Match Mode..."));
     m_matchModeAction->setObjectName(QStringLiteral("matchMode"));
     connect(m_matchModeAction, &QAction::triggered, this, &CMainFrame::OnMatchMode);
+    m_alertRuleAction = options->addAction(tr("Alert &Rule..."));
+    m_alertRuleAction->setObjectName(QStringLiteral("alertRule"));
+    connect(m_alertRuleAction, &QAction::triggered, this, &CMainFrame::OnAlertRule);
     QAction* channels = options->addAction(tr("Alert &Channels..."));
     channels->setObjectName(QStringLiteral("alertChannels"));
     connect(channels, &QAction::triggered, this, [this] {
@@ -212,6 +217,7 @@ void CMainFrame::SetCommandEnabled(int commandId, bool enabled) {
 
 void CMainFrame::RefreshToolbar(bool running, bool audible) {
     m_matchModeAction->setEnabled(!running);
+    m_alertRuleAction->setEnabled(!running);
     m_toolBar->clear();
     const int slotIds[] = {
         running ? ID_SEARCH_STOP : ID_SEARCH_START,
@@ -252,11 +258,48 @@ void CMainFrame::SetProgress(int percent) {
 // The title and the status line of source mode stay what they have always been; another mode
 // is named in the title, which is always in view, while the status line changes every second.
 void CMainFrame::ShowMatchMode(MatchMode mode) {
-    if (mode == MatchMode::Source)
-        setWindowTitle(m_baseTitle);
-    else
-        setWindowTitle(m_baseTitle +
-                       QStringLiteral(" (%1 mode)").arg(QLatin1String(MatchModes::Name(mode))));
+    m_titleMode = mode;
+    QString title = m_baseTitle;
+    if (m_titleMode != MatchMode::Source)
+        title += QStringLiteral(" (%1 mode)").arg(QLatin1String(MatchModes::Name(m_titleMode)));
+    if (m_titleRule != AlertRule::Once)
+        title += QStringLiteral(" (%1 rule)").arg(QLatin1String(AlertRules::Name(m_titleRule)));
+    setWindowTitle(title);
+}
+
+void CMainFrame::ShowAlertRule(AlertRule rule) {
+    m_titleRule = rule;
+    ShowMatchMode(m_titleMode);
+}
+
+void CMainFrame::OnAlertRule() {
+    if (!m_alertRuleAction->isEnabled())
+        return;
+    Preferences preferences;
+    preferences.Load();
+    const AlertRuleChoice current{
+        AlertRules::FromSetting(preferences.Get(PreferenceKeys::kAlertRule)),
+        preferences.GetFlag(PreferenceKeys::kAlertGone, false)};
+    std::optional<AlertRuleChoice> chosen;
+    if (m_chooseAlertRule) {
+        chosen = m_chooseAlertRule(current);
+    } else {
+        CAlertRuleDlg dlg(current.first, current.second, this);
+        if (dlg.exec() == QDialog::Accepted)
+            chosen = AlertRuleChoice{dlg.SelectedRule(), dlg.GoneAlerts()};
+    }
+    if (!chosen)
+        return;
+    preferences.Set(PreferenceKeys::kAlertRule, AlertRules::Name(chosen->first));
+    preferences.SetFlag(PreferenceKeys::kAlertGone, chosen->second);
+    if (!preferences.Save()) {
+        QMessageBox::warning(
+            this, QStringLiteral("Tarvolk"),
+            tr("Could not save the alert rule to %1.")
+                .arg(QString::fromStdString(DataDirectory::FilePath(Preferences::kFileName))));
+        return;
+    }
+    ShowAlertRule(chosen->first);
 }
 
 void CMainFrame::OnMatchMode() {

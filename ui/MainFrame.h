@@ -6,6 +6,7 @@
 // owns the actions and the panes; every toolbar action goes straight to the status view's
 // slots. The document is owned by whoever makes the frame and must outlive it.
 
+#include "engine/run/AlertRule.h"
 #include "engine/run/MatchMode.h"
 #include "ui/Commands.h"
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CWexDoc;
@@ -89,8 +91,19 @@ public:
     // The Options menu's "Match Mode..." (off while monitoring runs: a run keeps the mode it
     // started with).
     QAction* MatchModeAction() const { return m_matchModeAction; }
-    // The window title: the document's, with the match mode after it when that is not source.
+    // The window title: the document's, with the match mode after it when that is not source,
+    // and the alert rule when that is not once.
     void ShowMatchMode(MatchMode mode);
+    void ShowAlertRule(AlertRule rule);
+    // The Options menu's "Alert Rule..." (off while monitoring runs, as the match mode).
+    QAction* AlertRuleAction() const { return m_alertRuleAction; }
+    // How a rule is chosen (tests stand in for the dialog): the rule and the gone switch, or
+    // none when cancelled.
+    using AlertRuleChoice = std::pair<AlertRule, bool>;
+    void
+    SetAlertRuleChooser(std::function<std::optional<AlertRuleChoice>(AlertRuleChoice)> chooser) {
+        m_chooseAlertRule = std::move(chooser);
+    }
     // How a mode is chosen (tests stand in for the dialog): the mode, or none when cancelled.
     void SetMatchModeChooser(std::function<std::optional<MatchMode>(MatchMode)> chooser) {
         m_chooseMatchMode = std::move(chooser);
@@ -110,6 +123,8 @@ public Q_SLOTS:
     void OnHelpWith();
     // Asks for the match mode and saves it in preferences.conf.
     void OnMatchMode();
+    // Asks for the alert rule and saves it in preferences.conf.
+    void OnAlertRule();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,7 +149,11 @@ private:
     SiteStatusView* m_siteStatus = nullptr;
     std::map<std::string, QAction*> m_options;
     QAction* m_matchModeAction = nullptr; // owned through Qt's parent links
+    QAction* m_alertRuleAction = nullptr; // owned through Qt's parent links
     QString m_baseTitle;
+    MatchMode m_titleMode = MatchMode::Source;
+    AlertRule m_titleRule = AlertRule::Once;
+    std::function<std::optional<AlertRuleChoice>(AlertRuleChoice)> m_chooseAlertRule;
     std::function<std::optional<MatchMode>(MatchMode)> m_chooseMatchMode;
     std::function<bool(const QUrl&)> m_openExternally;
     bool m_bStopPending = false;

@@ -94,5 +94,4 @@ private:
     std::string m_temp;
     NamedReferenceMatcher m_reference;
     std::uint32_t m_code = 0;
-    bool m_digits = false;
 };

@@ -32,7 +32,9 @@ class CliRunOptions : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
-        s_server = new LocalServer([](httplib::Server& http) {
+        s_server = new LocalServer([](LocalServer& server) {
+            server.AddStallingRoute("/stall", "stock before the stall\n", 10s);
+            httplib::Server& http = server.Http();
             http.Get("/news", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("Stock prices, up\n", "text/html");
             });
@@ -42,9 +44,6 @@ protected:
                 for (int i = 0; i < kWords; ++i)
                     page += Word(i) + " " + std::string(400, 'x') + "\n";
                 res.set_content(page, "text/html");
-            });
-            http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-                s_server->ServeThenStall(res, "stock before the stall\n", 10s);
             });
         });
     }

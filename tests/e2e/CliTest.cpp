@@ -22,22 +22,21 @@ protected:
     static void SetUpTestSuite() {
         ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
         ::setenv("NO_PROXY", "127.0.0.1,localhost,::1", 1);
-        s_server = new LocalServer;
-        httplib::Server& http = s_server->Http();
-        http.Get("/news.html", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html>\r\nPrices on the Stock Market fell\r\n<b>STOCK</b> up\r\n",
-                            "text/html");
-        });
-        http.Get("/caf\xc3\xa9.html", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("Le CAF\xc9 du march\xe9\n", "text/html; charset=ISO-8859-1");
-        });
-        http.Get("/scripted.html", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<p id=\"x\"></p><script>document.getElementById('x').textContent"
-                            " = 'stock' + ' ' + 'up';</script>\n",
-                            "text/html");
-        });
-        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "stock\n", 10s);
+        s_server = new LocalServer([](LocalServer& server) {
+            server.AddStallingRoute("/stall", "stock\n", 10s);
+            httplib::Server& http = server.Http();
+            http.Get("/news.html", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<html>\r\nPrices on the Stock Market fell\r\n<b>STOCK</b> up\r\n",
+                                "text/html");
+            });
+            http.Get("/caf\xc3\xa9.html", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("Le CAF\xc9 du march\xe9\n", "text/html; charset=ISO-8859-1");
+            });
+            http.Get("/scripted.html", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<p id=\"x\"></p><script>document.getElementById('x').textContent"
+                                " = 'stock' + ' ' + 'up';</script>\n",
+                                "text/html");
+            });
         });
     }
     static void TearDownTestSuite() {

@@ -184,8 +184,11 @@ TEST_F(RealSmtpServerTest, DeliversOneMessagePerNewRecordOverStartTlsWithALogin)
     EXPECT_EQ(cli.Out().find(kPassword), std::string::npos);
 }
 
+// Five records, one login tried and one error line: a refused login is not tried again in the
+// run (the alerts wait in the outbox for the next one).
 TEST_F(RealSmtpServerTest, WrongPasswordIsAnErrorLineThatSaysSo) {
     WritePassword("not the password");
+    data.Write("words.dat", "stock\r\nmarket\r\nprices\r\nfell\r\nup\r\n");
     const std::size_t before = Messages().size();
     CliProcess cli(Args({"--once", "--smtp-security", "starttls", "--smtp-user", kUser,
                          "--smtp-password-file", passwordFile}),
@@ -195,7 +198,27 @@ TEST_F(RealSmtpServerTest, WrongPasswordIsAnErrorLineThatSaysSo) {
                              "can't send email alert. (reply to AUTH PLAIN: 535"),
               std::string::npos)
         << cli.Err();
+    EXPECT_EQ(std::count(cli.Out().begin(), cli.Out().end(), '\n'), 5) << cli.Out();
+    std::size_t refusals = 0;
+    for (std::size_t at = 0;
+         (at = cli.Err().find("did not accept the user name", at)) != std::string::npos; ++at)
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << cli.Err();
     EXPECT_EQ(cli.Err().find("not the password"), std::string::npos);
+    EXPECT_EQ(Messages().size(), before);
+}
+
+// The plain exchange to a server that takes mail only after STARTTLS: the entry says to choose
+// STARTTLS or TLS, not that an address was refused.
+TEST_F(RealSmtpServerTest, AServerThatDemandsStartTlsSaysSo) {
+    const std::size_t before = Messages().size();
+    CliProcess cli(Args({"--test-email", "--smtp-security", "none"}), Environment());
+    EXPECT_EQ(cli.Wait(60s), 1) << cli.Err();
+    EXPECT_NE(cli.Out().find("This SMTP server takes email only over a secure connection: choose "
+                             "STARTTLS or TLS"),
+              std::string::npos)
+        << cli.Out();
+    EXPECT_EQ(cli.Out().find("rejects the entered email"), std::string::npos) << cli.Out();
     EXPECT_EQ(Messages().size(), before);
 }
 
@@ -213,7 +236,9 @@ TEST_F(RealSmtpServerTest, TestEmailShowsTheExchange) {
     EXPECT_NE(out.find("< 235"), std::string::npos) << out;
     EXPECT_NE(out.find("* Sent"), std::string::npos) << out;
     EXPECT_EQ(out.find(kPassword), std::string::npos);
-    EXPECT_EQ(Messages().size(), before + 1);
+    ASSERT_EQ(Messages().size(), before + 1);
+    EXPECT_NE(Messages().back().find("\nSubject: Test email from Tarvolk\r\n"), std::string::npos)
+        << Messages().back();
 
     // Without the test's authority the certificate is not trusted, and the verdict says so.
     CliProcess untrusted(Args({"--test-email", "--smtp-security", "starttls", "--smtp-user", kUser,

@@ -54,6 +54,14 @@ class Store:
         return "250 2.0.0 Message accepted"
 
 
+def serve(controller):
+    """Runs the server, says READY once it listens, and stops when standard input closes."""
+    controller.start()
+    print("READY", flush=True)
+    sys.stdin.read()  # until the test closes its end
+    controller.stop()
+
+
 def main():
     folder, port, user, password = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
     certificate, key = make_certificates(folder)
@@ -69,10 +77,7 @@ def main():
                             tls_context=context, require_starttls=True,
                             auth_required=True, auth_require_tls=True,
                             authenticator=authenticator)
-    controller.start()
-    print("READY", flush=True)
-    sys.stdin.read()  # until the test closes its end
-    controller.stop()
+    serve(controller)
 
 
 if __name__ == "__main__":

@@ -27,6 +27,12 @@ class MonitorThreadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_server = new LocalServer;
+        // A page whose load never finishes (until the server lets go).
+        s_server->AddStallingRoute("/never", "<p>stock</p>\n", 20s, "text/html");
+        // Its text comes at once, then the download stalls (until the server lets go).
+        s_server->AddStallingRoute("/stalls-after-text", "<p>stock</p>\n<p>more", 20s,
+                                   "application/octet-stream");
+        s_server->AddStallingRoute("/stall", "", 5s, "application/octet-stream");
         httplib::Server& http = s_server->Http();
         http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
@@ -65,15 +71,6 @@ protected:
                             "</script>\n",
                             "text/html");
         });
-        // A page whose load never finishes (until the server lets go).
-        http.Get("/never", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "<p>stock</p>\n", 20s, "text/html");
-        });
-        // Its text comes at once, then the download stalls (until the server lets go); not a
-        // text type, which the server would compress and so hold back.
-        http.Get("/stalls-after-text", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "<p>stock</p>\n<p>more", 20s, "application/octet-stream");
-        });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
         });
@@ -83,9 +80,6 @@ protected:
                                          sink.write("stock first\nsecond", 18);
                                          return false;
                                      });
-        });
-        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "", 5s, "application/octet-stream");
         });
     }
     static void TearDownTestSuite() {

@@ -101,6 +101,10 @@ class PageFetcherTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_server = new LocalServer;
+        s_server->AddStallingRoute("/stall", "line one\n", std::chrono::seconds(5));
+        // Headers, then not a byte of the body for a few seconds.
+        s_server->AddStallingRoute("/silent", "", std::chrono::seconds(5),
+                                   "application/octet-stream");
         httplib::Server& http = s_server->Http();
         const auto page = [&http](const std::string& path, std::string body,
                                   std::string type = "text/html", int status = 200) {
@@ -187,13 +191,6 @@ protected:
                                          sink.write(part.data(), part.size());
                                          return false; // the connection ends mid-body
                                      });
-        });
-        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "line one\n", std::chrono::seconds(5));
-        });
-        http.Get("/silent", [](const httplib::Request&, httplib::Response& res) {
-            // Headers, then not a byte of the body for a few seconds.
-            s_server->ServeThenStall(res, "", std::chrono::seconds(5), "application/octet-stream");
         });
         http.Get("/slow-headers", [](const httplib::Request&, httplib::Response& res) {
             s_server->Stall(std::chrono::seconds(5));

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mail/SmtpMessage.h"
+
+#include "core/Utf8.h"
 #include "tests/mail/MailText.h"
 
 #include <QString>
@@ -157,6 +159,33 @@ TEST(SmtpMessage, NonAsciiSubjectIsEncodedAndFolded) {
         const QByteArray bytes = QByteArray::fromBase64(
             QByteArray::fromStdString(header.substr(at + 10, end - at - 10)));
         EXPECT_TRUE(QString::fromUtf8(bytes).toUtf8() == bytes);
+    }
+}
+
+// Where a character of two, three or four bytes would stand across the place an encoded word
+// ends, the word ends before it: each word is whole UTF-8 on its own, for any offset.
+TEST(SmtpMessage, EncodedWordsNeverSplitACharacter) {
+    const std::vector<std::string> characters{"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x93\x88"};
+    for (const std::string& character : characters) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            std::string word(offset, 'a');
+            for (int i = 0; i < 40; ++i)
+                word += character;
+            SCOPED_TRACE(std::to_string(character.size()) + " bytes, offset " +
+                         std::to_string(offset));
+            const std::string header =
+                SmtpMessage::SubjectHeader(word + " found at http://example.org/");
+            EXPECT_EQ(DecodeHeaderValue(header), "Subject: " + word + " found - Email Alert");
+            std::size_t words = 0;
+            for (std::size_t at = 0; (at = header.find("=?UTF-8?B?", at)) != std::string::npos;
+                 ++at, ++words) {
+                const std::size_t end = header.find("?=", at + 10);
+                const QByteArray bytes = QByteArray::fromBase64(
+                    QByteArray::fromStdString(header.substr(at + 10, end - at - 10)));
+                EXPECT_TRUE(utf8::IsValid(bytes.toStdString())) << header.substr(at, end - at);
+            }
+            EXPECT_GT(words, 2u);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // and error once, the halt), the alert hand-over, the stop and the closing order. The worker
 // runs for real against pages on 127.0.0.1; mail goes to a scripted SMTP server there.
 #include "session/MonitorSession.h"
+#include "session/OutboxSender.h"
 
 #include "core/HistoryFile.h"
 #include "core/IsoTime.h"
@@ -38,6 +39,7 @@ class SessionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_server = new LocalServer;
+        s_server->AddStallingRoute("/stall", "stock\n", 10s);
         httplib::Server& http = s_server->Http();
         http.Get("/stock", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<p>Prices on the Stock Market fell</p>\n<p>stock up</p>\n",
@@ -51,9 +53,6 @@ protected:
         });
         http.Get("/quiet", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("nothing to see\n", "text/html");
-        });
-        http.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-            s_server->ServeThenStall(res, "stock\n", 10s);
         });
     }
     static void TearDownTestSuite() {
@@ -267,7 +266,7 @@ TEST_F(SessionTest, EachAlertMailsTheRecordItWasAskedFor) {
 
 // Both programs: the security and login that Email Setup saved in preferences.conf are those of
 // the next run; each new record goes out over STARTTLS after a login. A refused login is one
-// entry that says so, and no more logins with it in that run; the next run tries it again.
+// entry that says so, and no more logins with it in that run: the alerts wait in the outbox.
 TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     const TestCertificates& certs = TestCertificates::Get();
     ASSERT_TRUE(certs.ok);
@@ -285,7 +284,8 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
         const std::size_t before = smtp.Sessions().size();
         ASSERT_TRUE(RunOnce());
         ASSERT_TRUE(WaitUntil([&] { return !session.IsMailing(); }, 10s));
-        ASSERT_EQ(smtp.Sessions().size(), before + (password == options.password ? 2 : 1));
+        const bool right = password == options.password;
+        ASSERT_EQ(smtp.Sessions().size(), before + (right ? 2 : 1));
         for (std::size_t i = before; i < smtp.Sessions().size(); ++i) {
             EXPECT_EQ(smtp.Words(i).at(1), "STARTTLS");
             EXPECT_EQ(smtp.Sessions()[i].dataDone, password == options.password);
@@ -295,6 +295,7 @@ TEST_F(SessionTest, AlertsUseTheSavedSecurityAndLogin) {
     ASSERT_EQ(front.errors.size(), 2u);
     for (const std::string& error : front.errors)
         EXPECT_EQ(error.rfind(SmtpAlertSender::kLoginRefused, 0), 0u) << error;
+    EXPECT_EQ(session.Outbox().GetOutbox().Entries().size(), 4u) << "they wait for the login";
 }
 
 TEST_F(SessionTest, AStopReleasesAWorkerThatWaitsForTheMailServer) {

@@ -78,12 +78,13 @@ protected:
     }
     void ExpectSettingsUntouched() {
         std::vector<std::string> names;
-        // The history (and its lock file) takes each record as it is made; nothing else is
-        // written.
+        // The history (and its lock file) takes each record as it is made, the outbox (and its)
+        // keeps an alert that the closing kept from going out; nothing else is written.
         for (const auto& entry : fs::directory_iterator(data.Path())) {
-            if (entry.path().filename() != "history.csv" &&
-                entry.path().filename() != "history.csv.lock")
-                names.push_back(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (name != "history.csv" && name != "history.csv.lock" && name != "outbox.json" &&
+                name != "outbox.json.lock")
+                names.push_back(name);
         }
         EXPECT_EQ(names.size(), m_files.size()) << "a file was added to the data directory";
         for (const auto& [name, bytes] : m_files)

@@ -122,10 +122,11 @@ void CloseDuringRunTest::closesAtOnce() {
     QVERIFY2(goneMs < 5000, qPrintable(QString::number(goneMs)));
 
     // Nothing is saved at exit: the files are as they were, and there are no others but the
-    // history (and its lock file), which each record of the run went into as it was made.
+    // history (and its lock file), which each record of the run went into as it was made, and
+    // the outbox (and its), which keeps an alert the closing kept from going out.
     QStringList others = QDir(dir.QPath()).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    others.removeAll(QStringLiteral("history.csv"));
-    others.removeAll(QStringLiteral("history.csv.lock"));
+    for (const char* kept : {"history.csv", "history.csv.lock", "outbox.json", "outbox.json.lock"})
+        others.removeAll(QLatin1String(kept));
     QCOMPARE(others.size(), qsizetype(files.size()));
     for (const auto& [name, bytes] : files) {
         QFile file(QDir(dir.QPath()).filePath(name));

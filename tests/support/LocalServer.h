@@ -20,8 +20,11 @@ public:
     LocalServer() : LocalServer([](httplib::Server&) {}) {}
     // With the routes set up before the server's thread starts, which orders them before every
     // request for ThreadSanitizer too.
-    explicit LocalServer(const std::function<void(httplib::Server&)>& routes) {
-        routes(m_server);
+    explicit LocalServer(const std::function<void(httplib::Server&)>& routes)
+        : LocalServer([&routes](LocalServer& server) { routes(server.Http()); }) {}
+    // The same, for routes that need the server itself (AddStallingRoute).
+    explicit LocalServer(const std::function<void(LocalServer&)>& routes) {
+        routes(*this);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // A stop that comes before the loop has started would be missed, and the join hang.
@@ -51,22 +54,27 @@ public:
         std::lock_guard lock(m_stallMutex);
         return m_bReleased;
     }
-    // A download that stalls after its start: `start` (nothing when empty), then nothing more
-    // until ReleaseStalls or `longest` has passed. The default type is no text/* one, which the
-    // server may compress and so hold back.
-    void ServeThenStall(httplib::Response& res, std::string start,
-                        std::chrono::milliseconds longest,
-                        const std::string& type = "application/octet-stream; charset=utf-8") {
-        const auto until = std::chrono::steady_clock::now() + longest;
-        res.set_chunked_content_provider(
-            type, [this, start = std::move(start), until](size_t offset, httplib::DataSink& sink) {
-                if (offset == 0 && !start.empty()) {
-                    sink.write(start.data(), start.size());
-                    return true;
-                }
-                Stall(std::chrono::milliseconds(20));
-                return !StallsReleased() && std::chrono::steady_clock::now() < until;
-            });
+    // A route whose download stalls after its start: `start` (nothing when empty), then nothing
+    // more until ReleaseStalls or `longest` has passed. The default type is no text/* one, which
+    // the server may compress and so hold back. Added before the server starts (in the routes
+    // of the constructor), or, when the requests come from this process only, any time before
+    // the first one.
+    void AddStallingRoute(const std::string& path, std::string start,
+                          std::chrono::milliseconds longest,
+                          std::string type = "application/octet-stream; charset=utf-8") {
+        m_server.Get(path, [this, start = std::move(start), longest, type = std::move(type)](
+                               const httplib::Request&, httplib::Response& res) {
+            const auto until = std::chrono::steady_clock::now() + longest;
+            res.set_chunked_content_provider(
+                type, [this, start, until](size_t offset, httplib::DataSink& sink) {
+                    if (offset == 0 && !start.empty()) {
+                        sink.write(start.data(), start.size());
+                        return true;
+                    }
+                    Stall(std::chrono::milliseconds(20));
+                    return !StallsReleased() && std::chrono::steady_clock::now() < until;
+                });
+        });
     }
     void ReleaseStalls() {
         {

@@ -2,7 +2,10 @@
 // The web site and search word editors, driven through their widgets: one table of scenarios,
 // each a sequence of typed texts with the list, prompt and edit field expected after each step.
 
+#include "core/DataDirectory.h"
 #include "core/SettingsStore.h"
+#include "core/WordOptions.h"
+#include "tests/support/TempDataDir.h"
 #include "tests/ui/DialogTests.h"
 #include "tests/ui/TypeText.h"
 #include "ui/SearchWordsDlg.h"
@@ -15,9 +18,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -100,6 +105,7 @@ class ListEditDlgTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void captionsAndButtons();
+    void aWordOptionIsSavedForAListedWord();
     void focusFollowsTemplateOrder();
     void steps_data();
     void steps();
@@ -124,6 +130,31 @@ void ListEditDlgTest::captionsAndButtons() {
     QCOMPARE(words.result(), int(QDialog::Rejected));
 }
 
+// The Match button sets and saves the option of the word in the edit field, and names it.
+void ListEditDlgTest::aWordOptionIsSavedForAListedWord() {
+    const TempDataDir data;
+    g_searchWords.RemoveAll();
+    g_searchWords.Add("Ram");
+    CSearchWordsDlg words(nullptr);
+    auto* combo = words.findChild<QComboBox*>("entries");
+    auto* option = words.findChild<QPushButton*>("option");
+    auto* prompt = words.findChild<QLabel*>("prompt");
+    combo->setEditText(QStringLiteral("ram"));
+    words.SetOption(WordOption::Whole); // not the entry as listed
+    QCOMPARE(prompt->text(), QStringLiteral("Select a word of the list first"));
+    QVERIFY(!std::filesystem::exists(DataDirectory::FilePath(WordOptions::kFileName)));
+
+    combo->setEditText(QStringLiteral("Ram"));
+    QCOMPARE(option->text(), QStringLiteral("Match: As any word"));
+    option->menu()->findChild<QAction*>("whole")->trigger();
+    QCOMPARE(prompt->text(), QStringLiteral("Ram: Whole word"));
+    QCOMPARE(option->text(), QStringLiteral("Match: Whole word"));
+    WordOptions saved;
+    QVERIFY(saved.Load());
+    QCOMPARE(saved.Get("Ram"), WordOption::Whole);
+    g_searchWords.RemoveAll();
+}
+
 // The Tab key walks the controls in the template's order, OK first, then wraps around.
 void ListEditDlgTest::focusFollowsTemplateOrder() {
     for (const Dlg which : {Dlg::WebSites, Dlg::SearchWords}) {
@@ -140,6 +171,8 @@ void ListEditDlgTest::focusFollowsTemplateOrder() {
         if (which == Dlg::WebSites)
             expected << "options"
                      << "login";
+        else
+            expected << "option";
         expected << "ok";
         for (int i = 0; i < expected.size(); ++i) {
             QWidget* focus = QApplication::focusWidget();

@@ -15,6 +15,7 @@
 #include "tests/support/TempDataDir.h"
 #include "tests/ui/LocalPageServer.h"
 #include "tests/ui/ModalDismisser.h"
+#include "ui/AlertRuleDlg.h"
 #include "ui/Commands.h"
 #include "ui/ErrorsScrollDisplay.h"
 #include "ui/HelpBrowserWindow.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void helpFallsBackToOwnBrowser();
     void failedSaveIsReported();
     void matchModeIsChosenSavedAndShown();
+    void alertRuleIsChosenSavedAndShown();
     void renderedModeRunsInTheWindowProgram();
 
 private:
@@ -744,6 +747,38 @@ void ViewsTest::matchModeIsChosenSavedAndShown() {
     QVERIFY(!m_frame->MatchModeAction()->isEnabled());
     m_frame->Action(ID_SEARCH_STOP)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(m_frame->MatchModeAction()->isEnabled(), 5000);
+}
+
+void ViewsTest::alertRuleIsChosenSavedAndShown() {
+    // The gone switch counts under appears only.
+    CAlertRuleDlg dlg(AlertRule::NewLines, true);
+    QVERIFY(dlg.Choice(AlertRule::NewLines)->isChecked());
+    QVERIFY(!dlg.GoneSwitch()->isEnabled());
+    dlg.Choice(AlertRule::Appears)->click();
+    QVERIFY(dlg.GoneSwitch()->isEnabled());
+    QCOMPARE(dlg.SelectedRule(), AlertRule::Appears);
+    QVERIFY(dlg.GoneAlerts());
+
+    // Once keeps the title; another rule is saved with the switch, and named in it.
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex"));
+    std::optional<CMainFrame::AlertRuleChoice> offered;
+    m_frame->SetAlertRuleChooser([&](CMainFrame::AlertRuleChoice current) {
+        offered = current;
+        return std::optional(CMainFrame::AlertRuleChoice{AlertRule::Appears, true});
+    });
+    m_frame->AlertRuleAction()->trigger();
+    QVERIFY(offered && offered->first == AlertRule::Once && !offered->second);
+    QCOMPARE(m_data->Read(QStringLiteral("preferences.conf")),
+             QByteArray("alerts.rule = appears\r\nalerts.gone = on\r\n"));
+    QCOMPARE(m_frame->windowTitle(), QStringLiteral("Tarvolk - Wex (appears rule)"));
+    CMainFrame another(*m_doc);
+    QCOMPARE(another.windowTitle(), QStringLiteral("Tarvolk - Wex (appears rule)"));
+
+    // As the match mode, not while a run goes on.
+    StartWith({ClosedPortUrl()}, "1");
+    QVERIFY(!m_frame->AlertRuleAction()->isEnabled());
+    m_frame->Action(ID_SEARCH_STOP)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->AlertRuleAction()->isEnabled(), 5000);
 }
 
 void ViewsTest::renderedModeRunsInTheWindowProgram() {

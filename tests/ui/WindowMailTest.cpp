@@ -70,7 +70,7 @@ void WindowMailTest::deliversEachRecordAfterStartTlsAndLogin() {
     frame.show();
     frame.Action(ID_SEARCH_START)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(doc.GetMatchCount(), 2, 10000);
-    // A refused login is not tried again for the second record.
+    // A refused login is not tried again for the second record: it waits in the outbox.
     const std::size_t logins = delivered ? 2 : 1;
     QTRY_COMPARE_WITH_TIMEOUT(smtp.Sessions().size(), logins, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!frame.StatusView().Session().IsMailing(), 10000);
