@@ -54,6 +54,8 @@ server=$!
 for _ in $(seq 1 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(head -n 1 "$work/port")
 printf 'stock market\r\n' >"$work/data/words.dat"
+# The pages are all on one server: the delay between two requests to a host would be measured too.
+printf 'fetch.host_delay = 0\n' >"$work/data/preferences.conf"
 export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 
 # The median of the given numbers.

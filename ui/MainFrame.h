@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+class Alarm;
 class CWexDoc;
+struct Alert;
 class CScrollDisplay;
 class CErrorsScrollDisplay;
 class HelpBrowserWindow;
@@ -72,6 +74,11 @@ public:
     void OpenSite(const QString& address);
     // View > History: the kept history of records.
     void OnViewHistory();
+    // A new record's alert: sounds the alarm when Options > Alarm Until Acknowledged is on.
+    void RaiseAlarm(const Alert& alert);
+    Alarm& GetAlarm() const { return *m_alarm; }
+    QAction* AcknowledgeAction() const { return m_acknowledge; }
+    QAction* TrayAcknowledgeAction() const { return m_trayAcknowledge; }
     // The switch of Options for a key of PreferenceKeys, or null.
     QAction* OptionAction(const std::string& key) const;
     // Sets the Options switches from the preferences the session loaded.
@@ -146,6 +153,9 @@ private:
     CHtmlDisplay* m_html = nullptr;
     HelpBrowserWindow* m_helpWindow = nullptr; // owned through Qt's parent links
     TrayIcon* m_tray = nullptr;
+    Alarm* m_alarm = nullptr;             // owned through Qt's parent links
+    QAction* m_acknowledge = nullptr;     // View > Acknowledge Alarm
+    QAction* m_trayAcknowledge = nullptr; // the same in the tray's menu
     SiteStatusView* m_siteStatus = nullptr;
     std::map<std::string, QAction*> m_options;
     QAction* m_matchModeAction = nullptr; // owned through Qt's parent links
