@@ -127,6 +127,9 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
             line += separator;
             line += f;
         }
+        // The page stays within its size: a line that would pass it is not added.
+        if (spec.lines == 0 && page.body.size() + line.size() + hit.size() + 2 > spec.bytes)
+            break;
         if (!hit.empty()) {
             std::size_t at =
                 line.empty() ? 0
@@ -137,8 +140,12 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
             ++page.hitLines;
         }
         page.body += line;
-        page.body += '\n';
+        page.body += spec.oneLine ? ' ' : '\n';
         ++page.lineCount;
+    }
+    if (spec.oneLine && !page.body.empty()) {
+        page.body.back() = '\n';
+        page.lineCount = 1;
     }
     return page;
 }

@@ -11,13 +11,14 @@
 #include <vector>
 
 struct SyntheticPageSpec {
-    std::size_t bytes = std::size_t{64} << 20; // the body, LFs included (a little more or less)
+    std::size_t bytes = std::size_t{64} << 20; // the body, LFs included (a little less)
     int wordCount = 100;                       // search words, at most kMaxWords
     int hitEvery = 10000;                      // one line in this many holds a search word
     bool asciiWords = false;                   // search words of A to Z only
     bool cyrillic = false; // words of Cyrillic letters: a page mostly beyond ASCII
     std::size_t shortestLine = 40, longestLine = 200; // bytes, before a search word is put in
     std::size_t lines = 0; // when not 0: this many lines, whatever `bytes` says
+    bool oneLine = false;  // the lines joined by spaces instead of LFs: a page of one line
     std::uint32_t seed = 20240611;
 };
 

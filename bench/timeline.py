@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: Apache-2.0
 """Timing helpers for bench/compare.sh: each prints one line of key=value figures.
 
-  timeline.py last-output COMMAND...    seconds until the last byte of standard output (the last
+  timeline.py last-output [--stderr FILE] COMMAND...
+                                        seconds until the last byte of standard output (the last
                                         record printed; until the end when it prints nothing),
                                         seconds until the command has ended (end), lines
                                         printed, the peak RSS of the command (the largest of
-                                        its processes) in MiB
+                                        its processes) in MiB, its exit status; its standard
+                                        error goes to FILE (else nowhere)
   timeline.py stop-in-countdown DELAY COMMAND...
                                         waits for the countdown line on standard error, then
                                         DELAY seconds, sends SIGINT and reports the seconds until
@@ -24,8 +26,12 @@ import time
 
 
 def last_output(argv):
+    errors = subprocess.DEVNULL
+    if argv[:1] == ["--stderr"]:
+        errors = open(argv[1], "wb")
+        argv = argv[2:]
     start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=errors)
     last = None
     lines = 0
     fd = proc.stdout.fileno()
