@@ -127,9 +127,6 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
             line += separator;
             line += f;
         }
-        // The page stays within its size: a line that would pass it is not added.
-        if (spec.lines == 0 && page.body.size() + line.size() + hit.size() + 2 > spec.bytes)
-            break;
         if (!hit.empty()) {
             std::size_t at =
                 line.empty() ? 0
@@ -137,8 +134,13 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
             at = line.rfind(' ', at);
             at = at == std::string::npos ? 0 : at + 1;
             line.insert(at, hit + " ");
-            ++page.hitLines;
         }
+        // A page of a given size stays within it: a page of 256 MiB is read whole, up to the
+        // page cap, and not one line past it.
+        if (spec.lines == 0 && page.body.size() + line.size() + 1 > spec.bytes)
+            break;
+        if (!hit.empty())
+            ++page.hitLines;
         page.body += line;
         page.body += spec.oneLine ? ' ' : '\n';
         ++page.lineCount;

@@ -11,7 +11,7 @@
 #include <vector>
 
 struct SyntheticPageSpec {
-    std::size_t bytes = std::size_t{64} << 20; // the body, LFs included (a little less)
+    std::size_t bytes = std::size_t{64} << 20; // the body, LFs included (at most; a little less)
     int wordCount = 100;                       // search words, at most kMaxWords
     int hitEvery = 10000;                      // one line in this many holds a search word
     bool asciiWords = false;                   // search words of A to Z only

@@ -17,9 +17,14 @@
 # script ends with status 1. Prints the table in Markdown, and the goals. Benchmarks only:
 # nothing here is a test, and no test asserts a time.
 #
-#   bench/compare.sh [--runs N] [--sizes "16 64 256"] [--table FILE]
-#       N runs of each whole-path measurement, median (default 5); the page sizes in MiB; the
-#       table also written to FILE.
+# Then the text mode (--mode text) on the real HTML documentation that Debian ships (python3.11-doc,
+# its pages one after the other: 8, 32 and 64 MiB, and a document of 96 MiB) and on pages of
+# nested <div>s (10000, 30000 and 100000 deep), against curl | lxml | rg, w3m -dump | rg and the
+# source mode on the same page.
+#
+#   bench/compare.sh [--runs N] [--sizes "16 64 256"] [--sections "source text"] [--table FILE]
+#       N runs of each whole-path measurement, median (default 5); the page sizes in MiB; which
+#       parts to measure; the table also written to FILE.
 #
 # Needs what scripts/install-deps installs. Builds into build/bench (Release, no GUI, no tests).
 set -euo pipefail
@@ -27,11 +32,13 @@ cd "$(dirname "$0")/.."
 
 runs=5
 sizes="16 64 256"
+sections="source text"
 table_file=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --sections) sections=$2; shift 2 ;;
     --table) table_file=$2; shift 2 ;;
     *) echo "compare.sh: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -51,7 +58,7 @@ cli=$PWD/$build/cli/tarvolk-cli
 make_page=$PWD/$build/bench/tarvolk_make_page
 bench=$PWD/$build/bench/tarvolk_bench
 timeline="python3 $PWD/bench/timeline.py"
-for tool in curl grep rg /usr/bin/time; do
+for tool in curl grep rg w3m /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 
@@ -65,6 +72,24 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A timed run that did not end cleanly makes its row a failure: the row is marked, the reason
+# goes to standard error and into $work/failed, and the script ends with status 1.
+failed() { # what
+    echo "compare.sh: FAILED: $1" >&2
+    echo "$1" >>"$work/failed"
+}
+
+# A timed run of tarvolk-cli must have read its page whole: status 0, no error entry, and
+# "Download Errors 0" in its last status line.
+ended_cleanly() { # timeline-line
+    local status
+    status=$(field status "$1")
+    if [ "$status" != 0 ] || grep -q '^error' "$work/stderr" ||
+        ! grep -q 'Download Errors 0 *$' "$work/stderr"; then
+        failed "tarvolk-cli (status $status): $(grep -m1 '^error' "$work/stderr" || tail -1 "$work/stderr")"
+    fi
+}
 
 figure() { # name value [unit]
     printf '%-66s %10s %s\n' "$1" "$2" "${3:-}"
@@ -138,23 +163,6 @@ EOF
     page_server="nginx $(/usr/sbin/nginx -v 2>&1 | sed 's/.*\///')"
 fi
 
-# A timed run that did not end cleanly makes its row a failure: the row is marked, the reason
-# goes to standard error and into $work/failed, and the script ends with status 1.
-failed() { # what
-    echo "compare.sh: FAILED: $1" >&2
-    echo "$1" >>"$work/failed"
-}
-
-# Whether one run of tarvolk-cli read and searched its page without an error: status 0, no
-# error entry, and "Download Errors 0" in the last status line.
-check_cli() { # timeline-line stderr-file
-    local status
-    status=$(field status "$1")
-    if [ "$status" != 0 ] || grep -q '^error:' "$2" || ! grep -q 'Download Errors 0 *$' "$2"; then
-        failed "tarvolk-cli (status $status): $(grep -m1 '^error:' "$2" || tail -1 "$2")"
-    fi
-}
-
 # Whether a pipeline ended cleanly: curl 0, the searcher 0 (lines found) or 1 (none).
 check_pipe() { # name
     local statuses
@@ -175,9 +183,9 @@ measure() { # page words
     cp "$words" "$data/words.dat"
     local tr=() t=() g=() r=() c=() tm=() gm=() rm_=() line records=0 lines=0
     for _ in $(seq "$runs"); do
-        line=$($timeline last-output --stderr "$work/cli-stderr" \
-            /usr/bin/time -f %M -o "$work/mem" "$cli" --data-dir "$data" --once --rate 0)
-        check_cli "$line" "$work/cli-stderr"
+        line=$(TIMELINE_STDERR=$work/stderr $timeline last-output /usr/bin/time -f %M \
+            -o "$work/mem" "$cli" --data-dir "$data" --once --rate 0)
+        ended_cleanly "$line"
         tr+=("$(field seconds "$line")")
         t+=("$(field end "$line")")
         records=$(field lines "$line")
@@ -245,24 +253,118 @@ row() { # label words hits page-flags...
     rm -f "$work/pages/page.html"
 }
 
-echo "whole path, medians of $runs runs, pages from $page_server on 127.0.0.1" >&2
-for kind in ascii cyrillic; do
-    flags=()
-    name="mostly ASCII"
-    if [ "$kind" = cyrillic ]; then
-        flags=(--cyrillic)
-        name="mostly Cyrillic"
-    fi
-    for mib in $sizes; do
-        for words in 1 10 100; do
-            row "$name, $mib MiB" "$words" rare --mib "$mib" --hit-every 10000 "${flags[@]}"
-            row "$name, $mib MiB" "$words" common --mib "$mib" --hit-every 10 "${flags[@]}"
+if [[ " $sections " == *" source "* ]]; then
+    echo "whole path, medians of $runs runs, pages from $page_server on 127.0.0.1" >&2
+    for kind in ascii cyrillic; do
+        flags=()
+        name="mostly ASCII"
+        if [ "$kind" = cyrillic ]; then
+            flags=(--cyrillic)
+            name="mostly Cyrillic"
+        fi
+        for mib in $sizes; do
+            for words in 1 10 100; do
+                row "$name, $mib MiB" "$words" rare --mib "$mib" --hit-every 10000 "${flags[@]}"
+                row "$name, $mib MiB" "$words" common --mib "$mib" --hit-every 10 "${flags[@]}"
+            done
         done
     done
-done
-for words in 1 10 100; do
-    row "10 million lines of 3 to 7 bytes" "$words" rare --lines 10000000 --short-lines --hit-every 10000
-done
+    for words in 1 10 100; do
+        row "10 million lines of 3 to 7 bytes" "$words" rare --lines 10000000 --short-lines --hit-every 10000
+    done
+fi
+
+# The text mode: the real documentation and deep nesting, against the pipelines that give a
+# page's text. Times are until each command has ended; memory is tarvolk-cli's peak.
+text_words=$work/text-words
+printf '%s\n' deprecated coroutine "standard library" asyncio "keyword argument" >"$text_words"
+doc_page() { # file MiB: the documentation's pages one after the other, cut at MiB
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import glob, sys
+files = sorted(glob.glob("/usr/share/doc/python3.11/html/**/*.html", recursive=True))
+if not files:
+    sys.exit("compare.sh: /usr/share/doc/python3.11/html is missing (python3.11-doc)")
+target, written = int(sys.argv[2]) << 20, 0
+with open(sys.argv[1], "wb") as out:
+    while written < target:
+        for name in files:
+            data = open(name, "rb").read()[: target - written]
+            out.write(data)
+            written += len(data)
+            if written >= target:
+                break
+PY
+}
+nested_page() { # file depth
+    /usr/bin/python3 -c 'import sys; d = int(sys.argv[2]); open(sys.argv[1], "w").write("<div>" * d + "<p>the coroutine is deprecated</p>" + "</div>" * d + "\n")' "$1" "$2"
+}
+text_measure() { # page: medians of tarvolk text end, tarvolk source end, lxml, w3m; peak MiB
+    local url=$page_base/$1 data=$work/data-text
+    rm -rf "$data"
+    mkdir -p "$data"
+    printf '%s\n' "$url" >"$data/websites.dat"
+    cp "$text_words" "$data/words.dat"
+    local t=() s=() l=() w=() tm=() line
+    for _ in $(seq "$runs"); do
+        line=$(TIMELINE_STDERR=$work/stderr $timeline last-output /usr/bin/time -f %M \
+            -o "$work/mem" "$cli" --data-dir "$data" --once --rate 0 --mode text)
+        ended_cleanly "$line"
+        t+=("$(field end "$line")")
+        tm+=("$(cat "$work/mem")")
+        line=$(TIMELINE_STDERR=$work/stderr $timeline last-output \
+            "$cli" --data-dir "$data" --once --rate 0 --mode source)
+        ended_cleanly "$line"
+        s+=("$(field end "$line")")
+        line=$($timeline last-output bash -c "curl -s '$url' | /usr/bin/python3 -c 'import sys, lxml.html; sys.stdout.write(lxml.html.fromstring(sys.stdin.buffer.read()).text_content())' | rg -F -i -f '$text_words'")
+        l+=("$(field end "$line")")
+        line=$($timeline last-output bash -c "w3m -dump -T text/html '$url' | rg -F -i -f '$text_words'")
+        w+=("$(field end "$line")")
+    done
+    echo "$(printf '%s\n' "${t[@]}" | median) $(printf '%s\n' "${s[@]}" | median)" \
+        "$(printf '%s\n' "${l[@]}" | median) $(printf '%s\n' "${w[@]}" | median)" \
+        "$(printf '%s\n' "${tm[@]}" | sort -g | tail -1 | awk '{ printf "%.0f\n", $1 / 1024 }')"
+}
+text_worst_rate=""
+text_worst_mem=0
+text_worst_source=0
+text_row() { # label page-file MiB-for-the-rate (0: no rate)
+    local label=$1 page=$2 mib=$3 m rate=""
+    m=$(text_measure "$page")
+    set -- $m
+    if [ "$mib" != 0 ]; then
+        rate=$(awk -v m="$mib" -v t="$1" 'BEGIN { printf "%.0f", m * 1.048576 / t }')
+        # The start-up (about 20 ms) is most of a small page's time: the goal is a rate on
+        # pages of 32 MiB and more.
+        if [ "$mib" -ge 32 ]; then
+            text_worst_rate=$(awk -v a="$text_worst_rate" -v b="$rate" 'BEGIN { print (a == "" || b < a) ? b : a }')
+        fi
+        text_worst_source=$(awk -v a="$text_worst_source" -v b="$(ratio "$1" "$2")" 'BEGIN { print (b > a) ? b : a }')
+    fi
+    text_worst_mem=$(awk -v a="$text_worst_mem" -v b="$5" 'BEGIN { print (b > a) ? b : a }')
+    printf '| %s | %s s | %s | %s MiB | %s s | %s s | %s s | %s |\n' "$label" "$1" \
+        "${rate:+$rate MB/s}" "$5" "$2" "$3" "$4" "$(ratio "$3" "$1")" | tee -a "$work/text-table"
+}
+if [[ " $sections " == *" text "* ]]; then
+    echo "text mode, medians of $runs runs, pages from $page_server on 127.0.0.1" >&2
+    {
+        echo
+        echo "| text mode | tarvolk-cli --mode text | rate | tarvolk MiB | source mode | curl \| lxml \| rg | w3m -dump \| rg | lxml ÷ tarvolk |"
+        echo "|---|---|---|---|---|---|---|---|"
+    } | tee "$work/text-table"
+    for mib in 8 32 64; do
+        doc_page "$work/pages/doc.html" "$mib"
+        text_row "the documentation, $mib MiB" doc.html "$mib"
+    done
+    doc_page "$work/pages/doc.html" 96
+    text_row "a document of 96 MiB" doc.html 96
+    rm -f "$work/pages/doc.html"
+    for depth in 10000 30000 100000; do
+        nested_page "$work/pages/nested.html" "$depth"
+        text_row "<div> nested $depth deep" nested.html 0
+    done
+    rm -f "$work/pages/nested.html"
+    cat "$work/text-table" >>"$table"
+fi
 
 echo "running the benchmarks ..." >&2
 "$bench" --benchmark_filter="BM_FindMatches|BM_Fetch" --benchmark_repetitions=3 \
@@ -342,6 +444,11 @@ figure "tarvolk-cli peak memory on 256 MiB pages, MiB (goal < 64)" "$worst_mem"
 grep '^=' "$work/bench.md" | while IFS='|' read -r label value; do
     figure "${label:1}" "$value"
 done
+if [[ " $sections " == *" text "* ]]; then
+    figure "text mode, whole path, slowest rate at 32 MiB and more, MB/s (goal >= 200)" "$text_worst_rate"
+    figure "text mode on the documentation, worst time / source mode (goal <= 3)" "$text_worst_source"
+    figure "text mode peak memory, MiB (goal < 64)" "$text_worst_mem"
+fi
 figure "slowest stop in the countdown, seconds (goal <= 1.1)" "$stop_max"
 figure "slowest exit on SIGTERM in a stalled download, seconds (goal <= 2)" "$close_max"
 if [ -n "$table_file" ]; then

@@ -2,13 +2,12 @@
 # SPDX-License-Identifier: Apache-2.0
 """Timing helpers for bench/compare.sh: each prints one line of key=value figures.
 
-  timeline.py last-output [--stderr FILE] COMMAND...
-                                        seconds until the last byte of standard output (the last
+  timeline.py last-output COMMAND...    seconds until the last byte of standard output (the last
                                         record printed; until the end when it prints nothing),
                                         seconds until the command has ended (end), lines
                                         printed, the peak RSS of the command (the largest of
-                                        its processes) in MiB, its exit status; its standard
-                                        error goes to FILE (else nowhere)
+                                        its processes) in MiB; its standard error goes to the
+                                        file $TIMELINE_STDERR when that is set
   timeline.py stop-in-countdown DELAY COMMAND...
                                         waits for the countdown line on standard error, then
                                         DELAY seconds, sends SIGINT and reports the seconds until
@@ -26,12 +25,10 @@ import time
 
 
 def last_output(argv):
-    errors = subprocess.DEVNULL
-    if argv[:1] == ["--stderr"]:
-        errors = open(argv[1], "wb")
-        argv = argv[2:]
     start = time.monotonic()
-    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=errors)
+    errors = os.environ.get("TIMELINE_STDERR")
+    err = open(errors, "wb") if errors else subprocess.DEVNULL
+    proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=err)
     last = None
     lines = 0
     fd = proc.stdout.fileno()
@@ -43,6 +40,8 @@ def last_output(argv):
         lines += chunk.count(b"\n")
     _, status, usage = os.wait4(proc.pid, 0)
     ended = time.monotonic()
+    if errors:
+        err.close()
     proc.returncode = os.waitstatus_to_exitcode(status)
     seconds = (last if last is not None else ended) - start
     print(f"seconds={seconds:.3f} end={ended - start:.3f} lines={lines} "

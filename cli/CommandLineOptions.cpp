@@ -7,6 +7,7 @@
 #include "cli/CommandLine.h"
 #include "core/IsoTime.h"
 #include "core/WordOptions.h"
+#include "mail/SmtpSettings.h"
 
 #include <optional>
 #include <string_view>
@@ -148,8 +149,8 @@ std::vector<CliOption> MakeTable() {
          "for this run (over smtp.security of preferences.conf)\n",
          "--smtp-security takes none, starttls or tls",
          [](CommandLine& line, const Values& values) {
-             if (values[0] != "none" && values[0] != "starttls" && values[0] != "tls")
-                 return std::string("--smtp-security takes none, starttls or tls");
+             if (!SmtpSettings::ParseSecurity(values[0]))
+                 return "--smtp-security takes " + std::string(SmtpSettings::kSecurityNames);
              line.smtpSecurity = values[0];
              return std::string();
          }},

@@ -46,7 +46,8 @@ SmtpSettings SettingsForRun(const Preferences& preferences,
             if (settings.problem.starts_with("smtp.security"))
                 settings.problem.clear();
         } else {
-            settings.problem = "--smtp-security " + *security + " is not none, starttls or tls";
+            settings.problem =
+                "--smtp-security " + *security + " is not " + SmtpSettings::kSecurityNames;
         }
     }
     if (user)

@@ -1,29 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mail/SmtpSettings.h"
 
+#include "core/AsciiCase.h"
 #include "core/Preferences.h"
 
 #include <charconv>
-
-namespace {
-
-bool EqualsAsciiIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 SmtpSettings SmtpSettings::FromPreferences(const Preferences& preferences) {
     SmtpSettings settings;
@@ -32,7 +13,7 @@ SmtpSettings SmtpSettings::FromPreferences(const Preferences& preferences) {
             settings.security = *parsed;
         else
             settings.problem = std::string(PreferenceKeys::kSmtpSecurity) + " = " + *security +
-                               " is not none, starttls or tls";
+                               " is not " + kSecurityNames;
     }
     if (const auto port = preferences.Get(PreferenceKeys::kSmtpPort)) {
         int value = 0;
@@ -64,11 +45,11 @@ void SmtpSettings::ToPreferences(Preferences& preferences) const {
 }
 
 std::optional<SmtpSecurity> SmtpSettings::ParseSecurity(std::string_view text) {
-    if (EqualsAsciiIgnoringCase(text, "none"))
+    if (AsciiCase::Equal(text, "none"))
         return SmtpSecurity::None;
-    if (EqualsAsciiIgnoringCase(text, "starttls"))
+    if (AsciiCase::Equal(text, "starttls"))
         return SmtpSecurity::StartTls;
-    if (EqualsAsciiIgnoringCase(text, "tls"))
+    if (AsciiCase::Equal(text, "tls"))
         return SmtpSecurity::Tls;
     return std::nullopt;
 }

@@ -25,6 +25,8 @@ struct SmtpSettings {
     // Writes the three keys; a default value removes its key, so an untouched file stays so.
     void ToPreferences(Preferences& preferences) const;
 
+    // The names ParseSecurity takes, for the texts that list them.
+    static constexpr const char* kSecurityNames = "none, starttls or tls";
     // "none", "starttls", "tls" (ASCII case ignored); nothing for anything else.
     static std::optional<SmtpSecurity> ParseSecurity(std::string_view text);
     static const char* SecurityName(SmtpSecurity security);

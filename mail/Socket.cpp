@@ -87,19 +87,19 @@ QList<QSslCertificate>& ExtraCaCertificates() {
 QSocket::QSocket() : m_socket(std::make_unique<QSslSocket>()) {
     QSslSocket* socket = m_socket.get();
     QObject::connect(socket, &QSslSocket::connected, socket, [this] {
-        if ((m_nEvents & FD_CONNECT) != 0)
+        if ((m_events & FD_CONNECT) != 0)
             OnConnect(0);
     });
     QObject::connect(socket, &QSslSocket::disconnected, socket, [this] {
-        if ((m_nEvents & FD_CLOSE) != 0)
+        if ((m_events & FD_CLOSE) != 0)
             OnClose(0);
     });
     QObject::connect(socket, &QSslSocket::readyRead, socket, [this] {
-        if ((m_nEvents & FD_READ) != 0)
+        if ((m_events & FD_READ) != 0)
             OnReceive();
     });
     QObject::connect(socket, &QSslSocket::bytesWritten, socket, [this] {
-        if ((m_nEvents & FD_WRITE) != 0)
+        if ((m_events & FD_WRITE) != 0)
             OnSend();
     });
     QObject::connect(socket, &QSslSocket::errorOccurred, socket, [this] { OnSocketError(); });
@@ -113,7 +113,7 @@ QSocket::QSocket() : m_socket(std::make_unique<QSslSocket>()) {
                                  text += "; ";
                              text += error.errorString().toStdString();
                          }
-                         m_strTlsProblem = text;
+                         m_tlsProblem = text;
                      });
     m_nStatus = IDLE;
 }
@@ -154,12 +154,12 @@ bool QSocket::Connect(const std::string& host, int port) {
 bool QSocket::ConnectHelper(const QHostAddress& address, int port) {
     m_nStatus = CONNECTING;
     Select(FD_CONNECT);
-    m_bCloseHandled = false;
-    m_bInConnectCall = true;
-    m_bFailedInConnectCall = false;
+    m_closeHandled = false;
+    m_inConnectCall = true;
+    m_failedInConnectCall = false;
     m_socket->connectToHost(address, static_cast<quint16>(port));
-    m_bInConnectCall = false;
-    if (!m_bFailedInConnectCall)
+    m_inConnectCall = false;
+    if (!m_failedInConnectCall)
         return true; // the outcome arrives through OnConnect (or has arrived already)
 
     const QAbstractSocket::SocketError error = m_socket->error();
@@ -188,10 +188,10 @@ void QSocket::OnConnect(int nErrorCode) {
 
 void QSocket::OnClose(int /*nErrorCode*/) {
     // QTcpSocket may report the close while the last bytes still sit in its buffer.
-    if (m_bCloseHandled)
+    if (m_closeHandled)
         return;
-    m_bCloseHandled = true;
-    if ((m_nEvents & FD_READ) != 0)
+    m_closeHandled = true;
+    if ((m_events & FD_READ) != 0)
         OnReceive();
     m_nStatus = IDLE;
     Notify(QSN_STATUS, nullptr);
@@ -199,7 +199,7 @@ void QSocket::OnClose(int /*nErrorCode*/) {
 
 void QSocket::OnReceive() {
     // readyRead comes once for all that arrived; hand it out block by block.
-    while (!m_bClosed && (m_nEvents & FD_READ) != 0 && m_socket->bytesAvailable() > 0) {
+    while (!m_closed && (m_events & FD_READ) != 0 && m_socket->bytesAvailable() > 0) {
         const qint64 before = m_socket->bytesAvailable();
         ReceiveOneBlock();
         if (m_nStatus == FAILED || m_socket->bytesAvailable() >= before)
@@ -226,21 +226,21 @@ void QSocket::OnSend() {
 }
 
 void QSocket::OnSocketError() {
-    if (m_bClosed)
+    if (m_closed)
         return;
     if (m_nStatus == CONNECTING) {
-        if (m_bInConnectCall)
-            m_bFailedInConnectCall = true; // ConnectHelper reports it once connectToHost returns
-        else if ((m_nEvents & FD_CONNECT) != 0)
+        if (m_inConnectCall)
+            m_failedInConnectCall = true; // ConnectHelper reports it once connectToHost returns
+        else if ((m_events & FD_CONNECT) != 0)
             OnConnect(LastErrorCode());
         return;
     }
     const QAbstractSocket::SocketError error = m_socket->error();
-    if (m_bStartingTls && m_nStatus == CONNECTED) {
+    if (m_startingTls && m_nStatus == CONNECTED) {
         // The handshake failed: say why, and end the connection.
-        m_bStartingTls = false;
+        m_startingTls = false;
         std::string reason =
-            m_strTlsProblem.empty() ? m_socket->errorString().toStdString() : m_strTlsProblem;
+            m_tlsProblem.empty() ? m_socket->errorString().toStdString() : m_tlsProblem;
         m_strError = "TLS handshake failed: " + reason;
         m_nStatus = FAILED;
         Notify(QSN_STATUS, nullptr);
@@ -256,15 +256,15 @@ void QSocket::OnSocketError() {
 }
 
 void QSocket::Select(unsigned events) {
-    const unsigned added = events & ~m_nEvents;
-    m_nEvents = events;
+    const unsigned added = events & ~m_events;
+    m_events = events;
     // As the system does when an event is chosen while its condition already holds: report it
     // soon, from the event loop, not from inside this call.
     if ((added & FD_READ) != 0 && m_socket->bytesAvailable() > 0) {
         QMetaObject::invokeMethod(
             m_socket.get(),
             [this] {
-                if ((m_nEvents & FD_READ) != 0)
+                if ((m_events & FD_READ) != 0)
                     OnReceive();
             },
             Qt::QueuedConnection);
@@ -273,7 +273,7 @@ void QSocket::Select(unsigned events) {
         QMetaObject::invokeMethod(
             m_socket.get(),
             [this] {
-                if ((m_nEvents & FD_WRITE) != 0)
+                if ((m_events & FD_WRITE) != 0)
                     OnSend();
             },
             Qt::QueuedConnection);
@@ -290,12 +290,12 @@ void QSocket::SendLine(const std::string& text) {
 }
 
 void QSocket::FlushSendQueue() {
-    if (m_bFlushing)
+    if (m_flushing)
         return; // flush() below can report bytesWritten from inside this loop
-    m_bFlushing = true;
+    m_flushing = true;
     while (!m_lstSend.empty()) {
         // Not connected (yet, or any more): the lines wait; a connection that is made sends them.
-        if (m_bClosed || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (m_closed || m_socket->state() != QAbstractSocket::ConnectedState)
             break;
         const qint64 room = kWriteWindow - m_socket->bytesToWrite();
         if (room <= 0)
@@ -304,7 +304,7 @@ void QSocket::FlushSendQueue() {
         const qint64 size = static_cast<qint64>(head.size());
         const qint64 sent = m_socket->write(head.data(), std::min(room, size));
         if (sent < 0) {
-            m_bFlushing = false;
+            m_flushing = false;
             ReportError(__FILE__, __LINE__);
             return;
         }
@@ -314,7 +314,7 @@ void QSocket::FlushSendQueue() {
             head.erase(0, static_cast<std::size_t>(sent));
         m_socket->flush();
     }
-    m_bFlushing = false;
+    m_flushing = false;
 }
 
 std::string QSocket::ReadLine() {
@@ -323,7 +323,7 @@ std::string QSocket::ReadLine() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + m_readTimeout;
     std::string line;
-    while (m_nStatus == CONNECTED && !m_bClosed) {
+    while (m_nStatus == CONNECTED && !m_closed) {
         if (TakeLine(line))
             return line;
         if (m_socket->bytesAvailable() > 0) {
@@ -387,17 +387,17 @@ int QSocket::ReportError(const char* file, int line) {
 }
 
 void QSocket::CloseSocket() {
-    if (m_bClosed)
+    if (m_closed)
         return;
-    m_bClosed = true;
-    m_nEvents = 0; // no notification from here on, not even for the close below
+    m_closed = true;
+    m_events = 0; // no notification from here on, not even for the close below
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->flush(); // hand what is buffered to the system, which still delivers it
     m_socket->abort();
 }
 
 bool QSocket::StartTls(const std::string& peerName) {
-    if (m_nStatus != CONNECTED || m_bClosed)
+    if (m_nStatus != CONNECTED || m_closed)
         return false;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -406,16 +406,16 @@ bool QSocket::StartTls(const std::string& peerName) {
         config.addCaCertificates(ExtraCaCertificates());
     m_socket->setSslConfiguration(config);
     m_socket->setPeerVerifyName(QString::fromStdString(peerName));
-    m_strTlsProblem.clear();
-    m_bStartingTls = true;
+    m_tlsProblem.clear();
+    m_startingTls = true;
     m_socket->startClientEncryption();
     return true;
 }
 
 void QSocket::OnEncrypted() {
-    if (!m_bStartingTls || m_bClosed)
+    if (!m_startingTls || m_closed)
         return;
-    m_bStartingTls = false;
+    m_startingTls = false;
     Notify(QSN_TLS, nullptr);
 }
 

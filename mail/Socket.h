@@ -79,7 +79,7 @@ public:
     std::string TlsDescription() const;
     // Why the peer's certificate was not taken, e.g. "The certificate is self-signed, and
     // untrusted"; empty when it was, or when the handshake failed for another reason.
-    const std::string& GetTlsProblem() const { return m_strTlsProblem; }
+    const std::string& GetTlsProblem() const { return m_tlsProblem; }
     // Received bytes that no one has taken yet: stored lines, a partial line, or bytes still in
     // the connection's buffer.
     bool HasUnreadInput() const;
@@ -127,13 +127,13 @@ private:
     unsigned m_nNotifyMsg = 0;
 
     std::unique_ptr<QSslSocket> m_socket;
-    std::string m_strTlsProblem;
-    bool m_bStartingTls = false;
-    unsigned m_nEvents = 0;
+    std::string m_tlsProblem;
+    bool m_startingTls = false;
+    unsigned m_events = 0;
     std::chrono::milliseconds m_readTimeout = kDefaultReadTimeout;
-    bool m_bInConnectCall = false;
-    bool m_bFailedInConnectCall = false;
-    bool m_bCloseHandled = false;
-    bool m_bClosed = false;
-    bool m_bFlushing = false;
+    bool m_inConnectCall = false;
+    bool m_failedInConnectCall = false;
+    bool m_closeHandled = false;
+    bool m_closed = false;
+    bool m_flushing = false;
 };

@@ -17,16 +17,16 @@ void TestEmail::SetReplyTimeout(std::chrono::milliseconds timeout) {
 }
 
 bool TestEmail::IsRunning() const {
-    return m_bRunning;
+    return m_running;
 }
 
 void TestEmail::Start(const std::string& server, const std::string& from, const std::string& to,
                       const SmtpSettings& smtp, std::unique_ptr<PasswordSource> passwords,
                       SmtpTranscript* transcript) {
-    if (m_bRunning)
+    if (m_running)
         return;
-    m_bRunning = true;
-    m_bSent = false;
+    m_running = true;
+    m_sent = false;
     m_verdict.clear();
     m_outcome.reset();
     // The test is asked for to try the login as it stands, also after a refusal.
@@ -48,12 +48,12 @@ void TestEmail::Start(const std::string& server, const std::string& from, const 
 }
 
 void TestEmail::OnSenderFinished() {
-    if (!m_bRunning)
+    if (!m_running)
         return;
-    m_bRunning = false;
+    m_running = false;
     m_sender->SetPasswordSource(nullptr);
     if (m_outcome && m_outcome->IsDelivered()) {
-        m_bSent = true;
+        m_sent = true;
         m_verdict = "Sent";
     } else {
         const std::string error = m_outcome ? m_outcome->entry : std::string();

@@ -40,7 +40,7 @@ public:
     bool IsRunning() const;
     void SetReplyTimeout(std::chrono::milliseconds timeout);
 
-    bool WasSent() const { return m_bSent; }
+    bool WasSent() const { return m_sent; }
     // "Sent", or the error entry followed by what to check.
     const std::string& Verdict() const { return m_verdict; }
     // What to check for an error entry of the sender, or empty.
@@ -56,8 +56,8 @@ private:
     CWexDoc m_doc;
     MonitorSignals m_signals;
     std::unique_ptr<SmtpAlertSender> m_sender;
-    bool m_bRunning = false;
-    bool m_bSent = false;
+    bool m_running = false;
+    bool m_sent = false;
     std::string m_verdict;
     std::optional<AlertOutcome> m_outcome;
 };

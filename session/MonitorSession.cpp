@@ -432,6 +432,11 @@ bool MonitorSession::RecordAdded(const AddedRecord& record) {
         m_doc.RecordError("Could not add to the history: " + problem);
         RequestRedraw(HostView::Errors);
     }
+    if (!record.gone)
+        QueueOnMainThread([this, address = record.address, found = record.found] {
+            if (!IsClosing())
+                m_frontEnd.ShowFoundText(address, found);
+        });
     if (quiet)
         return false;
     {

@@ -32,6 +32,12 @@ public:
     virtual void Beep() {}
     // The run is over: the worker has ended and been joined, the searching flag is 0.
     virtual void RunHalted() {}
+    // The text the latest record found on the page of `address`, for a front end that shows
+    // that page to mark it there.
+    virtual void ShowFoundText(const std::string& address, const std::string& text) {
+        (void)address;
+        (void)text;
+    }
 
     // Start: `list` is empty in its file. A front end may ask the user for entries (filling and
     // saving g_webSites or g_searchWords); true when the list has entries now.

@@ -19,6 +19,8 @@ CHtmlDisplay::CHtmlDisplay(CWexDoc& doc, QWidget* parent) : QWidget(parent), m_d
     if (BrowserEngine::MayStart()) {
         m_view = new QWebEngineView(this);
         m_view->setPage(new PanePage(m_view));
+        connect(m_view, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
+        connect(m_view, &QWebEngineView::loadFinished, this, &CHtmlDisplay::OnLoaded);
         connect(m_view, &QWebEngineView::loadFinished, this, &CHtmlDisplay::loadFinished);
         layout->addWidget(m_view);
         setFocusProxy(m_view);
@@ -58,7 +60,7 @@ void CHtmlDisplay::OnShowMatch(int wParam) {
         // Called while the worker waits, so the current site is still the one that matched.
         const QString address = QString::fromStdString(m_doc.GetCurrentSite());
         if (!address.isEmpty())
-            m_view->load(QUrl::fromUserInput(address));
+            Load(address);
         break;
     }
     default:
@@ -68,12 +70,36 @@ void CHtmlDisplay::OnShowMatch(int wParam) {
 
 void CHtmlDisplay::ShowSite(const QString& address) {
     if (m_view && !address.isEmpty())
-        m_view->load(QUrl::fromUserInput(address));
+        Load(address);
+}
+
+void CHtmlDisplay::Load(const QString& address) {
+    m_shown = address;
+    m_loading = true;
+    if (m_markFor != address)
+        m_mark.clear();
+    m_view->load(QUrl::fromUserInput(address));
+}
+
+void CHtmlDisplay::MarkFound(const QString& address, const QString& text) {
+    if (!m_view)
+        return;
+    m_markFor = address;
+    m_mark = text;
+    if (address == m_shown && !m_loading)
+        m_view->findText(m_mark);
+}
+
+void CHtmlDisplay::OnLoaded(bool ok) {
+    m_loading = false;
+    if (ok && !m_mark.isEmpty() && m_markFor == m_shown)
+        m_view->findText(m_mark);
 }
 
 void CHtmlDisplay::ShowLocalPage() {
     if (!m_view)
         return;
+    m_shown.clear();
     const QString path = LocalPagePath();
     if (QFileInfo(path).isFile()) {
         m_view->load(QUrl::fromLocalFile(path));

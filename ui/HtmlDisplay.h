@@ -25,6 +25,10 @@ public:
     // Shows a site's page (a clicked notification, a site of the history); nothing without a
     // browser.
     void ShowSite(const QString& address);
+    // Marks `text` in the page of `address` with the browser's find-in-page (every match
+    // highlighted): at once when that page is shown and loaded, else once it has loaded. The
+    // latest call wins; showing another page forgets it.
+    void MarkFound(const QString& address, const QString& text);
 
     static QString LocalPagePath();
 
@@ -41,9 +45,15 @@ Q_SIGNALS:
 
 private:
     void ShowLocalPage();
+    void Load(const QString& address);
+    void OnLoaded(bool ok);
 
     CWexDoc& m_doc;
     // Owned through Qt's parent links; exactly one of them exists.
     QWebEngineView* m_view = nullptr;
     QLabel* m_notice = nullptr;
+    QString m_shown; // the address loaded last; empty for the local page
+    bool m_loading = false;
+    QString m_markFor; // the page whose text is to be marked, and the text
+    QString m_mark;
 };

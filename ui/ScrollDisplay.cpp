@@ -76,6 +76,11 @@ void CScrollDisplay::ShowMatchPage(int code) {
         m_html->OnShowMatch(code);
 }
 
+void CScrollDisplay::ShowFoundText(const std::string& address, const std::string& text) {
+    if (!IsClosing() && m_html)
+        m_html->MarkFound(QString::fromStdString(address), QString::fromStdString(text));
+}
+
 void CScrollDisplay::ShowNewRecords(const std::vector<std::string>&) {
     if (!IsClosing())
         Refresh();

@@ -69,6 +69,7 @@ private:
     // SessionFrontEnd
     void ShowProgress(int code, int lParam) override;
     void ShowMatchPage(int code) override;
+    void ShowFoundText(const std::string& address, const std::string& text) override;
     void ShowNewRecords(const std::vector<std::string>& records) override;
     void ShowNewErrors(const std::vector<std::string>& errors) override;
     void Beep() override;

@@ -45,6 +45,11 @@ void CWebSitesDlg::OnLogIn() {
     const QString address = SelectedAddress();
     if (address.isEmpty())
         return;
+    if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        ShowMessage(tr("Only a web address (http or https) has a login"));
+        return;
+    }
     if (!BrowserEngine::MayStart()) {
         ShowMessage(BrowserEngine::WhyNotAsRoot());
         return;

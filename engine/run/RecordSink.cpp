@@ -5,6 +5,7 @@
 #include "engine/match/MatchRecord.h"
 #include "engine/run/ReportedOncePerRun.h"
 
+#include <algorithm>
 #include <utility>
 
 RecordSink::RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& reported,
@@ -93,6 +94,7 @@ void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, s
     added.word = hit.word;
     added.address = m_address;
     added.line = MatchRecord::ShownLine(m_doc.GetMatch(index), lineAt);
+    added.found = std::string(work.substr(std::min(at, work.size()), length));
     m_added.push_back(std::move(added));
 }
 

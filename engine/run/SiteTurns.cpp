@@ -33,7 +33,8 @@ void SiteTurns::WaitForHost(const std::string& address, FetchAbort& abort) {
     const auto free = m_hostFree.find(CookieJar::HostOf(address));
     if (free == m_hostFree.end())
         return;
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+    // Rounded up: the delay is the least time between the two.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
         free->second - std::chrono::steady_clock::now());
     if (wait.count() > 0)
         abort.SleepFor(wait);

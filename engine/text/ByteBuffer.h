@@ -44,6 +44,15 @@ public:
             Grow(1);
         m_data.get()[m_size++] = byte;
     }
+    // Makes room for `count` more bytes and returns where they go; they count as held until
+    // Truncate says how many were written.
+    char* Extend(std::size_t count) {
+        if (m_capacity - m_size < count)
+            Grow(count);
+        char* at = m_data.get() + m_size;
+        m_size += count;
+        return at;
+    }
     // Keeps the first `size` bytes (no more than there are); the room stays.
     void Truncate(std::size_t size) {
         if (size < m_size)

@@ -153,18 +153,35 @@ static_assert(sizeof(kTags) / sizeof(kTags[0]) == static_cast<std::size_t>(HtmlT
 
 constexpr std::size_t kSlots = 512; // a power of two, over twice the number of names
 
-std::size_t Hash(std::string_view name) {
-    std::size_t h = name.size();
-    for (const char c : name)
-        h = h * 31 + static_cast<unsigned char>(c);
-    return h & (kSlots - 1);
+// A name of up to 16 bytes as two words, zero-padded: compared and hashed without a loop.
+struct Packed {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const Packed&) const = default;
+};
+
+Packed Pack(const char* name) {
+    char bytes[16] = {};
+    std::memcpy(bytes, name, std::strlen(name));
+    Packed packed;
+    std::memcpy(&packed.low, bytes, 8);
+    std::memcpy(&packed.high, bytes + 8, 8);
+    return packed;
+}
+
+std::size_t Hash(const Packed& name) {
+    const std::uint64_t h =
+        (name.low ^ (name.high * 0x9e3779b97f4a7c15ull)) * 0xff51afd7ed558ccdull;
+    return static_cast<std::size_t>(h >> 55) & (kSlots - 1);
 }
 
 struct Table {
     std::array<std::uint8_t, kSlots> slots{};
+    std::array<Packed, std::size(kTags)> names{};
     Table() {
         for (std::size_t tag = 1; tag < std::size(kTags); ++tag) {
-            std::size_t at = Hash(kTags[tag].name);
+            names[tag] = Pack(kTags[tag].name);
+            std::size_t at = Hash(names[tag]);
             while (slots[at] != 0)
                 at = (at + 1) & (kSlots - 1);
             slots[at] = static_cast<std::uint8_t>(tag);
@@ -180,16 +197,23 @@ const Table& TheTable() {
 } // namespace
 
 HtmlTag Find(std::string_view lowerName) {
-    if (lowerName.empty() || lowerName.size() > 14)
+    if (lowerName.empty() || lowerName.size() > 16)
         return HtmlTag::Unknown;
-    const Table& table = TheTable();
-    for (std::size_t at = Hash(lowerName);; at = (at + 1) & (kSlots - 1)) {
+    char padded[16] = {};
+    std::memcpy(padded, lowerName.data(), lowerName.size());
+    return FindPadded(padded);
+}
+
+HtmlTag FindPadded(const char (&padded)[16]) {
+    static const Table& table = TheTable();
+    Packed name;
+    std::memcpy(&name.low, padded, 8);
+    std::memcpy(&name.high, padded + 8, 8);
+    for (std::size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
         const std::uint8_t tag = table.slots[at];
         if (tag == 0)
             return HtmlTag::Unknown;
-        const char* name = kTags[tag].name;
-        if (std::strlen(name) == lowerName.size() &&
-            std::memcmp(name, lowerName.data(), lowerName.size()) == 0)
+        if (table.names[tag] == name)
             return static_cast<HtmlTag>(tag);
     }
 }

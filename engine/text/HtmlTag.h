@@ -156,6 +156,8 @@ enum Trait : std::uint16_t {
 
 // The tag of an element name in lower case.
 HtmlTag Find(std::string_view lowerName);
+// The same for a name of at most 16 bytes padded with zero bytes to 16.
+HtmlTag FindPadded(const char (&padded)[16]);
 std::uint16_t Traits(HtmlTag tag);
 inline bool Has(HtmlTag tag, Trait trait) {
     return (Traits(tag) & trait) != 0;

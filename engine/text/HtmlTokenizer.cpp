@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/text/HtmlTokenizer.h"
 
+#include "engine/text/ByteScan.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -98,6 +100,8 @@ constexpr StopTable MakeStops(const char* stops) {
 constexpr StopTable kDataStops = MakeStops("<&");
 constexpr StopTable kRawStops = MakeStops("<");
 constexpr StopTable kTagNameStops = MakeStops(" \t\n\f\r/>ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+constexpr StopTable kAttributeNameStops = MakeStops(" \t\n\f\r/>=ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+constexpr StopTable kUnquotedValueStops = MakeStops(" \t\n\f\r>");
 
 std::size_t Run(const StopTable& stops, const char* p, std::size_t i, std::size_t n) {
     while (i < n && !stops[static_cast<unsigned char>(p[i])])
@@ -128,6 +132,7 @@ void HtmlTokenizer::BeginTag(bool end) {
     m_fontAttributes = false;
     m_nameLength = 0;
     m_nameHash = 14695981039346656037ull;
+    std::memset(m_name, 0, sizeof(m_name));
 }
 
 void HtmlTokenizer::AddNameChar(char c) {
@@ -154,8 +159,9 @@ void HtmlTokenizer::EndAttributeName() {
 }
 
 void HtmlTokenizer::EmitTag() {
-    const HtmlTag tag = m_nameLength <= sizeof(m_name)
-                            ? HtmlTags::Find(std::string_view(m_name, m_nameLength))
+    // A NUL in the name (from U+FFFD's bytes it cannot be) would read as padding: no tag has one.
+    const HtmlTag tag = m_nameLength > 0 && m_nameLength <= sizeof(m_name)
+                            ? HtmlTags::FindPadded(m_name)
                             : HtmlTag::Unknown;
     m_state = State::Data;
     m_textState = TextState::Data;
@@ -246,7 +252,7 @@ void HtmlTokenizer::Feed(std::string_view bytes) {
         const char c = p[i];
         switch (m_state) {
         case State::Data: {
-            const std::size_t end = Run(kDataStops, p, i, n);
+            const std::size_t end = ByteScan::FindAny(p, i, n, "<&\0", kDataStops);
             if (end > i)
                 Emit(std::string_view(p + i, end - i));
             i = end;
@@ -264,7 +270,8 @@ void HtmlTokenizer::Feed(std::string_view bytes) {
         case State::Rcdata:
         case State::Rawtext: {
             const bool rcdata = m_state == State::Rcdata;
-            const std::size_t end = Run(rcdata ? kDataStops : kRawStops, p, i, n);
+            const std::size_t end = rcdata ? ByteScan::FindAny(p, i, n, "<&\0", kDataStops)
+                                           : ByteScan::FindAny(p, i, n, "<\0", kRawStops);
             if (end > i)
                 Emit(std::string_view(p + i, end - i));
             i = end;
@@ -283,7 +290,7 @@ void HtmlTokenizer::Feed(std::string_view bytes) {
             break;
         }
         case State::ScriptData: {
-            const std::size_t end = Run(kRawStops, p, i, n);
+            const std::size_t end = ByteScan::FindAny(p, i, n, "<\0", kRawStops);
             if (end > i)
                 Emit(std::string_view(p + i, end - i));
             i = end;
@@ -527,6 +534,12 @@ void HtmlTokenizer::Feed(std::string_view bytes) {
             }
             break;
         case State::AttributeName:
+            if (!kAttributeNameStops[static_cast<unsigned char>(c)]) {
+                const std::size_t end = Run(kAttributeNameStops, p, i, n);
+                for (; i < end; ++i)
+                    AddAttributeChar(p[i]);
+                break;
+            }
             if (IsSpace(c) || c == '/' || c == '>') {
                 EndAttributeName();
                 m_state = State::AfterAttributeName;
@@ -585,6 +598,10 @@ void HtmlTokenizer::Feed(std::string_view bytes) {
             break;
         }
         case State::AttributeValueUnquoted:
+            if (!kUnquotedValueStops[static_cast<unsigned char>(c)]) {
+                i = Run(kUnquotedValueStops, p, i, n);
+                break;
+            }
             if (IsSpace(c))
                 m_state = State::BeforeAttributeName;
             else if (c == '>') {

@@ -29,6 +29,14 @@ public:
 
     // The whole lines, each ended by its LF.
     std::string_view Lines() const { return std::string_view(m_text.Data(), m_ended); }
+    // All of it: the whole lines, then what the open line holds so far.
+    std::string_view Text() const { return std::string_view(m_text.Data(), m_text.Size()); }
+    // Forgets all of it; a line that was open goes on being open. The room stays.
+    void RemoveText() {
+        m_bOpen = m_bOpen || m_text.Size() > m_ended;
+        m_text.Truncate(0);
+        m_ended = 0;
+    }
     // Forgets the whole lines; the open line moves to the front. The room stays.
     void RemoveLines() {
         const std::size_t open = m_text.Size() - m_ended;

@@ -7,10 +7,12 @@
 
 #include "engine/text/ByteBuffer.h"
 
+#include <algorithm>
 #include <array>
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace TextLinesDetail {
@@ -32,6 +34,10 @@ public:
     void Text(std::string_view text, bool keepLineEnds) {
         const char* p = text.data();
         const std::size_t n = text.size();
+        // Each byte makes at most one byte and one space; a 0xC2 held back, two more.
+        const std::size_t base = m_out.Size();
+        char* const start = m_out.Extend(n + 3);
+        char* out = start;
         std::size_t i = 0;
         if (m_pendingC2) {
             m_pendingC2 = false;
@@ -39,38 +45,38 @@ public:
                 m_space = true;
                 i = 1;
             } else {
-                Visible(std::string_view("\xc2", 1));
+                out = Visible(out, '\xc2');
             }
         }
-        while (i < n) {
-            std::size_t end = i;
-            for (;;) {
-                while (end < n && !TextLinesDetail::kSpaceStart[static_cast<unsigned char>(p[end])])
-                    ++end;
-                if (end == n || p[end] != '\xc2')
-                    break;
-                if (end + 1 == n) { // cut between the bytes of a character
-                    if (end > i)
-                        Visible(std::string_view(p + i, end - i));
-                    m_pendingC2 = true;
-                    return;
-                }
-                if (p[end + 1] == '\xa0')
-                    break;
-                ++end; // another character that begins with 0xC2
-            }
-            if (end > i) {
-                Visible(std::string_view(p + i, end - i));
-                i = end;
+        for (; i < n; ++i) {
+            const char c = p[i];
+            if (!TextLinesDetail::kSpaceStart[static_cast<unsigned char>(c)]) {
+                out = Visible(out, c);
                 continue;
             }
-            const char c = p[i];
-            if (c == '\n' && keepLineEnds)
-                Break();
-            else
+            if (c == '\xc2') {
+                if (i + 1 == n) { // cut between the bytes of a character
+                    m_pendingC2 = true;
+                    break;
+                }
+                if (p[i + 1] != '\xa0') {
+                    out = Visible(out, c); // another character that begins with 0xC2
+                    continue;
+                }
+                ++i; // a no-break space
                 m_space = true;
-            i += c == '\xc2' ? 2 : 1;
+            } else if (c == '\n' && keepLineEnds) {
+                if (m_text) {
+                    *out++ = '\n';
+                    m_ended = base + static_cast<std::size_t>(out - start);
+                }
+                m_text = false;
+                m_space = false;
+            } else {
+                m_space = true;
+            }
         }
+        m_out.Truncate(base + static_cast<std::size_t>(out - start));
     }
     void Space() { m_space = true; }
     void Break() {
@@ -85,9 +91,34 @@ public:
     void Finish() {
         if (m_pendingC2) {
             m_pendingC2 = false;
-            Visible(std::string_view("\xc2", 1));
+            char* out = m_out.Extend(2);
+            m_out.Truncate(static_cast<std::size_t>(Visible(out, '\xc2') - m_out.Data()));
         }
         Break();
+    }
+
+    // An open line longer than `longest` is cut there (never inside a character): its first
+    // part becomes a line of its own, and its last `overlap` bytes before the cut begin the
+    // open line again, so that a word across the cut is whole on one side. True when it cut.
+    bool CutLongLine(std::size_t longest, std::size_t overlap) {
+        if (m_out.Size() - m_ended <= longest)
+            return false;
+        const char* text = m_out.Data();
+        const auto inside = [text](std::size_t at) { return (text[at] & 0xC0) == 0x80; };
+        std::size_t cut = m_ended + longest;
+        while (cut > m_ended + 1 && (inside(cut) || text[cut - 1] == ' '))
+            --cut;
+        std::size_t from = cut - std::min(overlap, cut - m_ended - 1);
+        while (from > m_ended + 1 && inside(from))
+            --from;
+        while (text[from] == ' ')
+            ++from; // the part that goes on starts with text, as every line does
+        const std::string rest(text + from, m_out.Size() - from);
+        m_out.Truncate(cut);
+        m_out.PushBack('\n');
+        m_ended = m_out.Size();
+        m_out.Append(rest.data(), rest.size());
+        return true;
     }
 
     // The ended lines, each followed by its LF.
@@ -102,12 +133,13 @@ public:
     }
 
 private:
-    void Visible(std::string_view run) {
+    char* Visible(char* out, char c) {
         if (m_space && m_text)
-            m_out.PushBack(' ');
+            *out++ = ' ';
         m_space = false;
-        m_out.Append(run.data(), run.size());
         m_text = true;
+        *out++ = c;
+        return out;
     }
 
     ByteBuffer m_out;

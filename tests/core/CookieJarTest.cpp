@@ -15,7 +15,7 @@ constexpr const char* kExport =
     "# Netscape HTTP Cookie File\n"
     ".example.org\tTRUE\t/\tFALSE\t0\tsid\tS3CRET\r\n"
     "#HttpOnly_www.example.org\tFALSE\t/app\tTRUE\t4102444800\ttok\tT0K\n"
-    "other.test\tFALSE\t/\tFALSE\t0\tx\ty\n"
+    "other.test\tFALSE\t/\tFALSE\t0\tx\n" // no value, no last tab
     "broken line without tabs\n"
     "bad.test\tMAYBE\t/\tFALSE\t0\tx\ty\n";
 

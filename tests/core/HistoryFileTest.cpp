@@ -12,6 +12,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -202,4 +204,29 @@ TEST(HistoryFile, AppendIntoAFolderThatCannotBeMadeSaysWhy) {
     std::string problem;
     EXPECT_FALSE(history.Append("s", "w", "r", kMay, &problem));
     EXPECT_NE(problem.find("plain/history.csv"), std::string::npos) << problem;
+}
+
+// Whoever can write the data directory cannot make the history append page text elsewhere:
+// a link to nothing creates nothing, and another user's link to a file leaves it as it was.
+TEST(HistoryFile, NeverWritesThroughAPlantedLink) {
+    TempDataDir dir;
+    fs::create_directories(dir.Path() / "elsewhere");
+    const fs::path created = dir.Path() / "elsewhere" / "created";
+    fs::create_symlink(created, dir.File("history.csv"));
+    std::string problem;
+    EXPECT_FALSE(
+        HistoryFile(dir.File("history.csv").string()).Append("s", "w", "r", kMay, &problem));
+    EXPECT_NE(problem.find("history.csv"), std::string::npos) << problem;
+    EXPECT_FALSE(fs::exists(created));
+
+    if (::geteuid() != 0)
+        return; // only root can give a link away
+    dir.Write("elsewhere/victim", "untouched\n");
+    fs::remove(dir.File("history.csv"));
+    fs::create_symlink(dir.Path() / "elsewhere" / "victim", dir.File("history.csv"));
+    ASSERT_EQ(::lchown(dir.File("history.csv").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(
+        HistoryFile(dir.File("history.csv").string()).Append("s", "w", "r", kMay, &problem));
+    EXPECT_NE(problem.find("belongs to another user"), std::string::npos) << problem;
+    EXPECT_EQ(dir.Read("elsewhere/victim"), "untouched\n");
 }

@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineFindTextResult>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -54,6 +55,7 @@ private Q_SLOTS:
 
     void localPageReadsNoOtherFileAndReachesNoNetwork();
     void pageWithoutCharsetIsReadAsUtf8();
+    void theFoundTextIsMarkedInItsPage();
 
 private:
     // Shows the address and waits for its load; false when it did not finish.
@@ -113,6 +115,26 @@ void PagePaneTest::localPageReadsNoOtherFileAndReachesNoNetwork() {
     QVERIFY2(text.contains(QLatin1String("probe page")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("quince")), qPrintable(text));
     QCOMPARE(sink.Connections(), 0);
+}
+
+// The text of the latest record is marked in its page, whether the page has loaded yet or not;
+// another page's text is not.
+void PagePaneTest::theFoundTextIsMarkedInItsPage() {
+    LocalPageServer server("<p>weather one</p><p>more WEATHER</p>\n");
+    const QString page = server.Url(QStringLiteral("/page.html"));
+    QWebEngineView* view = m_pane->WebView();
+    QSignalSpy found(view->page(), &QWebEnginePage::findTextFinished);
+    QSignalSpy loaded(m_pane.get(), &CHtmlDisplay::loadFinished);
+    m_pane->ShowSite(page);
+    m_pane->MarkFound(page, QStringLiteral("WEATHER")); // before the page has loaded
+    QVERIFY(loaded.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 5000);
+    QCOMPARE(found.at(0).at(0).value<QWebEngineFindTextResult>().numberOfMatches(), 2);
+
+    m_pane->MarkFound(server.Url(QStringLiteral("/other.html")), QStringLiteral("one"));
+    m_pane->MarkFound(page, QStringLiteral("one")); // the page is shown: at once
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 2, 5000);
+    QCOMPARE(found.at(1).at(0).value<QWebEngineFindTextResult>().numberOfMatches(), 1);
 }
 
 void PagePaneTest::pageWithoutCharsetIsReadAsUtf8() {
