@@ -12,10 +12,11 @@
 # and searched; the ratios are taken from these), and the peak memory of the program alone
 # (/usr/bin/time's maximum resident set of tarvolk-cli, of grep, of rg). Then the benchmarks of
 # tarvolk_bench (the matcher alone on each scanner, fetching), and how fast a stop and a close
-# take effect. Every timed run must end cleanly (tarvolk-cli with no error entry, curl and the
-# searchers with their success status): a row with a run that did not is marked FAILED and the
-# script ends with status 1. Prints the table in Markdown, and the goals. Benchmarks only:
-# nothing here is a test, and no test asserts a time.
+# take effect; last, the rendered mode's rows (bench/rendered.sh). Every timed run must end
+# cleanly (tarvolk-cli with no error entry, curl and the searchers with their success status): a
+# row with a run that did not is marked FAILED and the script ends with status 1. Prints the
+# table in Markdown, and the goals. Benchmarks only: nothing here is a test, and no test asserts
+# a time.
 #
 # Then the text mode (--mode text) on the real HTML documentation that Debian ships (python3.11-doc,
 # its pages one after the other: 8, 32 and 64 MiB, and a document of 96 MiB) and on pages of
@@ -454,6 +455,12 @@ figure "slowest exit on SIGTERM in a stalled download, seconds (goal <= 2)" "$cl
 if [ -n "$table_file" ]; then
     cp "$table" "$table_file"
 fi
+
+# The rendered mode's rows and goals, from its own script (a build with the page renderer).
+echo
+echo "rendered mode"
+bench/rendered.sh --runs "$runs"
+
 if [ -f "$work/failed" ]; then
     echo >&2
     echo "compare.sh: runs that ended with an error (their rows say FAILED):" >&2
