@@ -368,7 +368,7 @@ if [[ " $sections " == *" text "* ]]; then
 fi
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_filter="BM_FindMatches|BM_Fetch" --benchmark_repetitions=3 \
+"$bench" --benchmark_filter="BM_FindMatches|BM_Fetch|BM_AlertRule" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 python3 - "$work/bench.json" >"$work/bench.md" <<'PY'
@@ -377,11 +377,16 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 pages = {0: "mostly ASCII", 1: "mostly Cyrillic", 2: "lines of 3 to 7 bytes"}
 scanners = {0: "chosen", 1: "Vectorscan", 2: "keyed automaton", 3: "lowered automaton"}
 find = {}
+rules = {}
 other = []
 for b in runs:
     if b.get("aggregate_name") != "median":
         continue
     name = b["run_name"].split("/real_time")[0]
+    if name.startswith("BM_AlertRule"):
+        args = dict(part.split(":") for part in name.split("/")[1:])
+        rules[(int(args["rule"]), int(args["options"]), int(args["hit_every"]))] = b["real_time"]
+        continue
     if name.startswith("BM_FindMatches"):
         args = dict(part.split(":") for part in name.split("/")[1:])
         key = (int(args["page"]), int(args["hit_every"]), int(args["words"]), int(args["scanner"]))
@@ -403,6 +408,18 @@ print()
 print("| fetch benchmark (64 MiB from 127.0.0.1) | time | memory |")
 print("|---|---|---|")
 print("\n".join(other))
+# The alert rules and the word options, each as a run searches a page it has seen before.
+rule_rows = {(0, 0): "once", (1, 0): "new-lines", (2, 0): "appears", (0, 1): "once, every word whole",
+             (0, 2): "once, 1 of the 100 words a pattern", (0, 3): "once, 10 of the 100 words patterns"}
+print()
+print("| alert rule and word options, 64 MiB, 100 words, ms | hits rare | hits common |")
+print("|---|---|---|")
+for key, label in rule_rows.items():
+    cells = [f"{rules[key + (every,)]:.1f}" if key + (every,) in rules else "" for every in (10000, 10)]
+    print(f"| {label} | " + " | ".join(cells) + " |")
+def over_once(rule, every):
+    base, cost = rules.get((0, 0, every)), rules.get((rule, 0, every))
+    return f"{cost / base:.2f}" if base and cost else "nan"
 # The per-byte cost of short lines against long ones, the chosen scanner, rare hits.
 worst = max(find[(0, 10000, w, 0)] / find[(2, 10000, w, 0)] for w in (1, 10, 100)
             if (0, 10000, w, 0) in find and (2, 10000, w, 0) in find)
@@ -412,6 +429,12 @@ print()
 print(f"=matcher alone, mostly ASCII, slowest of 1/10/100 words (goal >= 1.5 GB/s)|{low_ascii:.2f}")
 print(f"=matcher alone, mostly Cyrillic, slowest of 1/10/100 words (goal >= 0.6 GB/s)|{low_cyrillic:.2f}")
 print(f"=matcher alone, cost per byte of short lines / long lines (goal <= 1.5)|{worst:.2f}")
+for every, hits in ((10000, "rare"), (10, "common")):
+    print(f"=new-lines / once, hits {hits} (goal <= 1.10)|{over_once(1, every)}")
+    print(f"=appears / once, hits {hits} (goal <= 1.10)|{over_once(2, every)}")
+whole = rules.get((0, 1, 10)), rules.get((0, 0, 10))
+print(f"=every word whole / none, hits common (goal: nothing measurable)|"
+      + (f"{whole[0] / whole[1]:.2f}" if all(whole) else "nan"))
 PY
 grep -v '^=' "$work/bench.md" | tee -a "$table"
 
