@@ -12,14 +12,16 @@
 # and searched; the ratios are taken from these), and the peak memory of the program alone
 # (/usr/bin/time's maximum resident set of tarvolk-cli, of grep, of rg). Then the benchmarks of
 # tarvolk_bench (the matcher alone on each scanner, fetching), and how fast a stop and a close
-# take effect; last, the rendered mode's rows (bench/rendered.sh). Prints the table in Markdown,
-# and the goals. Benchmarks only: nothing here is a test, and no test asserts a time.
+# take effect; last, the rendered mode's rows (bench/rendered.sh). Every timed run must end
+# cleanly (tarvolk-cli with no error entry, curl and the searchers with their success status): a
+# row with a run that did not is marked FAILED and the script ends with status 1. Prints the
+# table in Markdown, and the goals. Benchmarks only: nothing here is a test, and no test asserts
+# a time.
 #
 # Then the text mode (--mode text) on the real HTML documentation that Debian ships (python3.11-doc,
 # its pages one after the other: 8, 32 and 64 MiB, and a document of 96 MiB) and on pages of
 # nested <div>s (10000, 30000 and 100000 deep), against curl | lxml | rg, w3m -dump | rg and the
-# source mode on the same page. Every timed run of tarvolk-cli must end without an error entry
-# (a page past the cap, a failed read): the script stops with the entry otherwise.
+# source mode on the same page.
 #
 #   bench/compare.sh [--runs N] [--sizes "16 64 256"] [--sections "source text"] [--table FILE]
 #       N runs of each whole-path measurement, median (default 5); the page sizes in MiB; which
@@ -72,12 +74,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A timed run of tarvolk-cli must have read its page whole: no error entry, a clean exit.
+# A timed run that did not end cleanly makes its row a failure: the row is marked, the reason
+# goes to standard error and into $work/failed, and the script ends with status 1.
+failed() { # what
+    echo "compare.sh: FAILED: $1" >&2
+    echo "$1" >>"$work/failed"
+}
+
+# A timed run of tarvolk-cli must have read its page whole: status 0, no error entry, and
+# "Download Errors 0" in its last status line.
 ended_cleanly() { # timeline-line
-    if [ "$(field status "$1")" != 0 ] || grep -q '^error' "$work/stderr"; then
-        echo "compare.sh: a timed run did not end cleanly:" >&2
-        grep '^error' "$work/stderr" >&2 || true
-        exit 1
+    local status
+    status=$(field status "$1")
+    if [ "$status" != 0 ] || grep -q '^error' "$work/stderr" ||
+        ! grep -q 'Download Errors 0 *$' "$work/stderr"; then
+        failed "tarvolk-cli (status $status): $(grep -m1 '^error' "$work/stderr" || tail -1 "$work/stderr")"
     fi
 }
 
@@ -153,6 +164,15 @@ EOF
     page_server="nginx $(/usr/sbin/nginx -v 2>&1 | sed 's/.*\///')"
 fi
 
+# Whether a pipeline ended cleanly: curl 0, the searcher 0 (lines found) or 1 (none).
+check_pipe() { # name
+    local statuses
+    read -r -a statuses <"$work/pipestatus"
+    if [ "${statuses[0]:-}" != 0 ] || [ "${statuses[1]:-2}" -gt 1 ]; then
+        failed "curl | $1 (statuses ${statuses[*]:-none})"
+    fi
+}
+
 # One whole-path measurement of one page: medians of `runs` runs, the four commands in turn.
 # Prints: tarvolk's last record, then the end of the page (seconds) for tarvolk grep rg curl,
 # the peak MiB of tarvolk grep rg, the records and grep's lines.
@@ -172,15 +192,20 @@ measure() { # page words
         records=$(field lines "$line")
         tm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
-            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' grep -F -i -f '$words'")
+            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' grep -F -i -f '$words';
+             echo \${PIPESTATUS[*]} >'$work/pipestatus'")
+        check_pipe grep
         g+=("$(field end "$line")")
         lines=$(field lines "$line")
         gm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
-            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' rg -F -i -f '$words'")
+            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' rg -F -i -f '$words';
+             echo \${PIPESTATUS[*]} >'$work/pipestatus'")
+        check_pipe rg
         r+=("$(field end "$line")")
         rm_+=("$(cat "$work/mem")")
         line=$($timeline last-output curl -s -o /dev/null "$url")
+        [ "$(field status "$line")" = 0 ] || failed "curl -o /dev/null (status $(field status "$line"))"
         c+=("$(field end "$line")")
     done
     local kib_to_mib='{ printf "%.0f\n", $1 / 1024 }'
@@ -205,12 +230,17 @@ row() { # label words hits page-flags...
     local label=$1 words=$2 hits=$3
     shift 3
     "$make_page" "$work/pages/page.html" "$work/words" --words "$words" "$@" >"$work/page-info"
-    local m
+    local m failures_before=0
+    [ -f "$work/failed" ] && failures_before=$(wc -l <"$work/failed")
     m=$(measure page.html "$work/words")
     set -- $m
     local vs_rg vs_curl
     vs_rg=$(ratio "$2" "$4")
     vs_curl=$(ratio "$2" "$5")
+    if [ -f "$work/failed" ] && [ "$(wc -l <"$work/failed")" -gt "$failures_before" ]; then
+        label="FAILED (a run ended with an error): $label"
+        echo "compare.sh: FAILED row: $label, $words words, $hits hits" >>"$work/failed"
+    fi
     printf '| %s | %s | %s | %s s | %s s | %s s | %s s | %s s | %s | %s | %s | %s | %s | %s / %s |\n' \
         "$label" "$words" "$hits" "$1" "$2" "$3" "$4" "$5" "$vs_rg" "$vs_curl" "$6" "$7" "$8" \
         "$9" "${10}" | tee -a "$table"
@@ -453,3 +483,10 @@ fi
 echo
 echo "rendered mode"
 bench/rendered.sh --runs "$runs"
+
+if [ -f "$work/failed" ]; then
+    echo >&2
+    echo "compare.sh: runs that ended with an error (their rows say FAILED):" >&2
+    cat "$work/failed" >&2
+    exit 1
+fi
