@@ -91,13 +91,26 @@ bool Keys(std::string_view field, std::vector<std::uint64_t>& keys) {
 } // namespace
 
 std::uint64_t AlertState::LineKey(std::string_view lowerLine) {
-    // FNV-1a: stable across builds and platforms, which the kept file needs.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : lowerLine) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+    // Eight bytes a step, read in the same order on every machine, so that the kept file means
+    // the same in every build; then mixed so that every bit counts.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = 0xCBF29CE484222325ull ^ (lowerLine.size() * kMultiplier);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(lowerLine.data());
+    std::size_t left = lowerLine.size();
+    for (; left >= 8; left -= 8, bytes += 8) {
+        std::uint64_t chunk = 0;
+        for (int i = 7; i >= 0; --i)
+            chunk = chunk << 8 | bytes[i];
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 32;
     }
-    return hash;
+    std::uint64_t tail = 0;
+    for (std::size_t i = left; i > 0; --i)
+        tail = tail << 8 | bytes[i - 1];
+    hash = (hash ^ tail) * kMultiplier;
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
 }
 
 bool AlertState::Parse(const std::string& text, std::size_t& badLine) {
