@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the new-lines rule remembers, at its bound: at most AlertState::kMaxLines lines per site
 // and word, the oldest dropped first, and never more new lines announced on one page than can
-// be remembered; and the kept file read back as it was written, whatever the address or word.
+// be remembered; the kept file read back as it was written, whatever the address or word; and
+// two programs saving into one file.
 #include "engine/run/AlertState.h"
 
 #include "core/WexDoc.h"
@@ -52,7 +53,7 @@ TEST(AlertStateTest, TheFileIsReadBackAsItWasWritten) {
         entry.linesKnown = true;
         entry.lines = {0, 1, 0xFFFFFFFFFFFFFFFFull};
         state.At("http://example.org/", "never seen"); // nothing learnt: not kept
-        state.MarkChanged();
+        state.MarkChanged("http://example.org/a\tb%c", "two\nlines");
         std::string problem;
         ASSERT_TRUE(state.SaveIfChanged(&problem)) << problem;
     }
@@ -64,6 +65,28 @@ TEST(AlertStateTest, TheFileIsReadBackAsItWasWritten) {
     EXPECT_TRUE(entry.linesKnown);
     EXPECT_EQ(entry.lines, (std::vector<std::uint64_t>{0, 1, 0xFFFFFFFFFFFFFFFFull}));
     EXPECT_EQ(data.Read(AlertState::kFileName).find("never seen"), std::string::npos);
+}
+
+// Two programs on one data directory: each save keeps what the other wrote for the sites and
+// words it did not change itself.
+TEST(AlertStateTest, ASaveKeepsWhatAnotherProgramWroteMeanwhile) {
+    TempDataDir data;
+    const std::string path = data.File(AlertState::kFileName).string();
+    AlertState window(path);
+    AlertState console(path);
+    ASSERT_TRUE(window.Load(nullptr));
+    ASSERT_TRUE(console.Load(nullptr));
+    window.At("http://a.example.org/", "stock").present = true;
+    window.MarkChanged("http://a.example.org/", "stock");
+    ASSERT_TRUE(window.SaveIfChanged(nullptr));
+    console.At("http://b.example.org/", "stock").present = true;
+    console.MarkChanged("http://b.example.org/", "stock");
+    ASSERT_TRUE(console.SaveIfChanged(nullptr));
+
+    AlertState after(path);
+    ASSERT_TRUE(after.Load(nullptr));
+    EXPECT_TRUE(after.At("http://a.example.org/", "stock").present);
+    EXPECT_TRUE(after.At("http://b.example.org/", "stock").present);
 }
 
 } // namespace
