@@ -682,8 +682,8 @@ private:
         const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
         batch.SetOpen(lf ? lf + 1 < end : true);
         // A line longer than a window is searched in windows as it arrives.
-        while (m_wholeLines && batch.CutLongLine(kLongLineBytes, kLongLineOverlap))
-            HandOverBatch();
+        while (m_wholeLines && batch.CutLongLine(kLongLineBytes, kLongLineOverlap)) {
+        }
         if (BatchBytes() >= m_batchBytes)
             HandOverBatch();
     }
