@@ -55,6 +55,12 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
+// A field the file format can hold: no tab, line break or other control character.
+bool Writable(std::string_view field) {
+    return std::none_of(field.begin(), field.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
+
 bool DomainMatches(std::string_view host, std::string_view domain) {
     if (AsciiCase::Equal(host, domain))
         return true;
@@ -78,7 +84,8 @@ std::optional<Cookie> Cookie::FromLine(std::string_view line) {
     // A cookie without a value may come without its last tab, as libcurl reads it too.
     if (fields.size() == 6)
         fields.emplace_back();
-    if (fields.size() != 7 || fields[0].empty() || fields[5].empty())
+    if (fields.size() != 7 || fields[0].empty() || fields[5].empty() ||
+        !std::all_of(fields.begin(), fields.end(), Writable))
         return std::nullopt;
     std::string_view domain = fields[0];
     if (domain.front() == '.')
@@ -195,6 +202,11 @@ std::vector<Cookie> CookieJar::For(std::string_view host) const {
 }
 
 void CookieJar::Put(Cookie cookie) {
+    // One that the file could not hold as it is (a browser's odd cookie) is not kept.
+    if (cookie.domain.empty() || cookie.name.empty() || cookie.path.empty() ||
+        !Writable(cookie.domain) || !Writable(cookie.path) || !Writable(cookie.name) ||
+        !Writable(cookie.value) || cookie.domain.front() == '.' || cookie.domain.front() == '#')
+        return;
     const auto same = std::find_if(m_cookies.begin(), m_cookies.end(),
                                    [&](const Cookie& kept) { return kept.SameAs(cookie); });
     if (same != m_cookies.end())

@@ -64,7 +64,8 @@ public:
     // The cookies a request to `host` carries by their domain.
     std::vector<Cookie> For(std::string_view host) const;
     bool HasFor(std::string_view host) const { return !For(host).empty(); }
-    // Adds the cookie, or replaces the one of the same domain, path and name.
+    // Adds the cookie, or replaces the one of the same domain, path and name; one that the file
+    // format cannot hold (a control character, a tab, no domain or name) is left out.
     void Put(Cookie cookie);
     // Removes the cookies a request to `host` carries and those of its subdomains; their count.
     int Forget(std::string_view host);

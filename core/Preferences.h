@@ -32,6 +32,11 @@ inline constexpr const char* kAlertGone = "alerts.gone";
 inline constexpr const char* kNotify = "alerts.notify";
 // "on": closing the main window hides it in the tray.
 inline constexpr const char* kCloseToTray = "window.close_to_tray";
+// "on": a record in the window program sounds an alarm again and again until acknowledged.
+inline constexpr const char* kAlarm = "alarm.on";
+// Minutes after which an alarm nobody acknowledged goes to the channels marked ?escalate=on;
+// missing or 0: never.
+inline constexpr const char* kAlarmEscalate = "alarm.escalate_minutes";
 // The User-Agent of every request; empty or missing: "Tarvolk/VERSION (+address)".
 inline constexpr const char* kUserAgent = "fetch.user_agent";
 // The least seconds between two requests to one host (0 to 60, decimals allowed; default 1).

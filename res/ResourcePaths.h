@@ -22,6 +22,8 @@ inline constexpr const char* kSearchResultsBanner = ":/banners/search_results.sv
 inline constexpr const char* kErrorsBanner = ":/banners/errors.svg";                // 210 x 35
 inline constexpr const char* kSplash = ":/splash.svg";                              // 520 x 317
 inline constexpr const char* kAppIcon = ":/icon/tarvolk.svg";                       // square
+// The alarm's sound (a short WAV), as the URL a sound effect takes.
+inline constexpr const char* kAlarmSound = "qrc:/sounds/alarm.wav";
 
 // The resource path of toolbar image `index`, or an empty string when it is not 0 to 7.
 QString ToolbarImage(int index);

@@ -37,6 +37,9 @@ public:
     virtual std::string Key() const { return Name(); }
     // What a refused login stops until it changes: the peer and the login as they are set now.
     virtual std::string LoginKey() const { return Key(); }
+    // The channel takes only the alarms nobody acknowledged in time (`?escalate=on`), not
+    // every alert.
+    virtual bool ForEscalation() const { return false; }
     // The channel's quiet hours ("HH:MM-HH:MM", local time), empty when it has none.
     virtual std::string Quiet() const { return {}; }
     // The channel leaves an error entry for each failure itself (else the session does).

@@ -57,12 +57,22 @@ bool AlertChannels::UrlChannelsBusy() const {
 }
 
 void AlertChannels::Dispatch(const Alert& alert, AlertChannel::Route route) {
+    const auto wanted = [route](const AlertChannel& channel) {
+        return channel.GetRoute() == route && channel.IsOn() && !channel.ForEscalation();
+    };
     for (const std::unique_ptr<AlertChannel>& channel : m_channels) {
-        if (channel->GetRoute() == route && channel->IsOn())
+        if (wanted(*channel))
             SendTo(*channel, alert);
     }
     for (const auto& [text, channel] : m_urlChannels) {
-        if (channel->GetRoute() == route && channel->IsOn())
+        if (wanted(*channel))
+            SendTo(*channel, alert);
+    }
+}
+
+void AlertChannels::Escalate(const Alert& alert) {
+    for (const auto& [text, channel] : m_urlChannels) {
+        if (channel->ForEscalation())
             SendTo(*channel, alert);
     }
 }

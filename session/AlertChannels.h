@@ -47,7 +47,9 @@ public:
     // A URL channel is delivering.
     bool UrlChannelsBusy() const;
 
-    // Gives `alert` to every channel of `route` that is on.
+    // Gives `alert` to every channel marked for escalation (ForEscalation), whatever its route.
+    void Escalate(const Alert& alert);
+    // Gives `alert` to every channel of `route` that is on (but those marked for escalation).
     void Dispatch(const Alert& alert, AlertChannel::Route route);
     // Gives `alert` to one channel, whatever its route (through the keeper when it keeps
     // alerts). False when nothing was sent now.

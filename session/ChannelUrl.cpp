@@ -180,6 +180,11 @@ std::optional<std::string> ChannelUrl::Option(const std::string& name) const {
     return std::nullopt;
 }
 
+bool ChannelUrl::ForEscalation() const {
+    const std::string value = AsciiCase::ToLower(Option(kEscalate).value_or(""));
+    return value == "on" || value == "yes" || value == "1";
+}
+
 std::vector<std::pair<std::string, std::string>> ChannelUrl::ForeignOptions() const {
     std::vector<std::pair<std::string, std::string>> foreign;
     for (const auto& option : m_options)

@@ -44,6 +44,8 @@ public:
     const std::string& Path() const { return m_path; } // decoded, with its leading "/"
     // The value of option `name` ("?name=value"), when the URL has it.
     std::optional<std::string> Option(const std::string& name) const;
+    // `?escalate=on` (or yes, 1): the channel takes only alarms nobody acknowledged.
+    bool ForEscalation() const;
     // The options that are not the program's own, in their order: they belong to the peer.
     std::vector<std::pair<std::string, std::string>> ForeignOptions() const;
 

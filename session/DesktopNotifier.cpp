@@ -63,9 +63,17 @@ void DesktopNotifier::AskCapabilities() {
 
 void DesktopNotifier::Notify(const std::string& summary, const std::string& body, bool clickable,
                              const std::string& tag, std::function<void(bool shown)> answered) {
+    Queue(
+        {FromUtf8(summary), FromUtf8(body), clickable, FromUtf8(tag), std::move(answered), false});
+}
+
+void DesktopNotifier::NotifyAlarm(const std::string& summary, const std::string& body,
+                                  const std::string& tag) {
+    Queue({FromUtf8(summary), FromUtf8(body), true, FromUtf8(tag), {}, true});
+}
+
+void DesktopNotifier::Queue(Waiting notification) {
     Start();
-    Waiting notification{FromUtf8(summary), FromUtf8(body), clickable, FromUtf8(tag),
-                         std::move(answered)};
     if (!m_bus.isConnected()) {
         Q_EMIT Undelivered(notification.summary, notification.body, notification.tag);
         if (notification.answered)
@@ -80,6 +88,17 @@ void DesktopNotifier::Notify(const std::string& summary, const std::string& body
     Send(notification);
 }
 
+void DesktopNotifier::CloseAlarms() {
+    for (const auto& [id, tag] : m_alarms) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+            QStringLiteral("CloseNotification"));
+        call << id;
+        m_bus.asyncCall(call, kCallTimeoutMs);
+    }
+    m_alarms.clear();
+}
+
 void DesktopNotifier::Send(const Waiting& notification) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
@@ -87,6 +106,8 @@ void DesktopNotifier::Send(const Waiting& notification) {
     QStringList actions;
     if (notification.clickable)
         actions << QStringLiteral("default") << QStringLiteral("Show");
+    if (notification.alarm)
+        actions << QStringLiteral("acknowledge") << QStringLiteral("Acknowledge");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(TARVOLK_APP_ID));
     // The summary is plain text to every service; the body only where markup is not read.
@@ -105,6 +126,8 @@ void DesktopNotifier::Send(const Waiting& notification) {
                     Q_EMIT Undelivered(notification.summary, notification.body, notification.tag);
                 } else if (notification.clickable) {
                     m_tags[reply.value()] = notification.tag;
+                    if (notification.alarm)
+                        m_alarms[reply.value()] = notification.tag;
                 }
                 if (notification.answered)
                     notification.answered(!reply.isError());
@@ -118,10 +141,13 @@ void DesktopNotifier::OnActionInvoked(uint id, const QString& action) {
         return; // another program's notification, or not one to click
     if (action == QLatin1String("default"))
         Q_EMIT Clicked(it->second);
+    else if (action == QLatin1String("acknowledge"))
+        Q_EMIT Acknowledged(it->second);
 }
 
 void DesktopNotifier::OnNotificationClosed(uint id, uint) {
     m_tags.erase(id);
+    m_alarms.erase(id);
 }
 
 void DesktopNotifier::Answered() {

@@ -34,11 +34,17 @@ public:
     // Clicked with `tag`. `answered`, when given, hears once whether the desktop showed it.
     void Notify(const std::string& summary, const std::string& body, bool clickable,
                 const std::string& tag, std::function<void(bool shown)> answered = {});
+    // An alarm: like Notify, clickable, with an Acknowledge action that comes back as
+    // Acknowledged with `tag`.
+    void NotifyAlarm(const std::string& summary, const std::string& body, const std::string& tag);
+    // Takes the alarms shown from the screen (once acknowledged elsewhere).
+    void CloseAlarms();
     // Notifications asked for that the service has not answered yet (Idle when none is left).
     bool IsBusy() const { return m_pending > 0; }
 
 Q_SIGNALS:
     void Clicked(const QString& tag);
+    void Acknowledged(const QString& tag);
     // Notifications cannot be shown; said once, the first time it shows.
     void Unavailable(const QString& why);
     // This notification could not be shown (no bus, or the service refused it), for a front end
@@ -57,8 +63,11 @@ private:
         bool clickable;
         QString tag;
         std::function<void(bool)> answered;
+        bool alarm = false;
     };
 
+    // Shows it now, or once the capabilities are known.
+    void Queue(Waiting notification);
     void AskCapabilities();
     void Send(const Waiting& notification);
     void TellUnavailable(const QString& why);
@@ -69,7 +78,8 @@ private:
     bool m_capabilitiesKnown = false;
     bool m_bodyMarkup = false;
     bool m_toldUnavailable = false;
-    int m_pending = 0;              // asked for, not answered yet
-    std::vector<Waiting> m_waiting; // until the capabilities are known
-    std::map<uint, QString> m_tags; // clickable notifications still on screen
+    int m_pending = 0;                // asked for, not answered yet
+    std::vector<Waiting> m_waiting;   // until the capabilities are known
+    std::map<uint, QString> m_tags;   // clickable notifications still on screen
+    std::map<uint, QString> m_alarms; // alarms still on screen
 };

@@ -444,8 +444,10 @@ bool MonitorSession::RecordAdded(const AddedRecord& record) {
         m_handOver[record.index] = alert;
     }
     QueueOnMainThread([this, alert = std::move(alert)] {
-        if (!IsClosing())
-            m_channels.Dispatch(alert, AlertChannel::Route::OnRecord);
+        if (IsClosing())
+            return;
+        m_channels.Dispatch(alert, AlertChannel::Route::OnRecord);
+        m_frontEnd.AlertRaised(alert);
     });
     return true;
 }

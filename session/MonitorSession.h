@@ -135,6 +135,8 @@ public:
     // The session's alert channels; a channel registered here is given the alerts of the runs
     // to come.
     AlertChannels& Channels() { return m_channels; }
+    // An alarm nobody acknowledged in time: `alert` goes to the channels marked for it.
+    void Escalate(const Alert& alert) { m_channels.Escalate(alert); }
     // What keeps and retries the alerts of the channels (tests shorten its timing and set its
     // clock).
     OutboxSender& Outbox() { return *m_outbox; }

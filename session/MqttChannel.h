@@ -28,6 +28,7 @@ public:
 
     std::string Name() const override { return m_url.Masked(); }
     std::string Key() const override { return m_url.Text(); }
+    bool ForEscalation() const override { return m_url.ForEscalation(); }
     std::string Quiet() const override { return m_url.Option(ChannelUrl::kQuiet).value_or(""); }
     void Send(const Alert& alert, Done done) override;
     bool IsBusy() const override { return !m_deliveries.empty(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class SiteStatusTable;
+struct Alert;
 
 class SessionFrontEnd {
 public:
@@ -64,6 +65,9 @@ public:
     virtual void NotificationClicked(const std::string& address) { (void)address; }
     // Desktop notifications are on but cannot be shown; said once a session, with the reason.
     virtual void NotificationsUnavailable(const std::string& why) { (void)why; }
+    // A new record's alert has gone to the channels (after the alert rules and "not seen
+    // before" let it out): for a front end that raises an alarm of its own.
+    virtual void AlertRaised(const Alert& alert) { (void)alert; }
     // One notification the desktop could not show, for a front end with a way of its own.
     virtual void ShowUndeliveredNotification(const std::string& summary, const std::string& body,
                                              const std::string& address) {

@@ -6,10 +6,12 @@
 #include "core/WexDoc.h"
 #include "res/ResourcePaths.h"
 #include "session/MonitorSession.h"
+#include "ui/Alarm.h"
 #include "ui/AlertChannelsDlg.h"
 #include "ui/AlertRuleDlg.h"
 #include "ui/BrowserEngine.h"
 #include "ui/ErrorsScrollDisplay.h"
+#include "ui/ExternalBrowser.h"
 #include "ui/HelpBrowserWindow.h"
 #include "ui/HistoryDlg.h"
 #include "ui/HtmlDisplay.h"
@@ -22,9 +24,9 @@
 #include "ui/TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +37,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 CMainFrame::CMainFrame(CWexDoc& doc, QWidget* parent) : QMainWindow(parent) {
     m_baseTitle = QString::fromStdString(doc.GetTitle()) + QStringLiteral(" - Wex");
@@ -111,6 +117,28 @@ void CMainFrame::CreateTrayAndPanes() {
         static_cast<SessionFrontEnd&>(StatusView()).NotificationClicked(site.toStdString());
     });
     m_tray->Show();
+
+    // The alarm, acknowledged in its notification, the tray or the window.
+    m_alarm = new Alarm(this);
+    m_trayAcknowledge = new QAction(tr("&Acknowledge Alarm"), this);
+    m_tray->Menu()->insertAction(m_tray->Menu()->actions().value(0), m_trayAcknowledge);
+    m_acknowledge = new QAction(tr("&Acknowledge Alarm"), this);
+    m_acknowledge->setObjectName(QStringLiteral("acknowledgeAlarm"));
+    if (QMenu* view = findChild<QMenu*>(QStringLiteral("view")))
+        view->addAction(m_acknowledge);
+    for (QAction* acknowledge : {m_acknowledge, m_trayAcknowledge}) {
+        acknowledge->setVisible(false);
+        connect(acknowledge, &QAction::triggered, m_alarm, &Alarm::Acknowledge);
+    }
+    connect(m_alarm, &Alarm::RingingChanged, this, [this](bool ringing) {
+        m_acknowledge->setVisible(ringing);
+        m_trayAcknowledge->setVisible(ringing);
+    });
+    connect(m_alarm, &Alarm::Escalate, this,
+            [this](const Alert& alert) { m_status->Session().Escalate(alert); });
+    connect(m_alarm, &Alarm::ShowPage, this, [this](const QString& site) {
+        static_cast<SessionFrontEnd&>(StatusView()).NotificationClicked(site.toStdString());
+    });
 }
 
 CMainFrame::~CMainFrame() {
@@ -167,6 +195,7 @@ void CMainFrame::CreateMenus() {
         {PreferenceKeys::kNewOnly, tr("Alert Only on Lines &Not Seen Before")},
         {PreferenceKeys::kNotify, tr("&Desktop Notifications")},
         {PreferenceKeys::kCloseToTray, tr("&Close to Tray")},
+        {PreferenceKeys::kAlarm, tr("&Alarm Until Acknowledged")},
     };
     for (const auto& [key, text] : switches) {
         QAction* action = options->addAction(text);
@@ -182,6 +211,10 @@ void CMainFrame::CreateMenus() {
             action->setChecked(on);
         });
     }
+    connect(OptionAction(PreferenceKeys::kAlarm), &QAction::triggered, this, [this](bool on) {
+        if (!on)
+            m_alarm->Acknowledge();
+    });
     connect(options, &QMenu::aboutToShow, this, &CMainFrame::SyncOptions);
     options->addSeparator();
     m_matchModeAction = options->addAction(tr("&Match Mode..."));
@@ -352,8 +385,7 @@ void CMainFrame::OnHelpWith() {
 void CMainFrame::ShowHelp(const QString& page) {
     if (!page.isEmpty()) {
         const QUrl url = QUrl::fromLocalFile(page);
-        const bool opened =
-            m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url);
+        const bool opened = m_openExternally ? m_openExternally(url) : ExternalBrowser::Open(url);
         if (opened)
             return;
         if (BrowserEngine::MayStart()) {
@@ -385,6 +417,17 @@ void CMainFrame::SyncOptions() {
     OptionAction(PreferenceKeys::kNotify)->setChecked(prefs.GetFlag(PreferenceKeys::kNotify, true));
     OptionAction(PreferenceKeys::kCloseToTray)
         ->setChecked(prefs.GetFlag(PreferenceKeys::kCloseToTray, false));
+    OptionAction(PreferenceKeys::kAlarm)->setChecked(prefs.GetFlag(PreferenceKeys::kAlarm, false));
+}
+
+void CMainFrame::RaiseAlarm(const Alert& alert) {
+    const Preferences& prefs = m_status->Session().GetPreferences();
+    m_alarm->SetOn(prefs.GetFlag(PreferenceKeys::kAlarm, false));
+    int minutes = 0;
+    if (const auto text = prefs.Get(PreferenceKeys::kAlarmEscalate))
+        minutes = std::atoi(std::string(*text).c_str());
+    m_alarm->SetEscalateAfter(std::chrono::minutes(std::max(0, minutes)));
+    m_alarm->Raise(alert);
 }
 
 void CMainFrame::SetStopPending(bool pending) {
@@ -417,9 +460,20 @@ void CMainFrame::OpenSite(const QString& address) {
     const QString scheme = url.scheme().toLower();
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                      scheme == QLatin1String("file");
-    if (web && (m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url)))
+    if (web && (m_openExternally ? m_openExternally(url) : ExternalBrowser::Open(url)))
         return;
-    ShowSitePage(address);
+    if (BrowserEngine::MayStart()) {
+        ShowSitePage(address);
+        return;
+    }
+    // Neither a desktop browser nor the program's own can show it: say so, where the user
+    // looks (the History dialog is usually still open).
+    QMessageBox::information(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                               : this,
+                             QStringLiteral("Tarvolk"),
+                             tr("No web browser could open %1 here. Open it in a web browser, "
+                                "as your own user rather than root.")
+                                 .arg(address));
 }
 
 void CMainFrame::OnViewHistory() {

@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+class Alarm;
 class CWexDoc;
+struct Alert;
 class CScrollDisplay;
 class CErrorsScrollDisplay;
 class HelpBrowserWindow;
@@ -67,11 +69,17 @@ public:
     // Brings the window to the front, out of the tray too, and shows the site's page in the
     // match page pane (a clicked notification).
     void ShowSitePage(const QString& address);
-    // A site in the desktop's browser (http, https and file addresses only), else in the match
-    // page pane.
+    // A site in the desktop's browser (http, https and file addresses only; never as root),
+    // else in the match page pane; where the browser engine may not start either, a message
+    // names the address.
     void OpenSite(const QString& address);
     // View > History: the kept history of records.
     void OnViewHistory();
+    // A new record's alert: sounds the alarm when Options > Alarm Until Acknowledged is on.
+    void RaiseAlarm(const Alert& alert);
+    Alarm& GetAlarm() const { return *m_alarm; }
+    QAction* AcknowledgeAction() const { return m_acknowledge; }
+    QAction* TrayAcknowledgeAction() const { return m_trayAcknowledge; }
     // The switch of Options for a key of PreferenceKeys, or null.
     QAction* OptionAction(const std::string& key) const;
     // Sets the Options switches from the preferences the session loaded.
@@ -81,8 +89,9 @@ public:
 
     // The help page beside the program, or in the installed share folder; empty when neither.
     static QString FindHelpPage(const QString& programDir);
-    // Shows a help page: in the desktop's browser, else in a window of the program's own
-    // browser; when neither can, a message says where the page is (or that it is missing).
+    // Shows a help page: in the desktop's browser (never as root, and only if its handler does
+    // not fail), else in a window of the program's own browser; when neither can, a message
+    // says where the page is (or that it is missing).
     void ShowHelp(const QString& page);
     // How a page is handed to the desktop's browser (tests stand in for the desktop).
     void SetExternalOpener(std::function<bool(const QUrl&)> opener) {
@@ -146,6 +155,9 @@ private:
     CHtmlDisplay* m_html = nullptr;
     HelpBrowserWindow* m_helpWindow = nullptr; // owned through Qt's parent links
     TrayIcon* m_tray = nullptr;
+    Alarm* m_alarm = nullptr;             // owned through Qt's parent links
+    QAction* m_acknowledge = nullptr;     // View > Acknowledge Alarm
+    QAction* m_trayAcknowledge = nullptr; // the same in the tray's menu
     SiteStatusView* m_siteStatus = nullptr;
     std::map<std::string, QAction*> m_options;
     QAction* m_matchModeAction = nullptr; // owned through Qt's parent links

@@ -116,6 +116,10 @@ void CScrollDisplay::ShowSiteStatus(const SiteStatusTable& table, int) {
         m_frame.SiteStatus().Show(table);
 }
 
+void CScrollDisplay::AlertRaised(const Alert& alert) {
+    m_frame.RaiseAlarm(alert);
+}
+
 void CScrollDisplay::NotificationClicked(const std::string& address) {
     if (!IsClosing())
         m_frame.ShowSitePage(QString::fromStdString(address));

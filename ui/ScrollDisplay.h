@@ -80,6 +80,7 @@ private:
     void ShowSiteStatus(const SiteStatusTable& table, int updated) override;
     bool NotifiesByDefault() const override { return true; }
     bool CanShowNotifiedPage() const override { return true; }
+    void AlertRaised(const Alert& alert) override;
     void NotificationClicked(const std::string& address) override;
     void ShowUndeliveredNotification(const std::string& summary, const std::string& body,
                                      const std::string& address) override;

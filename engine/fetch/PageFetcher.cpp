@@ -263,7 +263,7 @@ public:
         return m_result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
     }
 
-    ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
+    ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes, bool wholeLines) {
         // What arrived with the headers comes first.
         LineBatch& batch = m_lineBatch;
         batch.Clear();
@@ -275,13 +275,14 @@ public:
         m_queue.Clear();
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
-        if (batch.Lines().size() >= batchBytes)
+        m_wholeLines = wholeLines;
+        if (BatchBytes() >= batchBytes)
             HandOverBatch();
         Drive([] { return false; });
         if (!m_bFinished)
             FinishText();
         // What was read before a failure is handed over too.
-        if (!batch.Lines().empty())
+        if (BatchBytes() > 0)
             HandOverBatch();
         m_batchSink = nullptr;
         batch.Clear();
@@ -680,13 +681,28 @@ private:
         // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
         const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
         batch.SetOpen(lf ? lf + 1 < end : true);
-        if (batch.Lines().size() >= m_batchBytes)
+        // A line longer than a window is searched in windows as it arrives.
+        while (m_wholeLines && batch.CutLongLine(kLongLineBytes, kLongLineOverlap)) {
+        }
+        if (BatchBytes() >= m_batchBytes)
             HandOverBatch();
     }
 
     // The sink takes the whole lines; the open one stays, at the start of the batch. A sink
     // that says stop ends the transfer: the next block is refused.
+    // What a full batch holds: its whole lines, or with ReadText all of it.
+    std::size_t BatchBytes() const {
+        return m_wholeLines ? m_lineBatch.Lines().size() : m_lineBatch.Text().size();
+    }
+
     void HandOverBatch() {
+        if (!m_wholeLines) {
+            // The text as it came, cut anywhere: a line longer than a batch is never held whole.
+            if (!m_sinkStopped && !(*m_batchSink)(m_lineBatch.Text()))
+                m_sinkStopped = true;
+            m_lineBatch.RemoveText();
+            return;
+        }
         if (!m_sinkStopped && !(*m_batchSink)(m_lineBatch.Lines()))
             m_sinkStopped = true;
         m_lineBatch.RemoveLines();
@@ -772,6 +788,7 @@ private:
     bool m_bPaused = false; // a block is held back by libcurl until the queue has been read
     const BatchSink* m_batchSink = nullptr;
     std::size_t m_batchBytes = 0;
+    bool m_wholeLines = true;
     bool m_sinkStopped = false;
     bool m_bFinished = false; // the converter has been flushed at the end
 };
@@ -817,7 +834,13 @@ CPageFetcher::ReadResult CPageFetcher::ReadAllLines(LineStore& lines) {
 CPageFetcher::ReadResult CPageFetcher::ReadBatches(const BatchSink& sink, std::size_t batchBytes) {
     if (m_bFailed || !m_pTransfer)
         return ReadResult::Failed;
-    return m_pTransfer->ReadBatches(sink, std::max<std::size_t>(batchBytes, 1));
+    return m_pTransfer->ReadBatches(sink, std::max<std::size_t>(batchBytes, 1), true);
+}
+
+CPageFetcher::ReadResult CPageFetcher::ReadText(const BatchSink& sink, std::size_t batchBytes) {
+    if (m_bFailed || !m_pTransfer)
+        return ReadResult::Failed;
+    return m_pTransfer->ReadBatches(sink, std::max<std::size_t>(batchBytes, 1), false);
 }
 
 long CPageFetcher::GetResponseCode() const {

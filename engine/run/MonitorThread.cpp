@@ -295,9 +295,9 @@ private:
             }
             return more;
         });
-        const CPageFetcher::ReadResult read = fetcher.ReadBatches([&](std::string_view lines) {
-            check.bytes += lines.size();
-            return text.Feed(lines);
+        const CPageFetcher::ReadResult read = fetcher.ReadText([&](std::string_view html) {
+            check.bytes += html.size();
+            return text.Feed(html);
         });
         EndOfRead(read, fetcher, check);
         text.Finish();

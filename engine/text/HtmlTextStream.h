@@ -3,7 +3,8 @@
 // The text lines of an HTML page made while the page arrives: each block read goes through the
 // tokenizer and the text builder, and the lines they make are handed on in batches of whole
 // lines, each ended by its LF, as source lines are. Memory stays about a batch (and the open
-// line) whatever the page; the work is linear in the page. Owned by one reader, on its thread.
+// line, at most a window of a long one) whatever the page; the work is linear in the page. Owned by
+// one reader, on its thread.
 
 #include "engine/text/HtmlTokenizer.h"
 #include "engine/text/TextBuilder.h"
@@ -18,6 +19,11 @@ public:
     // Receives the next text lines; false ends the reading (Feed and Finish then say false).
     using LinesSink = std::function<bool(std::string_view lines)>;
     static constexpr std::size_t kBatchBytes = std::size_t{512} << 10;
+    // A line longer than this is searched in windows of this size, each overlapping the one
+    // before by kOverlapBytes (more than any word), so that memory stays bounded on a page
+    // of one paragraph.
+    static constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kOverlapBytes = std::size_t{4} << 10;
 
     explicit HtmlTextStream(LinesSink sink, std::size_t batchBytes = kBatchBytes);
     HtmlTextStream(const HtmlTextStream&) = delete;

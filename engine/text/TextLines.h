@@ -6,6 +6,7 @@
 // the front in batches; the open line stays. Owned by one reader, on its thread.
 
 #include "engine/text/ByteBuffer.h"
+#include "engine/text/LongLineCut.h"
 
 #include <array>
 
@@ -93,6 +94,13 @@ public:
             m_out.Truncate(static_cast<std::size_t>(Visible(out, '\xc2') - m_out.Data()));
         }
         Break();
+    }
+
+    // An open line longer than `longest` is cut there (never inside a character): its first
+    // part becomes a line of its own, and its last `overlap` bytes before the cut begin the
+    // open line again, so that a word across the cut is whole on one side. True when it cut.
+    bool CutLongLine(std::size_t longest, std::size_t overlap) {
+        return LongLineCut::Cut(m_out, m_ended, longest, overlap, true);
     }
 
     // The ended lines, each followed by its LF.

@@ -164,6 +164,10 @@ TEST_F(CliSites, TheKeptLoginOpensAProtectedPageInEveryMode) {
         sites += address + "\n";
         options.insert(options.end(), {"--site-option", address, "mode=" + mode});
     }
+    // A site that keeps its login out of it.
+    const std::string without = site.Url("/private?without");
+    sites += without + "\n";
+    options.insert(options.end(), {"--site-option", without, "login=off"});
     data.Write("websites.dat", sites);
     data.Write("words.dat", "stock report\n");
     ASSERT_EQ(Run(options), 0) << last;
@@ -183,6 +187,7 @@ TEST_F(CliSites, TheKeptLoginOpensAProtectedPageInEveryMode) {
                   std::string::npos)
             << mode << "\n"
             << last;
+    EXPECT_EQ(last.find("stock report found at " + without), std::string::npos) << last;
     // What the server set later is kept beside the session (the browser's cookies stay its own).
     EXPECT_NE(data.Read("cookies.txt").find("\tseen\t"), std::string::npos);
     EXPECT_NE(data.Read("cookies.txt").find("\tsession\t" + session), std::string::npos);

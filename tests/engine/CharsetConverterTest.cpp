@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The charset converter on its own: how much text it may make, and that it stops when asked.
+// The charset converter: how much text it may make, that it stops when asked, and that a
+// character cut between two blocks of a download still reads whole.
 #include "engine/charset/CharsetConverter.h"
+#include "engine/fetch/PageFetcher.h"
+#include "engine/text/LineStore.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,36 @@ TEST(CharsetConverterTest, InvalidSequencesBecomeReplacementCharacters) {
     out.clear();
     EXPECT_TRUE(shiftJis.Convert("\x81 x", out)); // a lead byte without its trail
     EXPECT_EQ(out, "\xef\xbf\xbd x");
+}
+
+// A network block may end inside a character of a multi-byte charset: the character must come
+// out whole, not as U+FFFD, wherever the page is cut.
+TEST(CharsetConverterTest, ACharacterCutBetweenTwoBlocksReadsWhole) {
+    const struct {
+        const char* charset;
+        std::string page; // "<p>日本語 x</p>" in that charset (日本语 in GBK)
+    } cases[] = {
+        {"shift_jis", "<p>\x93\xfa\x96\x7b\x8c\xea x</p>"},
+        {"gbk", "<p>\xc8\xd5\xb1\xbe\xd3\xef x</p>"},
+        {"euc-jp", "<p>\xc6\xfc\xcb\xdc\xb8\xec x</p>"},
+        {"utf-16le", std::string("<\0p\0>\0\xe5\x65\x2c\x67\x9e\x8a \0x\0<\0/\0p\0>\0", 24)},
+        {"utf-16be", std::string("\0<\0p\0>\x65\xe5\x67\x2c\x8a\x9e\0 \0x\0<\0/\0p\0>", 24)},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 1; cut < c.page.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.charset) + ", cut after byte " + std::to_string(cut));
+            auto fetcher = CPageFetcher::ForChunks({c.page.substr(0, cut), c.page.substr(cut)},
+                                                   std::string("text/html; charset=") + c.charset,
+                                                   CPageFetcher::Limits{});
+            LineStore lines;
+            ASSERT_EQ(fetcher->ReadAllLines(lines), CPageFetcher::ReadResult::End);
+            ASSERT_EQ(lines.LineCount(), 1u);
+            EXPECT_EQ(lines.Line(0),
+                      std::string("<p>\xe6\x97\xa5\xe6\x9c\xac") +
+                          (c.charset == std::string("gbk") ? "\xe8\xaf\xad" : "\xe8\xaa\x9e") +
+                          " x</p>");
+        }
+    }
 }
 
 } // namespace

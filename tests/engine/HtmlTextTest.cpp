@@ -6,6 +6,7 @@
 #include "engine/match/PageText.h"
 #include "engine/run/RecordSink.h"
 #include "engine/run/ReportedOncePerRun.h"
+#include "engine/text/HtmlTextStream.h"
 #include "engine/text/LineStore.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,45 @@ TEST(HtmlTextTest, AStopEndsTheTextAndAddsNothing) {
     EXPECT_EQ(HtmlText::Extract(markup, lines, [] { return true; }), HtmlText::Result::Stopped);
     ASSERT_EQ(lines.LineCount(), 1u);
     EXPECT_EQ(lines.Line(0), "kept");
+}
+
+// A page of one paragraph of several MiB is handed on in windows of a bounded size while it
+// is read, each overlapping the one before, so that a word across a cut is whole in one of them.
+TEST(HtmlTextTest, ALongLineIsHandedOnInOverlappingWindows) {
+    std::string page = "<p>alpha ";
+    while (page.size() < HtmlTextStream::kLongLineBytes - 3)
+        page += "filler ";
+    page.resize(HtmlTextStream::kLongLineBytes - 3);
+    page += "\xc3\xa9"
+            "crossing "; // across the first cut, a two-byte character at it
+    while (page.size() < 3 * HtmlTextStream::kLongLineBytes)
+        page += "filler ";
+    page += "omega</p>";
+    std::size_t largest = 0;
+    std::vector<std::string> lines;
+    HtmlTextStream stream([&](std::string_view batch) {
+        largest = std::max(largest, batch.size());
+        for (std::size_t lf; (lf = batch.find('\n')) != std::string_view::npos;
+             batch.remove_prefix(lf + 1))
+            lines.emplace_back(batch.substr(0, lf));
+        return true;
+    });
+    for (std::size_t at = 0; at < page.size(); at += 1000)
+        ASSERT_TRUE(stream.Feed(std::string_view(page).substr(at, 1000)));
+    ASSERT_TRUE(stream.Finish());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_LE(largest, HtmlTextStream::kBatchBytes + HtmlTextStream::kLongLineBytes + 1);
+    EXPECT_EQ(lines.front().substr(0, 6), "alpha ");
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 6), " omega");
+    int crossing = 0;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), HtmlTextStream::kLongLineBytes);
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+        crossing += line.find("\xc3\xa9"
+                              "crossing") != std::string::npos;
+    }
+    EXPECT_GE(crossing, 1);
 }
 
 // The same pages, searched line by line as the source gives them and as their text: what each

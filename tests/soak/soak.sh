@@ -67,6 +67,9 @@ for i in $(seq 0 9); do
     printf 'http://127.0.0.1:%s/refused-%d\r\n' "$refused" "$i" >>"$work/data/websites.dat"
 done
 
+# A soak is a burst on purpose: no delay between two requests to the one host.
+printf 'fetch.host_delay = 0\n' >"$work/data/preferences.conf"
+
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 env no_proxy=127.0.0.1 NO_PROXY=127.0.0.1 "$cli" --data-dir "$work/data" --rate 0 \
