@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // tarvolk_make_page: writes a synthetic page and its search words for the comparison script.
 //   tarvolk_make_page PAGE WORDS [--mib N] [--lines N] [--words N] [--hit-every N]
-//                     [--ascii-words] [--cyrillic] [--short-lines]
+//                     [--ascii-words] [--cyrillic] [--short-lines] [--one-line]
 // PAGE gets the body; WORDS one search word a line (LF), as grep -f and words.dat both read.
 
 #include "bench/SyntheticPage.h"
@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: tarvolk_make_page PAGE WORDS [--mib N] [--words N] "
-                     "[--lines N] [--hit-every N] [--ascii-words] [--cyrillic] [--short-lines]\n");
+                     "[--lines N] [--hit-every N] [--ascii-words] [--cyrillic] [--short-lines] "
+                     "[--one-line]\n");
         return 2;
     }
     SyntheticPageSpec spec;
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
             spec.hitEvery = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--ascii-words")
             spec.asciiWords = true;
+        else if (arg == "--one-line")
+            spec.oneLine = true;
         else if (arg == "--cyrillic")
             spec.cyrillic = true;
         else if (arg == "--short-lines") {

@@ -13,7 +13,8 @@ struct Slot {
 bool SameSpec(const SyntheticPageSpec& a, const SyntheticPageSpec& b) {
     return a.bytes == b.bytes && a.wordCount == b.wordCount && a.hitEvery == b.hitEvery &&
            a.asciiWords == b.asciiWords && a.cyrillic == b.cyrillic &&
-           a.shortestLine == b.shortestLine && a.longestLine == b.longestLine && a.seed == b.seed;
+           a.shortestLine == b.shortestLine && a.longestLine == b.longestLine && a.seed == b.seed &&
+           a.lines == b.lines && a.oneLine == b.oneLine;
 }
 
 Slot& TheSlot() {

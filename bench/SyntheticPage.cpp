@@ -142,8 +142,12 @@ SyntheticPage MakeSyntheticPage(const SyntheticPageSpec& spec) {
         if (!hit.empty())
             ++page.hitLines;
         page.body += line;
-        page.body += '\n';
+        page.body += spec.oneLine ? ' ' : '\n';
         ++page.lineCount;
+    }
+    if (spec.oneLine && !page.body.empty()) {
+        page.body.back() = '\n';
+        page.lineCount = 1;
     }
     return page;
 }

@@ -18,6 +18,7 @@ struct SyntheticPageSpec {
     bool cyrillic = false; // words of Cyrillic letters: a page mostly beyond ASCII
     std::size_t shortestLine = 40, longestLine = 200; // bytes, before a search word is put in
     std::size_t lines = 0; // when not 0: this many lines, whatever `bytes` says
+    bool oneLine = false;  // the lines joined by spaces instead of LFs: a page of one line
     std::uint32_t seed = 20240611;
 };
 

@@ -6,20 +6,23 @@
 #                                                     curl -s -o /dev/null URL (the floor)
 # on synthetic pages served from 127.0.0.1 (nginx when it is installed, else bench/serve.py):
 # 16, 64 and 256 MiB; 1, 10 and 100 words; hits rare (one line in 10000) and common (one in
-# ten); mostly ASCII and mostly Cyrillic; and a page of 10 million short lines. For each: the
+# ten); mostly ASCII and mostly Cyrillic; a page of 10 million short lines; and 64 and 256 MiB
+# with and without line breaks (one line of the whole page). For each: the
 # time to tarvolk-cli's last record (the last line printed: a word is recorded once, so that is
 # often long before the page ends), the time until each command has ended (the whole page read
 # and searched; the ratios are taken from these), and the peak memory of the program alone
 # (/usr/bin/time's maximum resident set of tarvolk-cli, of grep, of rg). Then the benchmarks of
 # tarvolk_bench (the matcher alone on each scanner, fetching), and how fast a stop and a close
-# take effect. Prints the table in Markdown, and the goals. Benchmarks only: nothing here is a
-# test, and no test asserts a time.
+# take effect; last, the rendered mode's rows (bench/rendered.sh). Every timed run must end
+# cleanly (tarvolk-cli with no error entry, curl and the searchers with their success status): a
+# row with a run that did not is marked FAILED and the script ends with status 1. Prints the
+# table in Markdown, and the goals. Benchmarks only: nothing here is a test, and no test asserts
+# a time.
 #
 # Then the text mode (--mode text) on the real HTML documentation that Debian ships (python3.11-doc,
 # its pages one after the other: 8, 32 and 64 MiB, and a document of 96 MiB) and on pages of
 # nested <div>s (10000, 30000 and 100000 deep), against curl | lxml | rg, w3m -dump | rg and the
-# source mode on the same page. Every timed run of tarvolk-cli must end without an error entry
-# (a page past the cap, a failed read): the script stops with the entry otherwise.
+# source mode on the same page.
 #
 #   bench/compare.sh [--runs N] [--sizes "16 64 256"] [--sections "source text"] [--table FILE]
 #       N runs of each whole-path measurement, median (default 5); the page sizes in MiB; which
@@ -72,12 +75,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A timed run of tarvolk-cli must have read its page whole: no error entry, a clean exit.
+# A timed run that did not end cleanly makes its row a failure: the row is marked, the reason
+# goes to standard error and into $work/failed, and the script ends with status 1.
+failed() { # what
+    echo "compare.sh: FAILED: $1" >&2
+    echo "$1" >>"$work/failed"
+}
+
+# A timed run of tarvolk-cli must have read its page whole: status 0, no error entry, and
+# "Download Errors 0" in its last status line.
 ended_cleanly() { # timeline-line
-    if [ "$(field status "$1")" != 0 ] || grep -q '^error' "$work/stderr"; then
-        echo "compare.sh: a timed run did not end cleanly:" >&2
-        grep '^error' "$work/stderr" >&2 || true
-        exit 1
+    local status
+    status=$(field status "$1")
+    if [ "$status" != 0 ] || grep -q '^error' "$work/stderr" ||
+        ! grep -q 'Download Errors 0 *$' "$work/stderr"; then
+        failed "tarvolk-cli (status $status): $(grep -m1 '^error' "$work/stderr" || tail -1 "$work/stderr")"
     fi
 }
 
@@ -153,6 +165,15 @@ EOF
     page_server="nginx $(/usr/sbin/nginx -v 2>&1 | sed 's/.*\///')"
 fi
 
+# Whether a pipeline ended cleanly: curl 0, the searcher 0 (lines found) or 1 (none).
+check_pipe() { # name
+    local statuses
+    read -r -a statuses <"$work/pipestatus"
+    if [ "${statuses[0]:-}" != 0 ] || [ "${statuses[1]:-2}" -gt 1 ]; then
+        failed "curl | $1 (statuses ${statuses[*]:-none})"
+    fi
+}
+
 # One whole-path measurement of one page: medians of `runs` runs, the four commands in turn.
 # Prints: tarvolk's last record, then the end of the page (seconds) for tarvolk grep rg curl,
 # the peak MiB of tarvolk grep rg, the records and grep's lines.
@@ -172,15 +193,20 @@ measure() { # page words
         records=$(field lines "$line")
         tm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
-            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' grep -F -i -f '$words'")
+            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' grep -F -i -f '$words';
+             echo \${PIPESTATUS[*]} >'$work/pipestatus'")
+        check_pipe grep
         g+=("$(field end "$line")")
         lines=$(field lines "$line")
         gm+=("$(cat "$work/mem")")
         line=$($timeline last-output bash -c \
-            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' rg -F -i -f '$words'")
+            "curl -s '$url' | /usr/bin/time -f %M -o '$work/mem' rg -F -i -f '$words';
+             echo \${PIPESTATUS[*]} >'$work/pipestatus'")
+        check_pipe rg
         r+=("$(field end "$line")")
         rm_+=("$(cat "$work/mem")")
         line=$($timeline last-output curl -s -o /dev/null "$url")
+        [ "$(field status "$line")" = 0 ] || failed "curl -o /dev/null (status $(field status "$line"))"
         c+=("$(field end "$line")")
     done
     local kib_to_mib='{ printf "%.0f\n", $1 / 1024 }'
@@ -205,12 +231,21 @@ row() { # label words hits page-flags...
     local label=$1 words=$2 hits=$3
     shift 3
     "$make_page" "$work/pages/page.html" "$work/words" --words "$words" "$@" >"$work/page-info"
-    local m
+    if [ -n "${one_line:-}" ]; then # the same bytes without a line break
+        tr '\n' ' ' <"$work/pages/page.html" >"$work/pages/line.html"
+        mv "$work/pages/line.html" "$work/pages/page.html"
+    fi
+    local m failures_before=0
+    [ -f "$work/failed" ] && failures_before=$(wc -l <"$work/failed")
     m=$(measure page.html "$work/words")
     set -- $m
     local vs_rg vs_curl
     vs_rg=$(ratio "$2" "$4")
     vs_curl=$(ratio "$2" "$5")
+    if [ -f "$work/failed" ] && [ "$(wc -l <"$work/failed")" -gt "$failures_before" ]; then
+        label="FAILED (a run ended with an error): $label"
+        echo "compare.sh: FAILED row: $label, $words words, $hits hits" >>"$work/failed"
+    fi
     printf '| %s | %s | %s | %s s | %s s | %s s | %s s | %s s | %s | %s | %s | %s | %s | %s / %s |\n' \
         "$label" "$words" "$hits" "$1" "$2" "$3" "$4" "$5" "$vs_rg" "$vs_curl" "$6" "$7" "$8" \
         "$9" "${10}" | tee -a "$table"
@@ -242,6 +277,10 @@ if [[ " $sections " == *" source "* ]]; then
     done
     for words in 1 10 100; do
         row "10 million lines of 3 to 7 bytes" "$words" rare --lines 10000000 --short-lines --hit-every 10000
+    done
+    for mib in 64 256; do
+        row "mostly ASCII, $mib MiB with line breaks" 10 rare --mib "$mib" --hit-every 10000
+        one_line=1 row "mostly ASCII, one line of $mib MiB" 10 rare --mib "$mib" --hit-every 10000
     done
 fi
 
@@ -338,7 +377,7 @@ if [[ " $sections " == *" text "* ]]; then
 fi
 
 echo "running the benchmarks ..." >&2
-"$bench" --benchmark_filter="BM_FindMatches|BM_Fetch" --benchmark_repetitions=3 \
+"$bench" --benchmark_filter="BM_FindMatches|BM_Fetch|BM_AlertRule" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
     --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null 2>&1
 python3 - "$work/bench.json" >"$work/bench.md" <<'PY'
@@ -347,11 +386,16 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 pages = {0: "mostly ASCII", 1: "mostly Cyrillic", 2: "lines of 3 to 7 bytes"}
 scanners = {0: "chosen", 1: "Vectorscan", 2: "keyed automaton", 3: "lowered automaton"}
 find = {}
+rules = {}
 other = []
 for b in runs:
     if b.get("aggregate_name") != "median":
         continue
     name = b["run_name"].split("/real_time")[0]
+    if name.startswith("BM_AlertRule"):
+        args = dict(part.split(":") for part in name.split("/")[1:])
+        rules[(int(args["rule"]), int(args["options"]), int(args["hit_every"]))] = b["real_time"]
+        continue
     if name.startswith("BM_FindMatches"):
         args = dict(part.split(":") for part in name.split("/")[1:])
         key = (int(args["page"]), int(args["hit_every"]), int(args["words"]), int(args["scanner"]))
@@ -373,6 +417,18 @@ print()
 print("| fetch benchmark (64 MiB from 127.0.0.1) | time | memory |")
 print("|---|---|---|")
 print("\n".join(other))
+# The alert rules and the word options, each as a run searches a page it has seen before.
+rule_rows = {(0, 0): "once", (1, 0): "new-lines", (2, 0): "appears", (0, 1): "once, every word whole",
+             (0, 2): "once, 1 of the 100 words a pattern", (0, 3): "once, 10 of the 100 words patterns"}
+print()
+print("| alert rule and word options, 64 MiB, 100 words, ms | hits rare | hits common |")
+print("|---|---|---|")
+for key, label in rule_rows.items():
+    cells = [f"{rules[key + (every,)]:.1f}" if key + (every,) in rules else "" for every in (10000, 10)]
+    print(f"| {label} | " + " | ".join(cells) + " |")
+def over_once(rule, every):
+    base, cost = rules.get((0, 0, every)), rules.get((rule, 0, every))
+    return f"{cost / base:.2f}" if base and cost else "nan"
 # The per-byte cost of short lines against long ones, the chosen scanner, rare hits.
 worst = max(find[(0, 10000, w, 0)] / find[(2, 10000, w, 0)] for w in (1, 10, 100)
             if (0, 10000, w, 0) in find and (2, 10000, w, 0) in find)
@@ -382,6 +438,12 @@ print()
 print(f"=matcher alone, mostly ASCII, slowest of 1/10/100 words (goal >= 1.5 GB/s)|{low_ascii:.2f}")
 print(f"=matcher alone, mostly Cyrillic, slowest of 1/10/100 words (goal >= 0.6 GB/s)|{low_cyrillic:.2f}")
 print(f"=matcher alone, cost per byte of short lines / long lines (goal <= 1.5)|{worst:.2f}")
+for every, hits in ((10000, "rare"), (10, "common")):
+    print(f"=new-lines / once, hits {hits} (goal <= 1.10)|{over_once(1, every)}")
+    print(f"=appears / once, hits {hits} (goal <= 1.10)|{over_once(2, every)}")
+whole = rules.get((0, 1, 10)), rules.get((0, 0, 10))
+print(f"=every word whole / none, hits common (goal: nothing measurable)|"
+      + (f"{whole[0] / whole[1]:.2f}" if all(whole) else "nan"))
 PY
 grep -v '^=' "$work/bench.md" | tee -a "$table"
 
@@ -424,4 +486,16 @@ figure "slowest stop in the countdown, seconds (goal <= 1.1)" "$stop_max"
 figure "slowest exit on SIGTERM in a stalled download, seconds (goal <= 2)" "$close_max"
 if [ -n "$table_file" ]; then
     cp "$table" "$table_file"
+fi
+
+# The rendered mode's rows and goals, from its own script (a build with the page renderer).
+echo
+echo "rendered mode"
+bench/rendered.sh --runs "$runs"
+
+if [ -f "$work/failed" ]; then
+    echo >&2
+    echo "compare.sh: runs that ended with an error (their rows say FAILED):" >&2
+    cat "$work/failed" >&2
+    exit 1
 fi

@@ -97,6 +97,7 @@ echo "| rendered, 1 page | $(seconds "$one") | | 1 |"
 for pages in 5 20; do
     t=$(round rendered "$pages" "$pages")
     echo "| rendered, $pages pages | $(seconds "$t") | $(((t - one) / (pages - 1))) ms after the first | $pages |"
+    rendered20=$t
 done
 for mode in source text; do
     t=$(round "$mode" 20 0)
@@ -112,11 +113,12 @@ for _ in $(seq 1 "$runs"); do
     times+=($((end - start)))
 done
 single=$(printf '%s\n' "${times[@]}" | median)
-for i in $(seq 1 20); do echo "http://127.0.0.1:$port/page.html?$i"; done >"$work/list"
+for i in $(seq 1 20); do echo "page http://127.0.0.1:$port/page.html?$i"; done >"$work/list"
 times=()
 for _ in $(seq 1 "$runs"); do
     start=$(millis)
-    answers=$("$render" <"$work/list" 2>/dev/null | grep -ac '^rendered 200 ' || true)
+    # An answer's text does not end its line, so the next header follows it on the same one.
+    answers=$("$render" <"$work/list" 2>/dev/null | grep -ao 'rendered 200 [0-9]*' | wc -l)
     end=$(millis)
     [ "$answers" -eq 20 ] || { echo "rendered.sh: the page renderer answered $answers of 20" >&2; exit 1; }
     times+=($((end - start)))
@@ -126,3 +128,7 @@ twenty=$(printf '%s\n' "${times[@]}" | median)
 rss=$(tail -n 1 "$work/rss")
 echo
 echo "page renderer alone: one page $(seconds "$single"), 20 pages $(seconds "$twenty") (its own peak RSS over 20 pages ${rss} kB, without the browser's renderer processes)"
+echo
+echo "goals"
+echo "rendered mode, the second and later small pages (goal <= 150 ms each): $(((rendered20 - one) / 19)) ms"
+echo "rendered mode, a round of 20 small pages (goal < 4 s): $(seconds "$rendered20")"

@@ -3,9 +3,11 @@
 
 #include "ui/ResourcePicture.h"
 
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -57,6 +59,39 @@ void CLineListView::UpdateScrollBars() {
 void CLineListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+}
+
+int CLineListView::LineAt(const QPoint& viewportPoint) const {
+    const int y = viewportPoint.y() + verticalScrollBar()->value();
+    if (y < kBannerHeight)
+        return -1;
+    const int index = (y - kBannerHeight) / LineStep();
+    return index < LineCount() ? index : -1;
+}
+
+QString CLineListView::ToolTipAt(const QPoint& viewportPoint) const {
+    const int index = LineAt(viewportPoint);
+    if (index < 0)
+        return {};
+    const QString line = Line(index);
+    const int left = horizontalScrollBar()->value();
+    const int width = QFontMetrics(font()).horizontalAdvance(line);
+    if (left == 0 && width <= viewport()->width())
+        return {};
+    return line;
+}
+
+bool CLineListView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ToolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CLineListView::scrollContentsBy(int, int) {

@@ -2,7 +2,8 @@
 #pragma once
 // A pane that draws a 210 by 35 banner and below it one line of text per list entry, black on
 // white, scrolling both ways. The scroll area grows with the list and its longest line, so every
-// entry can be scrolled into view. Subclasses say where the lines come from.
+// entry can be scrolled into view; a line that runs past the pane's edge shows whole as the
+// tooltip of its place. Subclasses say where the lines come from.
 
 #include <QAbstractScrollArea>
 #include <QPixmap>
@@ -28,6 +29,11 @@ public:
     // Top of line `index` in content coordinates.
     int LineTop(int index) const { return kBannerHeight + index * LineStep(); }
     bool HasBanner() const { return !m_banner.isNull(); }
+    // The line at a point of the viewport, or -1 where there is none.
+    int LineAt(const QPoint& viewportPoint) const;
+    // The tooltip at a point of the viewport: the whole line there when it does not fit in the
+    // pane as it is scrolled now, else empty.
+    QString ToolTipAt(const QPoint& viewportPoint) const;
 
 protected:
     virtual int LineCount() const = 0;
@@ -36,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void MeasureContent();

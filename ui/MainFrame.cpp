@@ -11,6 +11,7 @@
 #include "ui/AlertRuleDlg.h"
 #include "ui/BrowserEngine.h"
 #include "ui/ErrorsScrollDisplay.h"
+#include "ui/ExternalBrowser.h"
 #include "ui/HelpBrowserWindow.h"
 #include "ui/HistoryDlg.h"
 #include "ui/HtmlDisplay.h"
@@ -23,9 +24,9 @@
 #include "ui/TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -384,8 +385,7 @@ void CMainFrame::OnHelpWith() {
 void CMainFrame::ShowHelp(const QString& page) {
     if (!page.isEmpty()) {
         const QUrl url = QUrl::fromLocalFile(page);
-        const bool opened =
-            m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url);
+        const bool opened = m_openExternally ? m_openExternally(url) : ExternalBrowser::Open(url);
         if (opened)
             return;
         if (BrowserEngine::MayStart()) {
@@ -460,9 +460,20 @@ void CMainFrame::OpenSite(const QString& address) {
     const QString scheme = url.scheme().toLower();
     const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                      scheme == QLatin1String("file");
-    if (web && (m_openExternally ? m_openExternally(url) : QDesktopServices::openUrl(url)))
+    if (web && (m_openExternally ? m_openExternally(url) : ExternalBrowser::Open(url)))
         return;
-    ShowSitePage(address);
+    if (BrowserEngine::MayStart()) {
+        ShowSitePage(address);
+        return;
+    }
+    // Neither a desktop browser nor the program's own can show it: say so, where the user
+    // looks (the History dialog is usually still open).
+    QMessageBox::information(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                               : this,
+                             QStringLiteral("Tarvolk"),
+                             tr("No web browser could open %1 here. Open it in a web browser, "
+                                "as your own user rather than root.")
+                                 .arg(address));
 }
 
 void CMainFrame::OnViewHistory() {

@@ -69,8 +69,9 @@ public:
     // Brings the window to the front, out of the tray too, and shows the site's page in the
     // match page pane (a clicked notification).
     void ShowSitePage(const QString& address);
-    // A site in the desktop's browser (http, https and file addresses only), else in the match
-    // page pane.
+    // A site in the desktop's browser (http, https and file addresses only; never as root),
+    // else in the match page pane; where the browser engine may not start either, a message
+    // names the address.
     void OpenSite(const QString& address);
     // View > History: the kept history of records.
     void OnViewHistory();
@@ -88,8 +89,9 @@ public:
 
     // The help page beside the program, or in the installed share folder; empty when neither.
     static QString FindHelpPage(const QString& programDir);
-    // Shows a help page: in the desktop's browser, else in a window of the program's own
-    // browser; when neither can, a message says where the page is (or that it is missing).
+    // Shows a help page: in the desktop's browser (never as root, and only if its handler does
+    // not fail), else in a window of the program's own browser; when neither can, a message
+    // says where the page is (or that it is missing).
     void ShowHelp(const QString& page);
     // How a page is handed to the desktop's browser (tests stand in for the desktop).
     void SetExternalOpener(std::function<bool(const QUrl&)> opener) {

@@ -681,6 +681,9 @@ private:
         // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
         const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
         batch.SetOpen(lf ? lf + 1 < end : true);
+        // A line longer than a window is searched in windows as it arrives.
+        while (m_wholeLines && batch.CutLongLine(kLongLineBytes, kLongLineOverlap)) {
+        }
         if (BatchBytes() >= m_batchBytes)
             HandOverBatch();
     }

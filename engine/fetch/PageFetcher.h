@@ -82,6 +82,11 @@ public:
     // the page is never held whole. Returns End or Failed; after a failure the lines read
     // before it are handed over too, the unfinished one is dropped.
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes = kBatchBytes);
+    // A line longer than kLongLineBytes reaches ReadBatches' sink in windows of that size, each
+    // beginning with the last kLongLineOverlap bytes of the one before (more than any word), so
+    // that a page of one long line is searched as it arrives and never held whole.
+    static constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kLongLineOverlap = std::size_t{4} << 10;
     // The same for a reader that needs no lines (the text mode's tokenizer): the text as it
     // arrives in pieces of about `batchBytes`, cut anywhere, even inside a line, so that a page
     // of one long line is never held whole either.

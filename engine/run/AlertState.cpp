@@ -2,9 +2,11 @@
 #include "engine/run/AlertState.h"
 
 #include "core/DataFile.h"
+#include "core/DataFileLock.h"
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -91,13 +93,26 @@ bool Keys(std::string_view field, std::vector<std::uint64_t>& keys) {
 } // namespace
 
 std::uint64_t AlertState::LineKey(std::string_view lowerLine) {
-    // FNV-1a: stable across builds and platforms, which the kept file needs.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : lowerLine) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+    // Eight bytes a step, read in the same order on every machine, so that the kept file means
+    // the same in every build; then mixed so that every bit counts.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = 0xCBF29CE484222325ull ^ (lowerLine.size() * kMultiplier);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(lowerLine.data());
+    std::size_t left = lowerLine.size();
+    for (; left >= 8; left -= 8, bytes += 8) {
+        std::uint64_t chunk = 0;
+        for (int i = 7; i >= 0; --i)
+            chunk = chunk << 8 | bytes[i];
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 32;
     }
-    return hash;
+    std::uint64_t tail = 0;
+    for (std::size_t i = left; i > 0; --i)
+        tail = tail << 8 | bytes[i - 1];
+    hash = (hash ^ tail) * kMultiplier;
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return hash ^ (hash >> 32);
 }
 
 bool AlertState::Parse(const std::string& text, std::size_t& badLine) {
@@ -131,7 +146,9 @@ bool AlertState::Parse(const std::string& text, std::size_t& badLine) {
 
 bool AlertState::Load(std::string* problem) {
     m_entries.clear();
+    m_touched.clear();
     m_changed = false;
+    m_rewrite = false;
     std::string text;
     std::string why;
     const bool read = DataFile::Read(m_path, text, &why);
@@ -152,6 +169,7 @@ bool AlertState::Load(std::string* problem) {
                        : "; it was set aside as " + SetAsidePath() + " and is made anew";
     }
     m_changed = true;
+    m_rewrite = true;
     return false;
 }
 
@@ -161,6 +179,7 @@ void AlertState::KeepOnly(const std::vector<std::string>& sites,
     const std::set<std::string> wordSet(words.begin(), words.end());
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (!siteSet.count(it->first.first) || !wordSet.count(it->first.second)) {
+            m_touched.insert(it->first);
             it = m_entries.erase(it);
             m_changed = true;
         } else {
@@ -169,9 +188,26 @@ void AlertState::KeepOnly(const std::vector<std::string>& sites,
     }
 }
 
+void AlertState::TakeOthers() {
+    std::string text;
+    AlertState file(m_path);
+    std::size_t badLine = 0;
+    if (!DataFile::Read(m_path, text) || text.empty() || !file.Parse(text, badLine))
+        return; // nothing, or nothing to keep: this state replaces it
+    for (auto& [key, entry] : file.m_entries) {
+        if (!m_touched.count(key))
+            m_entries[key] = std::move(entry);
+    }
+}
+
 bool AlertState::SaveIfChanged(std::string* problem) {
     if (!m_changed)
         return true;
+    const std::optional<DataFileLock> lock = DataFileLock::Acquire(m_path + ".lock", problem);
+    if (!lock)
+        return false;
+    if (!m_rewrite)
+        TakeOthers();
     std::string text(kHeader);
     text += '\n';
     for (const auto& [key, entry] : m_entries) {
@@ -192,5 +228,7 @@ bool AlertState::SaveIfChanged(std::string* problem) {
     if (!DataFile::Replace(m_path, text, problem))
         return false;
     m_changed = false;
+    m_rewrite = false;
+    m_touched.clear();
     return true;
 }

@@ -22,8 +22,8 @@ RecordSink::RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& re
     m_found.assign(count, 0);
     if (m_rule == AlertRule::NewLines) {
         m_lines.resize(count);
-        m_lineSet.resize(count);
-        m_remembered.resize(count);
+        m_next.assign(count, 0);
+        m_newCount.assign(count, 0);
         m_haveRemembered.assign(count, 0);
     }
 }
@@ -40,14 +40,14 @@ AlertState::Entry& RecordSink::EntryFor(int word) {
     return *entry;
 }
 
-const std::unordered_set<std::uint64_t>& RecordSink::Remembered(int word) {
+bool RecordSink::Remembered(int word, std::uint64_t key) {
     const auto w = static_cast<std::size_t>(word);
     if (!m_haveRemembered[w]) {
-        const std::vector<std::uint64_t>& lines = EntryFor(word).lines;
-        m_remembered[w].insert(lines.begin(), lines.end());
+        for (const std::uint64_t line : EntryFor(word).lines)
+            m_rememberedKeys.Insert(word, line);
         m_haveRemembered[w] = 1;
     }
-    return m_remembered[w];
+    return m_rememberedKeys.Contains(word, key);
 }
 
 bool RecordSink::Wants(int site, int word) const {
@@ -55,9 +55,7 @@ bool RecordSink::Wants(int site, int word) const {
     case AlertRule::Once:
         break;
     case AlertRule::NewLines:
-        // A line past the cap could not be remembered, so it is not announced either.
-        return InRun(site, word) &&
-               m_lines[static_cast<std::size_t>(word)].size() < AlertState::kMaxLines;
+        return InRun(site, word);
     case AlertRule::Appears:
         return InRun(site, word) && !m_found[static_cast<std::size_t>(word)];
     }
@@ -75,13 +73,27 @@ bool RecordSink::Take(const Hit& hit) {
     if (m_rule == AlertRule::Appears)
         return !EntryFor(hit.word).present;
     const std::uint64_t key = AlertState::LineKey(hit.lowerLine);
-    if (!m_lineSet[w].insert(key).second)
-        return false; // the same line again on this page
+    const AlertState::Entry& entry = EntryFor(hit.word);
+    if (entry.linesKnown) {
+        // A page as it was last time brings its lines in the same order: no look-up then.
+        if (m_next[w] < entry.lines.size() && entry.lines[m_next[w]] == key) {
+            ++m_next[w];
+            m_lines[w].push_back(key);
+            return false;
+        }
+        if (Remembered(hit.word, key)) {
+            m_lines[w].push_back(key);
+            return false;
+        }
+    }
+    if (!m_newKeys.Insert(hit.word, key))
+        return false; // the same new line again on this page
     m_lines[w].push_back(key);
     // The first check of a word gives its first hit only: switching the rule on never floods.
-    if (!EntryFor(hit.word).linesKnown)
+    if (!entry.linesKnown)
         return firstOnPage;
-    return Remembered(hit.word).count(key) == 0;
+    // More new lines than can be remembered are not announced, or they would be every time.
+    return m_newCount[w]++ < AlertState::kMaxLines;
 }
 
 void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) {
@@ -119,15 +131,18 @@ void RecordSink::FinishLines(int word, bool complete) {
     if (!complete && lines.empty())
         return;
     AlertState::Entry& entry = EntryFor(word);
+    if (complete && entry.linesKnown && entry.present == !lines.empty() && lines == entry.lines)
+        return; // the page as it was
+    std::vector<std::uint64_t> page(lines);
+    std::sort(page.begin(), page.end());
     std::vector<std::uint64_t> kept;
     kept.reserve(entry.lines.size() + lines.size());
     for (const std::uint64_t key : entry.lines) {
-        if (!complete || m_lineSet[w].count(key))
+        if (!complete || std::binary_search(page.begin(), page.end(), key))
             kept.push_back(key);
     }
-    const std::unordered_set<std::uint64_t>& remembered = Remembered(word);
     for (const std::uint64_t key : lines) {
-        if (!remembered.count(key))
+        if (m_newKeys.Contains(word, key)) // each new line is in `lines` once
             kept.push_back(key);
     }
     if (kept.size() > AlertState::kMaxLines)
@@ -138,7 +153,7 @@ void RecordSink::FinishLines(int word, bool complete) {
     entry.linesKnown = true;
     entry.present = present;
     entry.lines = std::move(kept);
-    m_state->MarkChanged();
+    m_state->MarkChanged(m_address, m_words[w]);
 }
 
 void RecordSink::FinishPresence(int word, bool complete) {
@@ -147,14 +162,14 @@ void RecordSink::FinishPresence(int word, bool complete) {
     if (m_found[w]) {
         if (!entry.present) {
             entry.present = true;
-            m_state->MarkChanged();
+            m_state->MarkChanged(m_address, m_words[w]);
         }
         return;
     }
     if (!complete || !entry.present)
         return;
     entry.present = false;
-    m_state->MarkChanged();
+    m_state->MarkChanged(m_address, m_words[w]);
     AddedRecord gone;
     gone.index = m_doc.AddMatch(m_words[w] + kNoLongerFound + m_address);
     gone.word = word;

@@ -13,10 +13,10 @@
 #include "engine/run/AddedRecord.h"
 #include "engine/run/AlertRule.h"
 #include "engine/run/AlertState.h"
+#include "engine/run/LineKeySet.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class CWexDoc;
@@ -46,8 +46,8 @@ public:
 private:
     bool InRun(int site, int word) const;
     AlertState::Entry& EntryFor(int word);
-    // The lines the state remembers for the word, as a set.
-    const std::unordered_set<std::uint64_t>& Remembered(int word);
+    // Whether the state remembers the line for the word (its lines are put in a set first).
+    bool Remembered(int word, std::uint64_t key);
     void FinishLines(int word, bool complete);
     void FinishPresence(int word, bool complete);
 
@@ -62,9 +62,11 @@ private:
 
     // Per word of the run, for this page.
     std::vector<AlertState::Entry*> m_entries;
-    std::vector<char> m_found;                                   // found on this page
-    std::vector<std::vector<std::uint64_t>> m_lines;             // its lines, in page order
-    std::vector<std::unordered_set<std::uint64_t>> m_lineSet;    // the same, as a set
-    std::vector<std::unordered_set<std::uint64_t>> m_remembered; // the state's, once made
+    std::vector<char> m_found;                       // found on this page
+    std::vector<std::vector<std::uint64_t>> m_lines; // its lines, in page order
+    std::vector<std::size_t> m_next;     // where its lines of last time are matched up to
+    std::vector<std::size_t> m_newCount; // its new lines announced on this page
+    LineKeySet m_newKeys;                // the lines not remembered, of every word
+    LineKeySet m_rememberedKeys;         // the state's lines of the words in it
     std::vector<char> m_haveRemembered;
 };

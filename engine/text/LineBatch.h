@@ -6,6 +6,7 @@
 // long whatever the page; nothing is kept per line. Owned by one reader, on its thread.
 
 #include "engine/text/ByteBuffer.h"
+#include "engine/text/LongLineCut.h"
 
 #include <cstddef>
 #include <cstring>
@@ -29,6 +30,11 @@ public:
 
     // The whole lines, each ended by its LF.
     std::string_view Lines() const { return std::string_view(m_text.Data(), m_ended); }
+    // An open line longer than `longest` becomes a window of its own, ended, and its last
+    // `overlap` bytes begin the open line again (LongLineCut). True when it cut.
+    bool CutLongLine(std::size_t longest, std::size_t overlap) {
+        return LongLineCut::Cut(m_text, m_ended, longest, overlap, false);
+    }
     // All of it: the whole lines, then what the open line holds so far.
     std::string_view Text() const { return std::string_view(m_text.Data(), m_text.Size()); }
     // Forgets all of it; a line that was open goes on being open. The room stays.

@@ -6,13 +6,12 @@
 // the front in batches; the open line stays. Owned by one reader, on its thread.
 
 #include "engine/text/ByteBuffer.h"
+#include "engine/text/LongLineCut.h"
 
-#include <algorithm>
 #include <array>
 
 #include <cstddef>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace TextLinesDetail {
@@ -101,24 +100,7 @@ public:
     // part becomes a line of its own, and its last `overlap` bytes before the cut begin the
     // open line again, so that a word across the cut is whole on one side. True when it cut.
     bool CutLongLine(std::size_t longest, std::size_t overlap) {
-        if (m_out.Size() - m_ended <= longest)
-            return false;
-        const char* text = m_out.Data();
-        const auto inside = [text](std::size_t at) { return (text[at] & 0xC0) == 0x80; };
-        std::size_t cut = m_ended + longest;
-        while (cut > m_ended + 1 && (inside(cut) || text[cut - 1] == ' '))
-            --cut;
-        std::size_t from = cut - std::min(overlap, cut - m_ended - 1);
-        while (from > m_ended + 1 && inside(from))
-            --from;
-        while (text[from] == ' ')
-            ++from; // the part that goes on starts with text, as every line does
-        const std::string rest(text + from, m_out.Size() - from);
-        m_out.Truncate(cut);
-        m_out.PushBack('\n');
-        m_ended = m_out.Size();
-        m_out.Append(rest.data(), rest.size());
-        return true;
+        return LongLineCut::Cut(m_out, m_ended, longest, overlap, true);
     }
 
     // The ended lines, each followed by its LF.

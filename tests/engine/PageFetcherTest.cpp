@@ -523,3 +523,66 @@ TEST_F(PageFetcherTest, RequestCarriesTheSiteHeadersAndCookies) {
     ReadAll(plain);
     EXPECT_TRUE(plain.GetCookies().empty());
 }
+
+namespace {
+
+// A page of one line of several MiB reaches the search in windows as it arrives, each
+// beginning with the end of the one before, so that a word across a cut is whole in one; and
+// the text mode's reader gets the same bytes cut anywhere, each once.
+TEST(PageFetcherLongLines, ALongLineArrivesInOverlappingWindows) {
+    const std::size_t window = CPageFetcher::kLongLineBytes;
+    std::string line = "alpha ";
+    while (line.size() < window - 3)
+        line += "filler ";
+    line.resize(window - 3);
+    line += "crossing ";
+    while (line.size() < 3 * window)
+        line += "filler ";
+    line += "omega";
+    std::vector<std::string> chunks;
+    for (std::size_t at = 0; at < line.size(); at += 100000)
+        chunks.push_back(line.substr(at, 100000));
+    chunks.push_back("\nlast line\n");
+
+    auto fetcher = CPageFetcher::ForChunks(chunks, "text/plain", CPageFetcher::Limits{});
+    std::vector<std::string> lines;
+    std::size_t largest = 0;
+    ASSERT_EQ(fetcher->ReadBatches([&](std::string_view batch) {
+        largest = std::max(largest, batch.size());
+        for (std::size_t lf; (lf = batch.find('\n')) != std::string_view::npos;
+             batch.remove_prefix(lf + 1))
+            lines.emplace_back(batch.substr(0, lf));
+        return true;
+    }),
+              CPageFetcher::ReadResult::End);
+    EXPECT_LE(largest, CPageFetcher::kBatchBytes + window);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front().substr(0, 6), "alpha ");
+    EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].size() - 5), "omega");
+    EXPECT_EQ(lines.back(), "last line");
+    int crossing = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), window);
+        if (i > 0) { // each window begins with the end of the one before
+            EXPECT_EQ(
+                lines[i].substr(0, 100),
+                lines[i - 1].substr(lines[i - 1].size() - CPageFetcher::kLongLineOverlap, 100));
+        }
+        crossing += lines[i].find("crossing") != std::string::npos;
+    }
+    EXPECT_GE(crossing, 1);
+
+    auto text = CPageFetcher::ForChunks(chunks, "text/html", CPageFetcher::Limits{});
+    std::string read;
+    largest = 0;
+    ASSERT_EQ(text->ReadText([&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        read.append(piece);
+        return true;
+    }),
+              CPageFetcher::ReadResult::End);
+    EXPECT_LE(largest, CPageFetcher::kBatchBytes + 100000);
+    EXPECT_EQ(read, line + "\nlast line\n");
+}
+
+} // namespace

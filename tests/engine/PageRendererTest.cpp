@@ -286,6 +286,46 @@ TEST_F(PageRendererTest, APageThatNeverSettlesCostsTheSettleTime) {
     EXPECT_LT(Clock::now() - start, 15s);
 }
 
+// A text past the cap is no text, and as root the browser starts only when whoever started the
+// program has switched its sandbox off; either way the next page is read as usual.
+TEST_F(PageRendererTest, TheTextCapAndTheRootRuleHold) {
+    LocalServer server([](httplib::Server& http) {
+        http.Get("/long", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>" + std::string(5000, 'x') + "</p>", "text/html");
+        });
+        http.Get("/short", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<p>short</p>", "text/html");
+        });
+    });
+    m_limits.maxTextBytes = 1000;
+    PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+    LineStore lines;
+    const PageRenderer::Outcome outcome = renderer.Render(server.Url("/long"), lines, nullptr);
+    EXPECT_EQ(outcome.result, PageRenderer::Result::Failed);
+    EXPECT_EQ(outcome.reason, "its text is longer than 1000 bytes");
+    EXPECT_EQ(lines.LineCount(), 0u);
+    ASSERT_EQ(renderer.Render(server.Url("/short"), lines, nullptr).result,
+              PageRenderer::Result::Rendered);
+
+    if (::geteuid() != 0)
+        return;
+    const std::string flags =
+        ::getenv("QTWEBENGINE_CHROMIUM_FLAGS") ? ::getenv("QTWEBENGINE_CHROMIUM_FLAGS") : "";
+    ::unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    ::unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    PageRenderer asRoot(TARVOLK_TEST_RENDER_HELPER, m_limits);
+    for (int page = 0; page < 2; ++page) {
+        const PageRenderer::Outcome refused = asRoot.Render(server.Url("/short"), lines, nullptr);
+        EXPECT_EQ(refused.result, PageRenderer::Result::Failed);
+        EXPECT_EQ(refused.reason, "the browser's sandbox does not work for root; rendering as "
+                                  "root needs QTWEBENGINE_DISABLE_SANDBOX=1 in the program's "
+                                  "environment");
+    }
+    ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    if (!flags.empty())
+        ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
 // The page renderer's helpers that are children of this process.
 std::vector<pid_t> Helpers() {
     std::vector<pid_t> helpers;
@@ -308,8 +348,8 @@ std::vector<pid_t> Helpers() {
     return helpers;
 }
 
-// One helper renders page after page, a fresh one after the pages a helper may serve, and
-// none is left once the renderer goes.
+// One helper renders page after page, a fresh one after the pages a helper may serve or above
+// its memory bound, and none is left once the renderer goes.
 TEST_F(PageRendererTest, OneHelperRendersPageAfterPage) {
     LocalServer server([](httplib::Server& http) {
         http.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
@@ -336,6 +376,21 @@ TEST_F(PageRendererTest, OneHelperRendersPageAfterPage) {
     EXPECT_EQ(seen[2], seen[0]);
     EXPECT_NE(seen[3], seen[0]);
     EXPECT_EQ(Helpers(), std::vector<pid_t>{});
+
+    // A helper above the memory bound after a page makes room for a fresh one.
+    m_limits.pagesPerHelper = 200;
+    m_limits.restartAboveBytes = 1;
+    PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+    std::vector<pid_t> fresh;
+    for (int n = 1; n <= 2; ++n) {
+        LineStore lines;
+        ASSERT_EQ(renderer.Render(server.Url("/page?n=1"), lines, nullptr).result,
+                  PageRenderer::Result::Rendered);
+        const std::vector<pid_t> helpers = Helpers();
+        ASSERT_EQ(helpers.size(), 1u);
+        fresh.push_back(helpers[0]);
+    }
+    EXPECT_NE(fresh[1], fresh[0]);
 }
 
 // A helper that crashes or hangs costs the page it was rendering; the next page gets a new one.

@@ -13,12 +13,18 @@
 #include "tests/ui/ModalDismisser.h"
 #include "ui/BrowserEngine.h"
 #include "ui/Commands.h"
+#include "ui/ExternalBrowser.h"
 #include "ui/HtmlDisplay.h"
 #include "ui/MainFrame.h"
 #include "ui/ScrollDisplay.h"
+#include "ui/SiteStatusView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -31,6 +37,7 @@ private Q_SLOTS:
     void rule_data();
     void rule();
     void opensAndMonitorsWithoutTheEngine();
+    void desktopBrowserCountsOnlyWhenItWorks();
 };
 
 void RootStartTest::rule_data() {
@@ -81,6 +88,19 @@ void RootStartTest::opensAndMonitorsWithoutTheEngine() {
     QVERIFY(html.Notice() && html.Notice()->isVisible());
     QCOMPARE(html.Notice()->text(), BrowserEngine::WhyNotAsRoot());
     QVERIFY(html.Notice()->text().contains("QTWEBENGINE_DISABLE_SANDBOX=1"));
+    // A short pane (Site Status open, a small window) cuts no line of the note: it scrolls.
+    frame.SiteStatus().toggleViewAction()->trigger();
+    frame.resize(640, 420);
+    QTRY_VERIFY(frame.SiteStatus().isVisible());
+    QApplication::processEvents();
+    const int noteHeight = html.Notice()->heightForWidth(html.Notice()->width());
+    QVERIFY2(html.Notice()->height() >= noteHeight,
+             qPrintable(QStringLiteral("%1 < %2").arg(html.Notice()->height()).arg(noteHeight)));
+    auto* scroll = html.findChild<QScrollArea*>(QStringLiteral("noticeScroll"));
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() >= noteHeight - scroll->viewport()->height());
+    frame.SiteStatus().toggleViewAction()->trigger();
+    frame.showMaximized();
 
     // Monitoring works: the hit becomes a record, and showing its page changes nothing.
     frame.Action(ID_SEARCH_START)->trigger();
@@ -89,9 +109,9 @@ void RootStartTest::opensAndMonitorsWithoutTheEngine() {
     QVERIFY(html.url().isEmpty());
     frame.Action(ID_SEARCH_STOP)->trigger();
 
-    // Help: with no desktop browser and no engine of its own, the program says where the page is.
+    // Help and Open Site: as root no desktop browser is tried (they fail as root without a
+    // word), and with no engine of its own the program says where the page is.
     data.Write(QStringLiteral("index.html"), "<html><body>help</body></html>");
-    frame.SetExternalOpener([](const QUrl&) { return false; });
     {
         ModalDismisser dismisser;
         frame.ShowHelp(data.File(QStringLiteral("index.html")));
@@ -100,9 +120,33 @@ void RootStartTest::opensAndMonitorsWithoutTheEngine() {
                  QStringLiteral("Failed to launch help.\n\nThe help page is %1; open it in a web "
                                 "browser.")
                      .arg(data.File(QStringLiteral("index.html"))));
+        frame.OpenSite(server.Url());
+        QCOMPARE(dismisser.Seen().size(), std::size_t(2));
+        QVERIFY2(dismisser.Seen()[1].text.contains(server.Url()),
+                 qPrintable(dismisser.Seen()[1].text));
     }
     QVERIFY(!frame.HelpWindow());
     frame.close();
+}
+
+// The desktop's handler counts as opened only when it does not fail; as root it is not tried.
+void RootStartTest::desktopBrowserCountsOnlyWhenItWorks() {
+    TempDataDir folder;
+    const auto handler = [&](const char* name, const char* script) {
+        folder.Write(QString::fromLatin1(name), script);
+        const QString path = folder.File(QString::fromLatin1(name));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString works = handler("works", "#!/bin/sh\nexit 0\n");
+    const QString fails = handler("fails", "#!/bin/sh\necho no browser >&2\nexit 3\n");
+    const QUrl page(QStringLiteral("https://example.org/"));
+    QVERIFY(ExternalBrowser::Open(page, 1000, works));
+    QVERIFY(!ExternalBrowser::Open(page, 1000, fails));
+    QVERIFY(!ExternalBrowser::Open(page, 1000, folder.File(QStringLiteral("missing"))));
+    QVERIFY(!ExternalBrowser::Open(page, 0, works)); // root: not even tried
+    QVERIFY(ExternalBrowser::MayOpen(1000));
+    QVERIFY(!ExternalBrowser::MayOpen(0));
 }
 
 TARVOLK_QT_TEST(RootStartTest)

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -38,6 +39,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 
 #include <unistd.h>
 
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void showMatchNavigates();
     void lowerPanesLeaveCommandsAlone();
     void scrollAreaGrowsWithList();
+    void longErrorLinesShowWholeAsTooltip();
     void helpPageLookup();
     void helpFailureIsReported();
     void helpFallsBackToOwnBrowser();
@@ -642,6 +645,36 @@ void ViewsTest::scrollAreaGrowsWithList() {
         m_doc->RecordError("error " + std::to_string(i));
     m_frame->ErrorsView().Refresh();
     QCOMPARE(m_frame->ErrorsView().ContentSize().height(), m_frame->ErrorsView().LineTop(20));
+}
+
+// An error entry longer than the pane is wide shows whole as the tooltip of its line, also
+// when the pane is scrolled sideways; a line that fits shows none, nor does the banner.
+void ViewsTest::longErrorLinesShowWholeAsTooltip() {
+    m_frame->show();
+    CErrorsScrollDisplay& errors = m_frame->ErrorsView();
+    const std::string longEntry =
+        "This SMTP server asked to try again later, can't send email alert. (reply to RCPT TO: " +
+        std::string(400, 'x') + ")";
+    m_doc->RecordError("short");
+    m_doc->RecordError(longEntry);
+    errors.Refresh();
+    const int x = 5;
+    const auto lineMiddle = [&](int index) {
+        return QPoint(x, errors.LineTop(index) - errors.verticalScrollBar()->value() +
+                             errors.LineStep() / 2);
+    };
+    QVERIFY(errors.viewport()->height() > errors.LineTop(2));
+    QCOMPARE(errors.LineAt(lineMiddle(1)), 1);
+    QCOMPARE(errors.ToolTipAt(lineMiddle(1)), Q(longEntry));
+    QCOMPARE(errors.ToolTipAt(lineMiddle(0)), QString());
+    QCOMPARE(errors.ToolTipAt(QPoint(x, 5)), QString());  // the banner
+    QCOMPARE(errors.ToolTipAt(lineMiddle(5)), QString()); // below the last line
+    QHelpEvent help(QEvent::ToolTip, lineMiddle(1), errors.viewport()->mapToGlobal(lineMiddle(1)));
+    QApplication::sendEvent(errors.viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), Q(longEntry));
+    QToolTip::hideText();
+    errors.horizontalScrollBar()->setValue(errors.horizontalScrollBar()->maximum());
+    QCOMPARE(errors.ToolTipAt(lineMiddle(0)), QStringLiteral("short"));
 }
 
 void ViewsTest::helpPageLookup() {
