@@ -206,8 +206,9 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
         {server.Url("ntfy", "/status", "u:p@"), Kind::Delivered, std::nullopt},
         {server.Url("json", "/status/403", "u:p@"), Kind::LoginRefused, std::nullopt},
         {server.Url("json", "/status/302"), Kind::PermanentFailure, std::nullopt},
-        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", Kind::TemporaryFailure,
-         std::nullopt},
+        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x?key=topsecret",
+         Kind::TemporaryFailure, std::nullopt},
+        {server.Url("jsons", "/x?key=topsecret"), Kind::PermanentFailure, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto outcome = Deliver(c.url);
@@ -218,6 +219,7 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
             EXPECT_NE(outcome->entry.find(ChannelUrl(c.url).Masked()), std::string::npos)
                 << outcome->entry;
             EXPECT_EQ(outcome->entry.find(":p@"), std::string::npos) << outcome->entry;
+            EXPECT_EQ(outcome->entry.find("topsecret"), std::string::npos) << outcome->entry;
         }
     }
     EXPECT_EQ(HttpChannel::ParseRetryAfter("Wed, 21 Oct 2015 07:28:00 GMT"),
