@@ -60,6 +60,9 @@ constexpr KnownDifference kKnownDifferences[] = {
      "it passes over a main element as over an ordinary one (an older edition of the standard); "
      "the streamed text stops there, as main is special"},
     {0, "</>", "after an empty end tag the reference parser reads a script's contents as markup"},
+    {0, "<main",
+     "the reference parser does not count main among the special elements, so the end tag of an "
+     "element around it (an audio's) closes that element through it"},
 };
 
 std::string Lower(std::string text) {
