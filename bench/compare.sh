@@ -6,7 +6,8 @@
 #                                                     curl -s -o /dev/null URL (the floor)
 # on synthetic pages served from 127.0.0.1 (nginx when it is installed, else bench/serve.py):
 # 16, 64 and 256 MiB; 1, 10 and 100 words; hits rare (one line in 10000) and common (one in
-# ten); mostly ASCII and mostly Cyrillic; and a page of 10 million short lines. For each: the
+# ten); mostly ASCII and mostly Cyrillic; a page of 10 million short lines; and 64 and 256 MiB
+# with and without line breaks (one line of the whole page). For each: the
 # time to tarvolk-cli's last record (the last line printed: a word is recorded once, so that is
 # often long before the page ends), the time until each command has ended (the whole page read
 # and searched; the ratios are taken from these), and the peak memory of the program alone
@@ -230,6 +231,10 @@ row() { # label words hits page-flags...
     local label=$1 words=$2 hits=$3
     shift 3
     "$make_page" "$work/pages/page.html" "$work/words" --words "$words" "$@" >"$work/page-info"
+    if [ -n "${one_line:-}" ]; then # the same bytes without a line break
+        tr '\n' ' ' <"$work/pages/page.html" >"$work/pages/line.html"
+        mv "$work/pages/line.html" "$work/pages/page.html"
+    fi
     local m failures_before=0
     [ -f "$work/failed" ] && failures_before=$(wc -l <"$work/failed")
     m=$(measure page.html "$work/words")
@@ -272,6 +277,10 @@ if [[ " $sections " == *" source "* ]]; then
     done
     for words in 1 10 100; do
         row "10 million lines of 3 to 7 bytes" "$words" rare --lines 10000000 --short-lines --hit-every 10000
+    done
+    for mib in 64 256; do
+        row "mostly ASCII, $mib MiB with line breaks" 10 rare --mib "$mib" --hit-every 10000
+        one_line=1 row "mostly ASCII, one line of $mib MiB" 10 rare --mib "$mib" --hit-every 10000
     done
 fi
 

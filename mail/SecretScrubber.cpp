@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "mail/SecretScrubber.h"
 
+#include "mail/SmtpReply.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -111,9 +113,7 @@ std::string SecretScrubber::ScrubAndCut(std::string_view view, std::size_t limit
 
 void SecretScrubber::ScrubPieceAtEnd(std::string& text) const {
     // Line ends stay; the piece is looked for before them.
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
-        --end;
+    const std::size_t end = SmtpReply::WithoutLineEnd(text).size();
     std::size_t longest = 0;
     for (const std::string& secret : m_secrets) {
         for (std::size_t n = std::min(secret.size() - 1, end); n >= kShortestPiece; --n) {

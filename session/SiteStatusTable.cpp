@@ -20,11 +20,13 @@ void SiteStatusTable::Update(const SiteCheck& check) {
     row.tookMs = static_cast<long>(check.took.count());
     row.httpStatus = check.httpStatus;
     row.bytes = check.bytes;
-    if (check.failed && !check.stoppedByUser) {
+    if (check.failed) {
+        // A download the user stopped (or the closing ended) is the last error too, though no
+        // failure: the table says what happened last.
         row.lastError = check.error;
         row.lastErrorAt = check.started;
         // Failures in a row are failed downloads, as the counters count them.
-        if (check.downloadError)
+        if (check.downloadError && !check.stoppedByUser)
             ++row.failuresInRow;
     } else if (!check.failed) {
         row.failuresInRow = 0;

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -38,7 +39,15 @@ CHtmlDisplay::CHtmlDisplay(CWexDoc& doc, QWidget* parent) : QWidget(parent), m_d
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::black);
     m_notice->setPalette(pal);
-    layout->addWidget(m_notice);
+    // In a scroll area: a pane made short (Site Status open, a small window) scrolls the note
+    // instead of cutting off its last lines.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("noticeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_notice);
+    layout->addWidget(scroll);
 }
 
 QString CHtmlDisplay::LocalPagePath() {

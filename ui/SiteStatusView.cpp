@@ -55,5 +55,8 @@ void SiteStatusView::Show(const SiteStatusTable& table) {
             item->setToolTip(cells[column]);
         }
     }
-    m_table->resizeColumnsToContents();
+    // Every column but the last fits its contents; the last keeps taking the rest of the width,
+    // which resizing it to its contents would stop until the pane is resized.
+    for (int column = 0; column + 1 < m_table->columnCount(); ++column)
+        m_table->resizeColumnToContents(column);
 }

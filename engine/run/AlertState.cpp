@@ -2,9 +2,11 @@
 #include "engine/run/AlertState.h"
 
 #include "core/DataFile.h"
+#include "core/DataFileLock.h"
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -144,7 +146,9 @@ bool AlertState::Parse(const std::string& text, std::size_t& badLine) {
 
 bool AlertState::Load(std::string* problem) {
     m_entries.clear();
+    m_touched.clear();
     m_changed = false;
+    m_rewrite = false;
     std::string text;
     std::string why;
     const bool read = DataFile::Read(m_path, text, &why);
@@ -165,6 +169,7 @@ bool AlertState::Load(std::string* problem) {
                        : "; it was set aside as " + SetAsidePath() + " and is made anew";
     }
     m_changed = true;
+    m_rewrite = true;
     return false;
 }
 
@@ -174,6 +179,7 @@ void AlertState::KeepOnly(const std::vector<std::string>& sites,
     const std::set<std::string> wordSet(words.begin(), words.end());
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (!siteSet.count(it->first.first) || !wordSet.count(it->first.second)) {
+            m_touched.insert(it->first);
             it = m_entries.erase(it);
             m_changed = true;
         } else {
@@ -182,9 +188,26 @@ void AlertState::KeepOnly(const std::vector<std::string>& sites,
     }
 }
 
+void AlertState::TakeOthers() {
+    std::string text;
+    AlertState file(m_path);
+    std::size_t badLine = 0;
+    if (!DataFile::Read(m_path, text) || text.empty() || !file.Parse(text, badLine))
+        return; // nothing, or nothing to keep: this state replaces it
+    for (auto& [key, entry] : file.m_entries) {
+        if (!m_touched.count(key))
+            m_entries[key] = std::move(entry);
+    }
+}
+
 bool AlertState::SaveIfChanged(std::string* problem) {
     if (!m_changed)
         return true;
+    const std::optional<DataFileLock> lock = DataFileLock::Acquire(m_path + ".lock", problem);
+    if (!lock)
+        return false;
+    if (!m_rewrite)
+        TakeOthers();
     std::string text(kHeader);
     text += '\n';
     for (const auto& [key, entry] : m_entries) {
@@ -205,5 +228,7 @@ bool AlertState::SaveIfChanged(std::string* problem) {
     if (!DataFile::Replace(m_path, text, problem))
         return false;
     m_changed = false;
+    m_rewrite = false;
+    m_touched.clear();
     return true;
 }

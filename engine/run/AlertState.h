@@ -4,11 +4,14 @@
 // between runs: whether the word was on the site's page at its last complete download, and
 // which lines held it then (a hash of each line in lower case, at most kMaxLines, the oldest
 // dropped first). Kept in one file of ours in the data directory, written in one step whenever
-// it has changed. The run owns one and uses it on the worker's thread only.
+// it has changed, under a lock beside it (the window program and tarvolk-cli may share it): what
+// another program wrote meanwhile is kept for the sites and words this one did not change. The
+// run owns one and uses it on the worker's thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,8 +40,11 @@ public:
 
     // The entry of a site and word, made empty when there is none.
     Entry& At(const std::string& site, const std::string& word) { return m_entries[{site, word}]; }
-    // Something was changed through At: the next save writes.
-    void MarkChanged() { m_changed = true; }
+    // The entry of a site and word was changed through At: the next save writes it.
+    void MarkChanged(const std::string& site, const std::string& word) {
+        m_touched.insert({site, word});
+        m_changed = true;
+    }
     // Writes the file when it has changed since it was read or saved; false, with the reason
     // in `problem`, when that failed (it is tried again at the next save).
     bool SaveIfChanged(std::string* problem);
@@ -49,9 +55,14 @@ public:
     static std::uint64_t LineKey(std::string_view lowerLine);
 
 private:
+    using Key = std::pair<std::string, std::string>;
     bool Parse(const std::string& text, std::size_t& badLine);
+    // What the file holds now for the entries this program did not change.
+    void TakeOthers();
 
     const std::string m_path;
-    std::map<std::pair<std::string, std::string>, Entry> m_entries;
+    std::map<Key, Entry> m_entries;
+    std::set<Key> m_touched; // changed or dropped since the last save
     bool m_changed = false;
+    bool m_rewrite = false; // the file was set aside: write this state whole
 };

@@ -153,7 +153,7 @@ void RecordSink::FinishLines(int word, bool complete) {
     entry.linesKnown = true;
     entry.present = present;
     entry.lines = std::move(kept);
-    m_state->MarkChanged();
+    m_state->MarkChanged(m_address, m_words[w]);
 }
 
 void RecordSink::FinishPresence(int word, bool complete) {
@@ -162,14 +162,14 @@ void RecordSink::FinishPresence(int word, bool complete) {
     if (m_found[w]) {
         if (!entry.present) {
             entry.present = true;
-            m_state->MarkChanged();
+            m_state->MarkChanged(m_address, m_words[w]);
         }
         return;
     }
     if (!complete || !entry.present)
         return;
     entry.present = false;
-    m_state->MarkChanged();
+    m_state->MarkChanged(m_address, m_words[w]);
     AddedRecord gone;
     gone.index = m_doc.AddMatch(m_words[w] + kNoLongerFound + m_address);
     gone.word = word;

@@ -33,8 +33,8 @@ bool HtmlTextStream::Feed(std::string_view html) {
         const std::size_t slice = std::min(html.size(), kSliceBytes);
         m_tokenizer.Feed(html.substr(0, slice));
         html.remove_prefix(slice);
-        while (!m_stopped && m_lines.CutLongLine(kLongLineBytes, kOverlapBytes))
-            HandOver(1);
+        while (m_lines.CutLongLine(kLongLineBytes, kOverlapBytes)) {
+        }
         HandOver(m_batchBytes);
     }
     return !m_stopped;
@@ -44,8 +44,8 @@ bool HtmlTextStream::Finish() {
     if (m_stopped)
         return false;
     m_tokenizer.Finish();
-    while (!m_stopped && m_lines.CutLongLine(kLongLineBytes, kOverlapBytes))
-        HandOver(1);
+    while (m_lines.CutLongLine(kLongLineBytes, kOverlapBytes)) {
+    }
     m_lines.Finish();
     return HandOver(1);
 }

@@ -97,7 +97,7 @@ TEST(HtmlTextTest, ALongLineIsHandedOnInOverlappingWindows) {
         ASSERT_TRUE(stream.Feed(std::string_view(page).substr(at, 1000)));
     ASSERT_TRUE(stream.Finish());
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_LE(largest, HtmlTextStream::kLongLineBytes + 1);
+    EXPECT_LE(largest, HtmlTextStream::kBatchBytes + HtmlTextStream::kLongLineBytes + 1);
     EXPECT_EQ(lines.front().substr(0, 6), "alpha ");
     EXPECT_EQ(lines.back().substr(lines.back().size() - 6), " omega");
     int crossing = 0;

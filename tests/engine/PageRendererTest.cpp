@@ -348,8 +348,8 @@ std::vector<pid_t> Helpers() {
     return helpers;
 }
 
-// One helper renders page after page, a fresh one after the pages a helper may serve, and
-// none is left once the renderer goes.
+// One helper renders page after page, a fresh one after the pages a helper may serve or above
+// its memory bound, and none is left once the renderer goes.
 TEST_F(PageRendererTest, OneHelperRendersPageAfterPage) {
     LocalServer server([](httplib::Server& http) {
         http.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
@@ -376,6 +376,21 @@ TEST_F(PageRendererTest, OneHelperRendersPageAfterPage) {
     EXPECT_EQ(seen[2], seen[0]);
     EXPECT_NE(seen[3], seen[0]);
     EXPECT_EQ(Helpers(), std::vector<pid_t>{});
+
+    // A helper above the memory bound after a page makes room for a fresh one.
+    m_limits.pagesPerHelper = 200;
+    m_limits.restartAboveBytes = 1;
+    PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+    std::vector<pid_t> fresh;
+    for (int n = 1; n <= 2; ++n) {
+        LineStore lines;
+        ASSERT_EQ(renderer.Render(server.Url("/page?n=1"), lines, nullptr).result,
+                  PageRenderer::Result::Rendered);
+        const std::vector<pid_t> helpers = Helpers();
+        ASSERT_EQ(helpers.size(), 1u);
+        fresh.push_back(helpers[0]);
+    }
+    EXPECT_NE(fresh[1], fresh[0]);
 }
 
 // A helper that crashes or hangs costs the page it was rendering; the next page gets a new one.

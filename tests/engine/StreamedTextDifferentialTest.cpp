@@ -56,6 +56,9 @@ constexpr KnownDifference kKnownDifferences[] = {
     {0, "</marquee", "the reference parser ends a marquee through an applet or object inside it"},
     {0, "</object", "the reference parser ends an object through an applet or marquee inside it"},
     {0, "</>", "after an empty end tag the reference parser reads a script's contents as markup"},
+    {0, "<main",
+     "the reference parser does not count main among the special elements, so the end tag of an "
+     "element around it (an audio's) closes that element through it"},
 };
 
 std::string Lower(std::string text) {

@@ -410,4 +410,33 @@ TEST_F(SecureSenderTest, ARefusalThatQuotesTheLoginShowsNoSecret) {
     }
 }
 
+// A login the server refused is not tried again with the same password: the next alert ends at
+// once, with no entry of its own and no connection, as a refused login. Another password, or a
+// new run, tries again.
+TEST_F(SecureSenderTest, ARefusedLoginIsTriedOnce) {
+    SecureSmtpOptions options = Options();
+    SecureSmtpServer server(options);
+    std::vector<AlertOutcome> outcomes;
+    QObject::connect(&sender, &SmtpAlertSender::alertEnded,
+                     [&](quint64, const AlertOutcome& outcome) { outcomes.push_back(outcome); });
+    ASSERT_TRUE(Send(server.Address(), SmtpSecurity::StartTls, "watcher", "wrong"));
+    ASSERT_TRUE(Send(server.Address(), SmtpSecurity::StartTls, "watcher", "wrong"));
+    EXPECT_EQ(server.Sessions().size(), 1u);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_TRUE(Errors()[0].starts_with(SmtpAlertSender::kLoginRefused)) << Errors()[0];
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].kind, AlertOutcome::Kind::LoginRefused);
+    EXPECT_EQ(outcomes[0].replyCode, 535);
+    EXPECT_EQ(outcomes[1].kind, AlertOutcome::Kind::LoginRefused);
+    EXPECT_EQ(outcomes[1].entry, SmtpAlertSender::kLoginRefusedBefore);
+
+    ASSERT_TRUE(Send(server.Address(), SmtpSecurity::StartTls, "watcher", kPassword));
+    EXPECT_EQ(server.Sessions().size(), 2u);
+    EXPECT_TRUE(server.Sessions()[1].dataDone);
+    sender.ForgetRefusedLogins();
+    ASSERT_TRUE(Send(server.Address(), SmtpSecurity::StartTls, "watcher", "wrong"));
+    EXPECT_EQ(server.Sessions().size(), 3u);
+    EXPECT_EQ(Errors().size(), 2u);
+}
+
 } // namespace

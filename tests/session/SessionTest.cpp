@@ -463,6 +463,7 @@ TEST_F(SessionTest, ASecondStopEndsTheDownloadAndSearchesWhatItRead) {
     EXPECT_EQ(doc.GetDownloadErrors(), 0);
     ASSERT_EQ(session.SiteStatus().Rows().size(), 1u);
     EXPECT_EQ(session.SiteStatus().Rows()[0].failuresInRow, 0);
+    EXPECT_EQ(session.SiteStatus().Rows()[0].lastError, kStoppedByUser + Url("/stall"));
 }
 
 // A channel registered with the session is given each record that may alert, as data: the word,

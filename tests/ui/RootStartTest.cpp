@@ -17,10 +17,14 @@
 #include "ui/HtmlDisplay.h"
 #include "ui/MainFrame.h"
 #include "ui/ScrollDisplay.h"
+#include "ui/SiteStatusView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -84,6 +88,19 @@ void RootStartTest::opensAndMonitorsWithoutTheEngine() {
     QVERIFY(html.Notice() && html.Notice()->isVisible());
     QCOMPARE(html.Notice()->text(), BrowserEngine::WhyNotAsRoot());
     QVERIFY(html.Notice()->text().contains("QTWEBENGINE_DISABLE_SANDBOX=1"));
+    // A short pane (Site Status open, a small window) cuts no line of the note: it scrolls.
+    frame.SiteStatus().toggleViewAction()->trigger();
+    frame.resize(640, 420);
+    QTRY_VERIFY(frame.SiteStatus().isVisible());
+    QApplication::processEvents();
+    const int noteHeight = html.Notice()->heightForWidth(html.Notice()->width());
+    QVERIFY2(html.Notice()->height() >= noteHeight,
+             qPrintable(QStringLiteral("%1 < %2").arg(html.Notice()->height()).arg(noteHeight)));
+    auto* scroll = html.findChild<QScrollArea*>(QStringLiteral("noticeScroll"));
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() >= noteHeight - scroll->viewport()->height());
+    frame.SiteStatus().toggleViewAction()->trigger();
+    frame.showMaximized();
 
     // Monitoring works: the hit becomes a record, and showing its page changes nothing.
     frame.Action(ID_SEARCH_START)->trigger();

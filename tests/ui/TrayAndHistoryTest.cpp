@@ -23,6 +23,8 @@
 #include "ui/TrayIcon.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -208,6 +210,13 @@ void TrayAndHistoryTest::siteStatusPaneFollowsTheRun() {
     QCOMPARE(table->item(0, SiteStatusView::FAILURES)->text(), QStringLiteral("0"));
     QVERIFY(!table->item(0, SiteStatusView::LAST_MATCH)->text().isEmpty());
     m_frame->Action(ID_SEARCH_STOP)->trigger();
+    // After the run the columns still fill the pane's width, as they did at first.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->StatusView().Session().IsRunActive(), 5000);
+    QApplication::processEvents();
+    QVERIFY2(table->horizontalHeader()->length() >= table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 of %2")
+                            .arg(table->horizontalHeader()->length())
+                            .arg(table->viewport()->width())));
 }
 
 void TrayAndHistoryTest::historyDialogNewestFirstFilteredAndOpens() {
