@@ -206,8 +206,9 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
         {server.Url("ntfy", "/status", "u:p@"), Kind::Delivered, std::nullopt},
         {server.Url("json", "/status/403", "u:p@"), Kind::LoginRefused, std::nullopt},
         {server.Url("json", "/status/302"), Kind::PermanentFailure, std::nullopt},
-        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", Kind::TemporaryFailure,
-         std::nullopt},
+        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x?key=topsecret",
+         Kind::TemporaryFailure, std::nullopt},
+        {server.Url("jsons", "/x?key=topsecret"), Kind::PermanentFailure, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto outcome = Deliver(c.url);
@@ -218,6 +219,7 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
             EXPECT_NE(outcome->entry.find(ChannelUrl(c.url).Masked()), std::string::npos)
                 << outcome->entry;
             EXPECT_EQ(outcome->entry.find(":p@"), std::string::npos) << outcome->entry;
+            EXPECT_EQ(outcome->entry.find("topsecret"), std::string::npos) << outcome->entry;
         }
     }
     EXPECT_EQ(HttpChannel::ParseRetryAfter("Wed, 21 Oct 2015 07:28:00 GMT"),
@@ -251,14 +253,19 @@ public:
                 .arg(m_port)
                 .toUtf8());
         file.close();
-        m_broker.start(program, {QStringLiteral("-c"), config});
+        // Under timeout(1), so that a test program that dies leaves no broker behind for long.
+        m_broker.start(QStringLiteral("timeout"),
+                       {QStringLiteral("120"), program, QStringLiteral("-c"), config});
         m_broker.waitForStarted();
         m_ready = WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
     }
     ~Broker() {
+        // SIGTERM, which timeout(1) hands on to the program it runs.
         for (QProcess* process : {&m_subscriber, &m_broker}) {
-            process->kill();
-            process->waitForFinished(5000);
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(1000);
         }
     }
     bool Ready() const { return m_ready; }
@@ -266,8 +273,9 @@ public:
 
     // Subscribes to `topic` for one message; true once the subscription stands.
     bool Subscribe(const QString& topic) {
-        m_subscriber.start(QStringLiteral("mosquitto_sub"),
-                           {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+        m_subscriber.start(QStringLiteral("timeout"),
+                           {QStringLiteral("120"), QStringLiteral("mosquitto_sub"),
+                            QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                             QString::number(m_port), QStringLiteral("-t"), topic,
                             QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-C"),
                             QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("60")});
