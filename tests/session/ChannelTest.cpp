@@ -14,6 +14,7 @@
 #include "session/TestAlert.h"
 #include "session/UrlChannels.h"
 #include "tests/session/TestFrontEnd.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
@@ -24,7 +25,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -251,41 +251,34 @@ public:
                 .arg(m_port)
                 .toUtf8());
         file.close();
-        m_broker.start(program, {QStringLiteral("-c"), config});
-        m_broker.waitForStarted();
-        m_ready = WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
-    }
-    ~Broker() {
-        for (QProcess* process : {&m_subscriber, &m_broker}) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        m_broker = std::make_unique<ChildProcess>(
+            program.toStdString(), std::vector<std::string>{"-c", config.toStdString()});
+        m_ready =
+            m_broker->Started() && WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
     }
     bool Ready() const { return m_ready; }
     int Port() const { return m_port; }
 
     // Subscribes to `topic` for one message; true once the subscription stands.
     bool Subscribe(const QString& topic) {
-        m_subscriber.start(QStringLiteral("mosquitto_sub"),
-                           {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                            QString::number(m_port), QStringLiteral("-t"), topic,
-                            QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-C"),
-                            QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("60")});
-        if (!m_subscriber.waitForStarted())
+        m_subscriber = std::make_unique<ChildProcess>(
+            "mosquitto_sub",
+            std::vector<std::string>{"-h", "127.0.0.1", "-p", std::to_string(m_port), "-t",
+                                     topic.toStdString(), "-q", "1", "-C", "1", "-W", "60"});
+        if (!m_subscriber->Started())
             return false;
         // No message tells when a subscription stands: give the client a moment to connect.
         RunEventsFor(500ms);
         return true;
     }
     QByteArray Received(std::chrono::milliseconds longest) {
-        WaitUntil([this] { return m_subscriber.state() == QProcess::NotRunning; }, longest);
-        return m_subscriber.readAllStandardOutput().trimmed();
+        return QByteArray::fromStdString(m_subscriber->Out(longest)).trimmed();
     }
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_broker;
-    QProcess m_subscriber;
+    std::unique_ptr<ChildProcess> m_broker;
+    std::unique_ptr<ChildProcess> m_subscriber;
     int m_port = 0;
     bool m_ready = false;
 };
