@@ -681,9 +681,10 @@ private:
         // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
         const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
         batch.SetOpen(lf ? lf + 1 < end : true);
-        // A line longer than a window is searched in windows as it arrives.
-        while (m_wholeLines && batch.CutLongLine(kLongLineBytes, kLongLineOverlap)) {
-        }
+        // A line longer than kLongLineBytes is searched in windows as it arrives, many to a
+        // batch, so that the scan has lines to share out and a check a short line to look at.
+        if (m_wholeLines)
+            batch.CutIntoWindows(kLongLineBytes, kLongLineWindow, kLongLineOverlap);
         if (BatchBytes() >= m_batchBytes)
             HandOverBatch();
     }

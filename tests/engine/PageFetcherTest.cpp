@@ -563,10 +563,11 @@ TEST(PageFetcherLongLines, ALongLineArrivesInOverlappingWindows) {
     int crossing = 0;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_LE(lines[i].size(), window);
-        if (i > 0) { // each window begins with the end of the one before
-            EXPECT_EQ(
-                lines[i].substr(0, 100),
-                lines[i - 1].substr(lines[i - 1].size() - CPageFetcher::kLongLineOverlap, 100));
+        if (i > 0) { // each window begins with the end of the one before (between words)
+            const std::string& before = lines[i - 1];
+            const std::size_t tail = std::min(before.size(), CPageFetcher::kLongLineOverlap + 512);
+            EXPECT_NE(before.substr(before.size() - tail).find(lines[i].substr(0, 100)),
+                      std::string::npos);
         }
         crossing += lines[i].find("crossing") != std::string::npos;
     }

@@ -206,8 +206,9 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
         {server.Url("ntfy", "/status", "u:p@"), Kind::Delivered, std::nullopt},
         {server.Url("json", "/status/403", "u:p@"), Kind::LoginRefused, std::nullopt},
         {server.Url("json", "/status/302"), Kind::PermanentFailure, std::nullopt},
-        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", Kind::TemporaryFailure,
-         std::nullopt},
+        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x?key=topsecret",
+         Kind::TemporaryFailure, std::nullopt},
+        {server.Url("jsons", "/x?key=topsecret"), Kind::PermanentFailure, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto outcome = Deliver(c.url);
@@ -218,6 +219,7 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
             EXPECT_NE(outcome->entry.find(ChannelUrl(c.url).Masked()), std::string::npos)
                 << outcome->entry;
             EXPECT_EQ(outcome->entry.find(":p@"), std::string::npos) << outcome->entry;
+            EXPECT_EQ(outcome->entry.find("topsecret"), std::string::npos) << outcome->entry;
         }
     }
     EXPECT_EQ(HttpChannel::ParseRetryAfter("Wed, 21 Oct 2015 07:28:00 GMT"),
@@ -251,8 +253,10 @@ public:
                 .arg(m_port)
                 .toUtf8());
         file.close();
+        // Under timeout(1), so that a test program that dies leaves no broker behind for long.
         m_broker = std::make_unique<ChildProcess>(
-            program.toStdString(), std::vector<std::string>{"-c", config.toStdString()});
+            "timeout",
+            std::vector<std::string>{"120", program.toStdString(), "-c", config.toStdString()});
         m_ready =
             m_broker->Started() && WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
     }
@@ -262,9 +266,9 @@ public:
     // Subscribes to `topic` for one message; true once the subscription stands.
     bool Subscribe(const QString& topic) {
         m_subscriber = std::make_unique<ChildProcess>(
-            "mosquitto_sub",
-            std::vector<std::string>{"-h", "127.0.0.1", "-p", std::to_string(m_port), "-t",
-                                     topic.toStdString(), "-q", "1", "-C", "1", "-W", "60"});
+            "timeout", std::vector<std::string>{"120", "mosquitto_sub", "-h", "127.0.0.1", "-p",
+                                                std::to_string(m_port), "-t", topic.toStdString(),
+                                                "-q", "1", "-C", "1", "-W", "60"});
         if (!m_subscriber->Started())
             return false;
         // No message tells when a subscription stands: give the client a moment to connect.

@@ -3,7 +3,7 @@
 // A peer program (a broker, a mail server, a subscriber) run as a child for the length of a test,
 // by a plain fork and exec: QProcess starts children through clone(), which ThreadSanitizer
 // cannot follow. Its standard input stays open until EndInput, its standard output is read by
-// Out, its standard error goes to /dev/null. The child is killed when the object goes.
+// Out, its standard error goes to /dev/null. The child is ended when the object goes.
 
 #include <chrono>
 #include <string>
@@ -48,10 +48,16 @@ public:
         m_inFd = in[1];
         m_outFd = out[0];
     }
+    // SIGTERM first, which timeout(1) hands on to the program it runs; SIGKILL after 5 s.
     ~ChildProcess() {
         if (m_pid > 0 && !Ended()) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+            ::kill(m_pid, SIGTERM);
+            for (int i = 0; i < 500 && !Ended(); ++i)
+                ::usleep(10000);
+            if (!Ended()) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            }
         }
         CloseFd(m_inFd);
         CloseFd(m_outFd);
