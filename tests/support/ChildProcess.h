@@ -69,23 +69,12 @@ public:
 
     // Reads standard output until the child closes it or `longest` has passed.
     std::string Out(std::chrono::milliseconds longest) {
-        const auto until = std::chrono::steady_clock::now() + longest;
-        while (m_outFd >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                break;
-            pollfd fd{m_outFd, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            char buffer[4096];
-            const ssize_t n = ::read(m_outFd, buffer, sizeof buffer);
-            if (n <= 0)
-                CloseFd(m_outFd);
-            else
-                m_out.append(buffer, static_cast<std::size_t>(n));
-        }
+        Read(longest, [] { return false; });
         return m_out;
+    }
+    // Reads standard output until it holds `text`; false when it closed or the time ran out.
+    bool WaitForOut(const std::string& text, std::chrono::milliseconds longest) {
+        return Read(longest, [&] { return m_out.find(text) != std::string::npos; });
     }
 
     // Closes the child's standard input and waits at most `longest` for it to end.
@@ -101,6 +90,25 @@ public:
     }
 
 private:
+    // Reads until `done` holds (true), the output closes or `longest` has passed (false).
+    template <typename Done> bool Read(std::chrono::milliseconds longest, Done done) {
+        const auto until = std::chrono::steady_clock::now() + longest;
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd fd{m_outFd, POLLIN, 0};
+            if (m_outFd < 0 || left.count() <= 0 ||
+                ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t n = ::read(m_outFd, buffer, sizeof buffer);
+            if (n <= 0)
+                CloseFd(m_outFd);
+            else
+                m_out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
     bool Ended() {
         if (m_pid <= 0 || m_reaped)
             return true;
