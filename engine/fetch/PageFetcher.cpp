@@ -276,6 +276,8 @@ public:
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
         m_wholeLines = wholeLines;
+        if (m_wholeLines)
+            batch.CutIntoWindows(kLongLineBytes, kLongLineWindow, kLongLineOverlap);
         if (BatchBytes() >= batchBytes)
             HandOverBatch();
         Drive([] { return false; });
@@ -566,8 +568,9 @@ private:
         // One perform call can take in a whole page from a fast server while the fetcher only
         // waits for the headers: libcurl holds the block back once the queue is a batch long, so
         // that it never grows with the page.
+        // The open line counts too: a page of one long line has no ended text to wait for.
         if (m_easy && !m_replaying && m_sink == &m_queue &&
-            m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
+            m_queue.EndedText().size() + m_queue.OpenLine().size() >= CPageFetcher::kBatchBytes) {
             m_bPaused = true;
             return CURL_WRITEFUNC_PAUSE;
         }

@@ -19,12 +19,14 @@
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
 #include "tests/support/TempDataDir.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestLoop.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -33,8 +35,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -227,13 +231,47 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
     EXPECT_EQ(HttpChannel::ParseRetryAfter("soon"), std::nullopt);
 }
 
-// The secure form checks the certificate: a server without a trusted one gets nothing.
-TEST(HttpChannelTest, TheSecureFormRefusesAServerItCannotTrust) {
-    RecordingServer server; // plain HTTP: no TLS handshake can succeed
-    const auto outcome = Deliver(server.Url("jsons", "/hook"));
-    ASSERT_TRUE(outcome);
-    EXPECT_FALSE(outcome->IsDelivered());
-    EXPECT_EQ(server.Count(), 0u);
+// The secure form checks the certificate against the trusted authorities for the URL's host
+// name: a server whose authority is not trusted, or whose certificate names another host, gets
+// nothing; with its authority trusted (as the system's store would be) it gets the alert.
+TEST(HttpChannelTest, TheSecureFormChecksTheCertificateAndItsName) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.ok);
+    const struct {
+        const char* certificate;
+        bool trustCa;
+        bool delivered;
+    } cases[] = {
+        {"server.crt", false, false}, // an authority nobody trusts
+        {"server.crt", true, true},
+        {"other.crt", true, false}, // trusted, but for mail.example.org
+    };
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    for (const auto& c : cases) {
+        httplib::SSLServer https(certs.Path(c.certificate).toStdString().c_str(),
+                                 certs.Path("server.key").toStdString().c_str());
+        std::atomic<int> posts{0};
+        https.Post("/hook", [&posts](const httplib::Request&, httplib::Response& res) {
+            ++posts;
+            res.set_content("ok", "text/plain");
+        });
+        const int port = https.bind_to_any_port("127.0.0.1");
+        std::thread serving([&https] { https.listen_after_bind(); });
+        QSslConfiguration trusted = system;
+        if (c.trustCa)
+            trusted.setCaCertificates(system.caCertificates() << certs.ca);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        const auto outcome = Deliver("jsons://127.0.0.1:" + std::to_string(port) + "/hook");
+        QSslConfiguration::setDefaultConfiguration(system);
+        https.stop();
+        serving.join();
+        ASSERT_TRUE(outcome) << c.certificate;
+        EXPECT_EQ(outcome->IsDelivered(), c.delivered) << c.certificate << ": " << outcome->entry;
+        EXPECT_EQ(posts.load(), c.delivered ? 1 : 0) << c.certificate;
+        if (!c.delivered) {
+            EXPECT_EQ(outcome->kind, DeliveryOutcome::Kind::PermanentFailure) << outcome->entry;
+        }
+    }
 }
 
 // The real broker, started on a free port, with a subscriber that takes one message.
