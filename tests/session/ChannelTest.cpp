@@ -277,19 +277,32 @@ TEST(HttpChannelTest, TheSecureFormChecksTheCertificateAndItsName) {
 // The real broker, started on a free port, with a subscriber that takes one message.
 class Broker {
 public:
-    Broker() {
+    // With `user` and `password`, only that login is let in.
+    explicit Broker(const QString& user = {}, const QString& password = {}) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
         if (program.isEmpty() || !m_dir.isValid())
             return;
         m_port = ClosedPort(); // free a moment ago: the broker takes it
+        QString settings = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+        if (user.isEmpty()) {
+            settings += QStringLiteral("allow_anonymous true\n");
+        } else {
+            // The broker may drop to a user of its own, which must still read the file.
+            const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
+            if (QProcess::execute(
+                    QStringLiteral("mosquitto_passwd"),
+                    {QStringLiteral("-c"), QStringLiteral("-b"), passwords, user, password}) != 0)
+                return;
+            QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) |
+                                                    QFile::ReadOther | QFile::ExeOther);
+            QFile::setPermissions(passwords, QFile::permissions(passwords) | QFile::ReadOther);
+            settings += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords);
+        }
         const QString config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(
-            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                .arg(m_port)
-                .toUtf8());
+        file.write(settings.toUtf8());
         file.close();
         // Under timeout(1), so that a test program that dies leaves no broker behind for long.
         m_broker = std::make_unique<ChildProcess>(
@@ -341,6 +354,22 @@ TEST(MqttChannelTest, PublishesTheAlertToTheRealBroker) {
     const auto refused = Deliver("mqtt://127.0.0.1:" + std::to_string(ClosedPort()) + "/t");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind, DeliveryOutcome::Kind::TemporaryFailure) << refused->entry;
+}
+
+// A broker that refuses the login: one refused login, which the outbox holds its alerts for.
+TEST(MqttChannelTest, ARefusedLoginIsSaidAsSuch) {
+    Broker broker(QStringLiteral("home"), QStringLiteral("s3cret"));
+    if (!broker.Ready())
+        GTEST_SKIP() << "mosquitto is not installed";
+    const std::string at = "@127.0.0.1:" + std::to_string(broker.Port()) + "/tarvolk/alerts";
+    const auto right = Deliver("mqtt://home:s3cret" + at);
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->IsDelivered()) << right->entry;
+    const auto wrong = Deliver("mqtt://home:wrong" + at);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->kind, DeliveryOutcome::Kind::LoginRefused) << wrong->entry;
+    EXPECT_NE(wrong->entry.find("mqtt://home:***@"), std::string::npos) << wrong->entry;
+    EXPECT_EQ(wrong->entry.find("wrong"), std::string::npos) << wrong->entry;
 }
 
 TEST(AppriseChannelTest, HandsOtherSchemesToApprise) {
