@@ -256,7 +256,8 @@ row() { # label words hits page-flags...
     case "$label" in
     *256\ MiB*) worst_mem=$(awk -v a="$worst_mem" -v b="$6" 'BEGIN { print (b > a) ? b : a }') ;;
     esac
-    rm -f "$work/pages/page.html"
+    last_end=$2
+    [ -n "${keep_page:-}" ] || rm -f "$work/pages/page.html"
 }
 
 if [[ " $sections " == *" source "* ]]; then
@@ -278,9 +279,31 @@ if [[ " $sections " == *" source "* ]]; then
     for words in 1 10 100; do
         row "10 million lines of 3 to 7 bytes" "$words" rare --lines 10000000 --short-lines --hit-every 10000
     done
+    # One line against the same bytes with line breaks; then a close (SIGTERM) while the one
+    # line of 256 MiB is being read and searched, a tenth of a second into it.
+    worst_long=0
+    long_close_max=nan
     for mib in 64 256; do
         row "mostly ASCII, $mib MiB with line breaks" 10 rare --mib "$mib" --hit-every 10000
-        one_line=1 row "mostly ASCII, one line of $mib MiB" 10 rare --mib "$mib" --hit-every 10000
+        breaks_end=$last_end
+        keep_page=1 one_line=1 row "mostly ASCII, one line of $mib MiB" 10 rare --mib "$mib" \
+            --hit-every 10000
+        worst_long=$(awk -v a="$worst_long" -v b="$(ratio "$last_end" "$breaks_end")" \
+            'BEGIN { print (b > a) ? b : a }')
+        if [ "$mib" = 256 ]; then
+            long_data="$work/data-long"
+            mkdir -p "$long_data"
+            printf '%s\n' "$page_base/page.html" >"$long_data/websites.dat"
+            cp "$work/words" "$long_data/words.dat"
+            long_close_max=0
+            for _ in 1 2 3; do
+                s=$(field seconds "$($timeline close-in-download --after 0.1 "$cli" \
+                    --data-dir "$long_data" --rate 0)")
+                long_close_max=$(awk -v a="$long_close_max" -v b="$s" \
+                    'BEGIN { print (b > a || b != b) ? b : a }')
+            done
+        fi
+        rm -f "$work/pages/page.html"
     done
 fi
 
@@ -484,6 +507,10 @@ if [[ " $sections " == *" text "* ]]; then
 fi
 figure "slowest stop in the countdown, seconds (goal <= 1.1)" "$stop_max"
 figure "slowest exit on SIGTERM in a stalled download, seconds (goal <= 2)" "$close_max"
+if [ -n "${worst_long:-}" ]; then
+    figure "one line / the same bytes with line breaks, worst of 64 and 256 MiB (goal <= 1.5)" "$worst_long"
+    figure "slowest exit on SIGTERM in a 256 MiB line's search, seconds (goal <= 0.5)" "$long_close_max"
+fi
 if [ -n "$table_file" ]; then
     cp "$table" "$table_file"
 fi

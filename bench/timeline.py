@@ -12,9 +12,10 @@
                                         waits for the countdown line on standard error, then
                                         DELAY seconds, sends SIGINT and reports the seconds until
                                         the halt line
-  timeline.py close-in-download COMMAND...
-                                        waits for the checking line, then half a second, sends
-                                        SIGTERM and reports the seconds until the program ends
+  timeline.py close-in-download [--after SECONDS] COMMAND...
+                                        waits for the checking line, then half a second (or
+                                        SECONDS), sends SIGTERM and reports the seconds until
+                                        the program ends (nan when it ended before)
 """
 import os
 import selectors
@@ -96,12 +97,19 @@ def stop_in_countdown(delay, argv):
 
 
 def close_in_download(argv):
+    after = 0.5
+    if argv[:1] == ["--after"]:
+        after = float(argv[1])
+        argv = argv[2:]
     child = Watched(argv)
     if child.wait_for(b"Checking ", 30) is None:
         child.finish(0)
         print("seconds=nan problem=no-checking-line")
         return
-    time.sleep(0.5)
+    time.sleep(after)
+    if child.proc.poll() is not None:  # over before the close: nothing measured
+        print("seconds=nan problem=ended-before-the-close")
+        return
     sent = time.monotonic()
     child.proc.send_signal(signal.SIGTERM)
     ended = child.finish(10)

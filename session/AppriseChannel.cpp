@@ -98,10 +98,7 @@ DeliveryOutcome AppriseChannel::Outcome(Run* run, int status, QProcess::ExitStat
         return DeliveryOutcome::Failed(DeliveryOutcome::Kind::TemporaryFailure,
                                        Head() + "did not answer apprise in time; it will be "
                                                 "tried again.");
-    std::string said = run->process.readAllStandardError().trimmed().toStdString();
-    for (const std::string& secret : m_url.Secrets())
-        for (std::size_t at; (at = said.find(secret)) != std::string::npos;)
-            said.replace(at, secret.size(), "***");
+    std::string said = m_url.Scrub(run->process.readAllStandardError().trimmed().toStdString());
     // Its last line says why, without the log's time stamp.
     if (const std::size_t newline = said.rfind('\n'); newline != std::string::npos)
         said = said.substr(newline + 1);

@@ -266,3 +266,10 @@ std::vector<std::string> ChannelUrl::Secrets() const {
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return secrets;
 }
+
+std::string ChannelUrl::Scrub(std::string text) const {
+    for (const std::string& secret : Secrets())
+        for (std::size_t at; (at = text.find(secret)) != std::string::npos;)
+            text.replace(at, secret.size(), kMask);
+    return text;
+}

@@ -51,6 +51,8 @@ public:
 
     // Every piece of the URL that Masked() hides, longest first, for scrubbing other texts.
     std::vector<std::string> Secrets() const;
+    // `text` (a peer's or a library's message) with each of Secrets() as "***".
+    std::string Scrub(std::string text) const;
 
 private:
     std::string m_text;

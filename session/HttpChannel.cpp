@@ -86,7 +86,7 @@ void HttpChannel::Send(const Alert& alert, Done done) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const DeliveryOutcome outcome =
             Classify(Name(), status, reply->error(), reply->rawHeader("Retry-After"),
-                     m_url.HasLogin(), reply->errorString().toStdString());
+                     m_url.HasLogin(), m_url.Scrub(reply->errorString().toStdString()));
         if (done)
             done(outcome);
     });

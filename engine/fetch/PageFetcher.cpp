@@ -276,6 +276,8 @@ public:
         m_batchSink = &sink;
         m_batchBytes = batchBytes;
         m_wholeLines = wholeLines;
+        if (m_wholeLines)
+            batch.CutIntoWindows(kLongLineBytes, kLongLineWindow, kLongLineOverlap);
         if (BatchBytes() >= batchBytes)
             HandOverBatch();
         Drive([] { return false; });
@@ -566,8 +568,9 @@ private:
         // One perform call can take in a whole page from a fast server while the fetcher only
         // waits for the headers: libcurl holds the block back once the queue is a batch long, so
         // that it never grows with the page.
+        // The open line counts too: a page of one long line has no ended text to wait for.
         if (m_easy && !m_replaying && m_sink == &m_queue &&
-            m_queue.EndedText().size() >= CPageFetcher::kBatchBytes) {
+            m_queue.EndedText().size() + m_queue.OpenLine().size() >= CPageFetcher::kBatchBytes) {
             m_bPaused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
@@ -681,9 +684,10 @@ private:
         // Even a part made only of CRs opens a line: "a\n\r" ends in an empty line.
         const auto* lf = static_cast<const char*>(::memrchr(text.data(), '\n', text.size()));
         batch.SetOpen(lf ? lf + 1 < end : true);
-        // A line longer than a window is searched in windows as it arrives.
-        while (m_wholeLines && batch.CutLongLine(kLongLineBytes, kLongLineOverlap)) {
-        }
+        // A line longer than kLongLineBytes is searched in windows as it arrives, many to a
+        // batch, so that the scan has lines to share out and a check a short line to look at.
+        if (m_wholeLines)
+            batch.CutIntoWindows(kLongLineBytes, kLongLineWindow, kLongLineOverlap);
         if (BatchBytes() >= m_batchBytes)
             HandOverBatch();
     }

@@ -82,10 +82,14 @@ public:
     // the page is never held whole. Returns End or Failed; after a failure the lines read
     // before it are handed over too, the unfinished one is dropped.
     ReadResult ReadBatches(const BatchSink& sink, std::size_t batchBytes = kBatchBytes);
-    // A line longer than kLongLineBytes reaches ReadBatches' sink in windows of that size, each
-    // beginning with the last kLongLineOverlap bytes of the one before (more than any word), so
-    // that a page of one long line is searched as it arrives and never held whole.
+    // A line longer than kLongLineBytes reaches ReadBatches' sink in windows of about
+    // kLongLineWindow bytes, each a line that begins with the last kLongLineOverlap bytes (or a
+    // little more) of the one before (more than any word), so that a page of one long line is
+    // searched as it arrives and never held whole. A window is cut between words where it can,
+    // never inside a character. A word is then found in every window that holds it: the rule of
+    // the run (a word once per site) makes one record of it.
     static constexpr std::size_t kLongLineBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kLongLineWindow = std::size_t{32} << 10;
     static constexpr std::size_t kLongLineOverlap = std::size_t{4} << 10;
     // The same for a reader that needs no lines (the text mode's tokenizer): the text as it
     // arrives in pieces of about `batchBytes`, cut anywhere, even inside a line, so that a page

@@ -110,15 +110,21 @@ void WordScanner::Init(const std::vector<std::string>& keys, std::vector<std::ve
 void WordScanner::Scan(std::string_view text, std::vector<Found>& found) {
     found.clear();
     m_foundKeys.clear();
-    // Four parts of about the same size, each ended at an LF.
+    // Four parts of about the same size, each ended at the LF nearest to its share's end (the
+    // streams run side by side only while all four have bytes left, so a part that is longer
+    // by a long line costs that line at a quarter of the speed).
     m_parts.clear();
     m_text = text.data();
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.size();
         const std::size_t left = kStreams - m_parts.size();
         if (left > 1) {
-            const std::size_t lf = text.find('\n', at + (text.size() - at) / left);
+            const std::size_t target = at + (text.size() - at) / left;
+            const std::size_t lf = text.find('\n', target);
             end = lf == std::string_view::npos ? text.size() : lf + 1;
+            const std::size_t before = target > at ? text.rfind('\n', target - 1) : lf;
+            if (before != std::string_view::npos && before >= at && target - before < end - target)
+                end = before + 1;
         }
         m_parts.push_back(text.substr(at, end - at));
         at = end;

@@ -60,7 +60,7 @@ constexpr Description kTags[] = {
     {"figure", kBlock},
     {"font", Formatting},
     {"footer", kBlock},
-    {"foreignobject", Special | ScopeBoundary},
+    {"foreignobject", 0}, // special and a scope boundary only in SVG, where the point says so
     {"form", Block | Special | ClosesP},
     {"frame", Void | Special},
     {"frameset", Block | Special},

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 class LineBatch {
@@ -30,10 +31,11 @@ public:
 
     // The whole lines, each ended by its LF.
     std::string_view Lines() const { return std::string_view(m_text.Data(), m_ended); }
-    // An open line longer than `longest` becomes a window of its own, ended, and its last
-    // `overlap` bytes begin the open line again (LongLineCut). True when it cut.
-    bool CutLongLine(std::size_t longest, std::size_t overlap) {
-        return LongLineCut::Cut(m_text, m_ended, longest, overlap, false);
+    // An open line longer than `longest` becomes windows of about `window` bytes, ended, that
+    // overlap by `overlap`; its last part stays open (LongLineCut::CutWindows). True when it
+    // cut.
+    bool CutIntoWindows(std::size_t longest, std::size_t window, std::size_t overlap) {
+        return LongLineCut::CutWindows(m_text, m_ended, longest, window, overlap, m_scratch);
     }
     // All of it: the whole lines, then what the open line holds so far.
     std::string_view Text() const { return std::string_view(m_text.Data(), m_text.Size()); }
@@ -66,12 +68,14 @@ public:
     // Empties the batch and gives its memory back.
     void Clear() {
         m_text.Release();
+        std::string().swap(m_scratch);
         m_ended = 0;
         m_bOpen = false;
     }
 
 private:
     ByteBuffer m_text;
+    std::string m_scratch;   // the open line while it is cut into windows
     std::size_t m_ended = 0; // bytes of whole lines at the front
     bool m_bOpen = false;
 };

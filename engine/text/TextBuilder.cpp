@@ -14,6 +14,23 @@ bool IsHeading(HtmlTag tag) {
     return tag >= HtmlTag::H1 && tag <= HtmlTag::H6;
 }
 
+// Names that are special only as svg or math elements; in HTML content they are ordinary ones.
+bool IsForeignName(HtmlTag tag) {
+    switch (tag) {
+    case HtmlTag::ForeignObject:
+    case HtmlTag::Desc:
+    case HtmlTag::Mi:
+    case HtmlTag::Mo:
+    case HtmlTag::Mn:
+    case HtmlTag::Ms:
+    case HtmlTag::Mtext:
+    case HtmlTag::AnnotationXml:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsStrongSpecial(HtmlTag tag) {
     return Tags::Has(tag, Tags::Special) && tag != HtmlTag::Address && tag != HtmlTag::Div &&
            tag != HtmlTag::P;
@@ -115,12 +132,14 @@ void TextBuilder::Push(HtmlTag tag, std::uint64_t hash, std::uint8_t flags) {
     const bool foreign = (flags & Foreign) != 0;
     // Foreign elements count as special or as boundaries only where they are integration points.
     const bool point = (flags & (HtmlPoint | TextPoint)) != 0;
-    if (foreign ? point || tag == HtmlTag::AnnotationXml : Tags::Has(tag, Tags::Special)) {
+    const bool html = !foreign && !IsForeignName(tag);
+    const bool foreignPoint = foreign && (point || tag == HtmlTag::AnnotationXml);
+    if (html ? Tags::Has(tag, Tags::Special) : foreignPoint) {
         m_topSpecial = at;
-        if (foreign || IsStrongSpecial(tag))
+        if (!html || IsStrongSpecial(tag))
             m_topStrong = at;
     }
-    if (foreign ? point || tag == HtmlTag::AnnotationXml : Tags::Has(tag, Tags::ScopeBoundary))
+    if (html ? Tags::Has(tag, Tags::ScopeBoundary) : foreignPoint)
         m_topBoundary = at;
     if (!foreign)
         m_topHtml = at;
@@ -550,9 +569,9 @@ void TextBuilder::OnEndTag(HtmlTag tag, std::uint64_t hash) {
         EndFormatting(tag);
         return;
     }
-    if (tag != HtmlTag::Unknown && Tags::Has(tag, Tags::Special) && !Tags::Has(tag, Tags::Hidden) &&
-        tag != HtmlTag::Textarea && tag != HtmlTag::Xmp && tag != HtmlTag::Plaintext &&
-        tag != HtmlTag::Select && tag != HtmlTag::Noscript) {
+    if (tag != HtmlTag::Unknown && !IsForeignName(tag) && Tags::Has(tag, Tags::Special) &&
+        !Tags::Has(tag, Tags::Hidden) && tag != HtmlTag::Textarea && tag != HtmlTag::Xmp &&
+        tag != HtmlTag::Plaintext && tag != HtmlTag::Select && tag != HtmlTag::Noscript) {
         // Blocks and the like: closed with everything inside when in scope.
         if (InScope(HtmlTopOf(tag)))
             PopTo(HtmlTopOf(tag));

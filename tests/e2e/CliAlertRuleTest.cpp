@@ -45,6 +45,9 @@ protected:
                                     "\r\nwatcher@example.org\r\nme@example.org\r\nEmail On\r\n");
     }
 
+    // Before the server: its thread reads the page from its first request to its end.
+    std::mutex m_mutex;
+    std::string m_page;
     TempDataDir data;
     SmtpSink mail;
     LocalServer server{[this](httplib::Server& http) {
@@ -52,10 +55,6 @@ protected:
             res.set_content(Page(), "text/html");
         });
     }};
-
-private:
-    std::mutex m_mutex;
-    std::string m_page;
 };
 
 std::string Shown(const std::vector<std::string>& shown, const std::string& address) {

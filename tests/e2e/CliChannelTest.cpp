@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -84,6 +87,40 @@ TEST(CliChannelCommands, TestChannelExitsZeroOnlyWhenDelivered) {
     EXPECT_NE(run.err.find("json://u:***@127.0.0.1:"), std::string::npos) << run.err;
     EXPECT_EQ((run.out + run.err).find("hunter2"), std::string::npos);
     EXPECT_FALSE(data.Exists("channels.txt"));
+}
+
+// A channel down during a run keeps its alerts in the outbox; the next tarvolk-cli --once sends
+// them at its start and ends only once they have gone: each alert arrives once.
+TEST(CliChannelCommands, AlertsOfAChannelThatWasDownGoOutAtTheNextStart) {
+    TempDataDir data;
+    RecordingHttpServer web; // the page
+    const int port = ClosedPort();
+    data.Write("websites.dat", web.Page() + "\r\n");
+    data.Write("words.dat", "stock\r\n");
+    CliRun run = Cli(data, {"--add-channel", "json://127.0.0.1:" + std::to_string(port) + "/hook"});
+    ASSERT_EQ(run.exit, 0) << run.err;
+
+    run = Cli(data, {"--once", "--rate", "0"});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_NE(run.err.find("it will be tried again"), std::string::npos) << run.err;
+    EXPECT_TRUE(data.Exists("outbox.json"));
+
+    std::atomic<int> posts{0};
+    httplib::Server channel;
+    channel.Post("/hook", [&posts](const httplib::Request&, httplib::Response& res) {
+        ++posts;
+        res.set_content("ok", "text/plain");
+    });
+    ASSERT_TRUE(channel.bind_to_port("127.0.0.1", port));
+    std::thread serving([&channel] { channel.listen_after_bind(); });
+    data.Write("words.dat", "market\r\n"); // this run's own alert is another one
+    run = Cli(data, {"--once", "--rate", "0"});
+    channel.stop();
+    serving.join();
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err.find("error:"), std::string::npos) << run.err;
+    EXPECT_EQ(posts.load(), 2) << "the waiting alert and this run's";
+    EXPECT_FALSE(data.Exists("outbox.json"));
 }
 
 } // namespace

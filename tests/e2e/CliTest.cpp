@@ -37,6 +37,12 @@ protected:
                                 " = 'stock' + ' ' + 'up';</script>\n",
                                 "text/html");
             });
+            // Page text with control characters, which must reach no terminal raw.
+            http.Get("/controls", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(std::string("stock \x1b]0;TITLE\x07\x1b[2J\x08\x7f \xc2\x9b "
+                                            "caf\xc3\xa9\tend\n"),
+                                "text/plain; charset=utf-8");
+            });
         });
     }
     static void TearDownTestSuite() {
@@ -280,11 +286,6 @@ TEST_F(CliTest, EmailOnMailsEachNewRecordAndOffMailsNothing) {
 // Page text and addresses come from outside: none of their control characters reach the
 // terminal, on either stream.
 TEST_F(CliTest, ControlCharactersFromOutsideArePrintedEscaped) {
-    s_server->Http().Get("/controls", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            std::string("stock \x1b]0;TITLE\x07\x1b[2J\x08\x7f \xc2\x9b caf\xc3\xa9\tend\n"),
-            "text/plain; charset=utf-8");
-    });
     const std::string page = Url("/controls");
     const std::string closed = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
     const std::string bad = closed + "\x1b[2J\x9b"; // and a byte some terminals take as C1

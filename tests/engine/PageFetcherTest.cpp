@@ -114,6 +114,7 @@ protected:
             });
         };
         page("/plain", "first line\nsecond line\n");
+        page("/one-long-line", std::string(std::size_t{24} << 20, 'z') + "\n", "text/plain");
         page("/no-final-lf", "a\n\nb");
         page("/crlf", "a\r\nb\r\n\r\nc\r\n");
         page("/cr-only", "one\rtwo\rthree\r");
@@ -563,10 +564,11 @@ TEST(PageFetcherLongLines, ALongLineArrivesInOverlappingWindows) {
     int crossing = 0;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_LE(lines[i].size(), window);
-        if (i > 0) { // each window begins with the end of the one before
-            EXPECT_EQ(
-                lines[i].substr(0, 100),
-                lines[i - 1].substr(lines[i - 1].size() - CPageFetcher::kLongLineOverlap, 100));
+        if (i > 0) { // each window begins with the end of the one before (between words)
+            const std::string& before = lines[i - 1];
+            const std::size_t tail = std::min(before.size(), CPageFetcher::kLongLineOverlap + 512);
+            EXPECT_NE(before.substr(before.size() - tail).find(lines[i].substr(0, 100)),
+                      std::string::npos);
         }
         crossing += lines[i].find("crossing") != std::string::npos;
     }
@@ -586,3 +588,20 @@ TEST(PageFetcherLongLines, ALongLineArrivesInOverlappingWindows) {
 }
 
 } // namespace
+
+// While the fetcher waits for the headers, a fast server can send much of a page of one line:
+// what is held back counts its open line too, so no batch grows with the page.
+TEST_F(PageFetcherTest, AOneLinePageIsNeverHeldWhole) {
+    CPageFetcher fetcher(Url("/one-long-line"));
+    ASSERT_EQ(fetcher.HasFailed(), 0);
+    std::size_t largest = 0;
+    std::size_t bytes = 0;
+    ASSERT_EQ(fetcher.ReadBatches([&](std::string_view batch) {
+        largest = std::max(largest, batch.size());
+        bytes += batch.size();
+        return true;
+    }),
+              CPageFetcher::ReadResult::End);
+    EXPECT_GT(bytes, std::size_t{24} << 20);
+    EXPECT_LT(largest, CPageFetcher::kBatchBytes + 3 * CPageFetcher::kLongLineBytes);
+}

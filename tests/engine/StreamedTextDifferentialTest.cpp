@@ -55,7 +55,14 @@ constexpr KnownDifference kKnownDifferences[] = {
     {0, "</applet", "the reference parser ends an applet through a marquee or object inside it"},
     {0, "</marquee", "the reference parser ends a marquee through an applet or object inside it"},
     {0, "</object", "the reference parser ends an object through an applet or marquee inside it"},
+    {0, "<main",
+     "when the reference parser looks for the element that an end tag of another name ends, "
+     "it passes over a main element as over an ordinary one (an older edition of the standard); "
+     "the streamed text stops there, as main is special"},
     {0, "</>", "after an empty end tag the reference parser reads a script's contents as markup"},
+    {0, "<main",
+     "the reference parser does not count main among the special elements, so the end tag of an "
+     "element around it (an audio's) closes that element through it"},
 };
 
 std::string Lower(std::string text) {
@@ -217,8 +224,12 @@ private:
         return text;
     }
 
+    // Every random choice in its own statement, so that the pages are the same whatever order
+    // a compiler evaluates the parts of an expression in.
     std::string Wrapped(const std::string& open, const std::string& close, int depth) {
-        return open + Content(depth) + (Chance(8) ? "" : close);
+        const std::string content = Content(depth);
+        const bool unclosed = Chance(8);
+        return open + content + (unclosed ? "" : close);
     }
 
     std::string Element(int depth) {
@@ -233,20 +244,29 @@ private:
             "dt",       "option",
         };
         switch (std::uniform_int_distribution<int>(0, 13)(m_random)) {
-        case 0:
-            return Wrapped("<ul>", "</ul>", depth) + Wrapped("<ol><li>", "</li></ol>", depth);
-        case 1:
-            return Wrapped("<dl><dt>", "</dt>", depth) + Wrapped("<dd>", "</dd></dl>", depth);
-        case 2:
-            return "<table><tr><td>" + Content(depth) + "</td><th>" + Content(depth) +
-                   "</th></tr><tr><td>" + Content(depth) + "</td></tr></table>";
-        case 3:
-            return Pick({"<svg>", "<svg viewBox=\"0 0 1 1\">"}) +
-                   std::string(Pick({"<path d=\"M0\"/>", "<g><text>in svg</text></g>",
-                                     "<![CDATA[svg cdata]]>", "<title>svg title</title>",
-                                     "<desc>described</desc>", "<style>b{}</style>",
-                                     "<font color=red>breaks out</font>", "<font>stays</font>"})) +
-                   "<foreignObject>" + Content(depth) + "</foreignObject></svg>";
+        case 0: {
+            const std::string list = Wrapped("<ul>", "</ul>", depth);
+            return list + Wrapped("<ol><li>", "</li></ol>", depth);
+        }
+        case 1: {
+            const std::string term = Wrapped("<dl><dt>", "</dt>", depth);
+            return term + Wrapped("<dd>", "</dd></dl>", depth);
+        }
+        case 2: {
+            const std::string first = Content(depth);
+            const std::string second = Content(depth);
+            const std::string third = Content(depth);
+            return "<table><tr><td>" + first + "</td><th>" + second + "</th></tr><tr><td>" + third +
+                   "</td></tr></table>";
+        }
+        case 3: {
+            const std::string open = Pick({"<svg>", "<svg viewBox=\"0 0 1 1\">"});
+            const std::string inside =
+                Pick({"<path d=\"M0\"/>", "<g><text>in svg</text></g>", "<![CDATA[svg cdata]]>",
+                      "<title>svg title</title>", "<desc>described</desc>", "<style>b{}</style>",
+                      "<font color=red>breaks out</font>", "<font>stays</font>"});
+            return open + inside + "<foreignObject>" + Content(depth) + "</foreignObject></svg>";
+        }
         case 4:
             return "<math><mi>x</mi><mo>=</mo><mn>" + Leaf() + "</mn><![CDATA[m]]></math>";
         case 5:

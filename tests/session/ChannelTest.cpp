@@ -18,6 +18,7 @@
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
 #include "tests/support/TempDataDir.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestLoop.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -33,8 +35,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -206,8 +210,9 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
         {server.Url("ntfy", "/status", "u:p@"), Kind::Delivered, std::nullopt},
         {server.Url("json", "/status/403", "u:p@"), Kind::LoginRefused, std::nullopt},
         {server.Url("json", "/status/302"), Kind::PermanentFailure, std::nullopt},
-        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", Kind::TemporaryFailure,
-         std::nullopt},
+        {"json://127.0.0.1:" + std::to_string(ClosedPort()) + "/x?key=topsecret",
+         Kind::TemporaryFailure, std::nullopt},
+        {server.Url("jsons", "/x?key=topsecret"), Kind::PermanentFailure, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto outcome = Deliver(c.url);
@@ -218,6 +223,7 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
             EXPECT_NE(outcome->entry.find(ChannelUrl(c.url).Masked()), std::string::npos)
                 << outcome->entry;
             EXPECT_EQ(outcome->entry.find(":p@"), std::string::npos) << outcome->entry;
+            EXPECT_EQ(outcome->entry.find("topsecret"), std::string::npos) << outcome->entry;
         }
     }
     EXPECT_EQ(HttpChannel::ParseRetryAfter("Wed, 21 Oct 2015 07:28:00 GMT"),
@@ -225,40 +231,92 @@ TEST(HttpChannelTest, AnswersAreDeliveredTemporaryPermanentOrARefusedLogin) {
     EXPECT_EQ(HttpChannel::ParseRetryAfter("soon"), std::nullopt);
 }
 
-// The secure form checks the certificate: a server without a trusted one gets nothing.
-TEST(HttpChannelTest, TheSecureFormRefusesAServerItCannotTrust) {
-    RecordingServer server; // plain HTTP: no TLS handshake can succeed
-    const auto outcome = Deliver(server.Url("jsons", "/hook"));
-    ASSERT_TRUE(outcome);
-    EXPECT_FALSE(outcome->IsDelivered());
-    EXPECT_EQ(server.Count(), 0u);
+// The secure form checks the certificate against the trusted authorities for the URL's host
+// name: a server whose authority is not trusted, or whose certificate names another host, gets
+// nothing; with its authority trusted (as the system's store would be) it gets the alert.
+TEST(HttpChannelTest, TheSecureFormChecksTheCertificateAndItsName) {
+    const TestCertificates& certs = TestCertificates::Get();
+    ASSERT_TRUE(certs.ok);
+    const struct {
+        const char* certificate;
+        bool trustCa;
+        bool delivered;
+    } cases[] = {
+        {"server.crt", false, false}, // an authority nobody trusts
+        {"server.crt", true, true},
+        {"other.crt", true, false}, // trusted, but for mail.example.org
+    };
+    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
+    for (const auto& c : cases) {
+        httplib::SSLServer https(certs.Path(c.certificate).toStdString().c_str(),
+                                 certs.Path("server.key").toStdString().c_str());
+        std::atomic<int> posts{0};
+        https.Post("/hook", [&posts](const httplib::Request&, httplib::Response& res) {
+            ++posts;
+            res.set_content("ok", "text/plain");
+        });
+        const int port = https.bind_to_any_port("127.0.0.1");
+        std::thread serving([&https] { https.listen_after_bind(); });
+        QSslConfiguration trusted = system;
+        if (c.trustCa)
+            trusted.setCaCertificates(system.caCertificates() << certs.ca);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        const auto outcome = Deliver("jsons://127.0.0.1:" + std::to_string(port) + "/hook");
+        QSslConfiguration::setDefaultConfiguration(system);
+        https.stop();
+        serving.join();
+        ASSERT_TRUE(outcome) << c.certificate;
+        EXPECT_EQ(outcome->IsDelivered(), c.delivered) << c.certificate << ": " << outcome->entry;
+        EXPECT_EQ(posts.load(), c.delivered ? 1 : 0) << c.certificate;
+        if (!c.delivered) {
+            EXPECT_EQ(outcome->kind, DeliveryOutcome::Kind::PermanentFailure) << outcome->entry;
+        }
+    }
 }
 
 // The real broker, started on a free port, with a subscriber that takes one message.
 class Broker {
 public:
-    Broker() {
+    // With `user` and `password`, only that login is let in.
+    explicit Broker(const QString& user = {}, const QString& password = {}) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
         if (program.isEmpty() || !m_dir.isValid())
             return;
         m_port = ClosedPort(); // free a moment ago: the broker takes it
+        QString settings = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+        if (user.isEmpty()) {
+            settings += QStringLiteral("allow_anonymous true\n");
+        } else {
+            // The broker may drop to a user of its own, which must still read the file.
+            const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
+            if (QProcess::execute(
+                    QStringLiteral("mosquitto_passwd"),
+                    {QStringLiteral("-c"), QStringLiteral("-b"), passwords, user, password}) != 0)
+                return;
+            QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) |
+                                                    QFile::ReadOther | QFile::ExeOther);
+            QFile::setPermissions(passwords, QFile::permissions(passwords) | QFile::ReadOther);
+            settings += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords);
+        }
         const QString config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(
-            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                .arg(m_port)
-                .toUtf8());
+        file.write(settings.toUtf8());
         file.close();
-        m_broker.start(program, {QStringLiteral("-c"), config});
+        // Under timeout(1), so that a test program that dies leaves no broker behind for long.
+        m_broker.start(QStringLiteral("timeout"),
+                       {QStringLiteral("120"), program, QStringLiteral("-c"), config});
         m_broker.waitForStarted();
         m_ready = WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
     }
     ~Broker() {
+        // SIGTERM, which timeout(1) hands on to the program it runs.
         for (QProcess* process : {&m_subscriber, &m_broker}) {
-            process->kill();
-            process->waitForFinished(5000);
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(1000);
         }
     }
     bool Ready() const { return m_ready; }
@@ -266,8 +324,9 @@ public:
 
     // Subscribes to `topic` for one message; true once the subscription stands.
     bool Subscribe(const QString& topic) {
-        m_subscriber.start(QStringLiteral("mosquitto_sub"),
-                           {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+        m_subscriber.start(QStringLiteral("timeout"),
+                           {QStringLiteral("120"), QStringLiteral("mosquitto_sub"),
+                            QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                             QString::number(m_port), QStringLiteral("-t"), topic,
                             QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-C"),
                             QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("60")});
@@ -306,6 +365,22 @@ TEST(MqttChannelTest, PublishesTheAlertToTheRealBroker) {
     const auto refused = Deliver("mqtt://127.0.0.1:" + std::to_string(ClosedPort()) + "/t");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind, DeliveryOutcome::Kind::TemporaryFailure) << refused->entry;
+}
+
+// A broker that refuses the login: one refused login, which the outbox holds its alerts for.
+TEST(MqttChannelTest, ARefusedLoginIsSaidAsSuch) {
+    Broker broker(QStringLiteral("home"), QStringLiteral("s3cret"));
+    if (!broker.Ready())
+        GTEST_SKIP() << "mosquitto is not installed";
+    const std::string at = "@127.0.0.1:" + std::to_string(broker.Port()) + "/tarvolk/alerts";
+    const auto right = Deliver("mqtt://home:s3cret" + at);
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->IsDelivered()) << right->entry;
+    const auto wrong = Deliver("mqtt://home:wrong" + at);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->kind, DeliveryOutcome::Kind::LoginRefused) << wrong->entry;
+    EXPECT_NE(wrong->entry.find("mqtt://home:***@"), std::string::npos) << wrong->entry;
+    EXPECT_EQ(wrong->entry.find("wrong"), std::string::npos) << wrong->entry;
 }
 
 TEST(AppriseChannelTest, HandsOtherSchemesToApprise) {
