@@ -18,30 +18,50 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
+std::uint64_t Load(const char* bytes) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
 // The key of a line as read, for this process only (it is never saved): 16 bytes a multiply,
-// several times faster than lowering the line and taking its LineKey. Never 0, which stands for
-// a key not known.
+// in two chains, several times faster than lowering the line and taking its LineKey. Never 0,
+// which stands for a key not known.
 std::uint64_t RawLineKey(std::string_view line) {
     constexpr std::uint64_t kOne = 0xA0761D6478BD642Full;
     constexpr std::uint64_t kTwo = 0xE7037ED1A0B428DBull;
     constexpr std::uint64_t kThree = 0x8EBC6AF09C88C6E3ull;
     const char* bytes = line.data();
-    std::size_t left = line.size();
-    std::uint64_t seed = line.size() ^ kThree;
-    for (; left > 16; left -= 16, bytes += 16) {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        std::memcpy(&a, bytes, 8);
-        std::memcpy(&b, bytes + 8, 8);
-        seed = Mix(a ^ kOne, b ^ seed);
-    }
+    const std::size_t size = line.size();
+    std::uint64_t seed = size ^ kThree;
+    std::uint64_t other = kTwo;
     std::uint64_t a = 0;
     std::uint64_t b = 0;
-    std::memcpy(&a, bytes, std::min<std::size_t>(left, 8));
-    if (left > 8)
-        std::memcpy(&b, bytes + 8, left - 8);
+    if (size >= 16) {
+        std::size_t left = size;
+        for (; left > 32; left -= 32, bytes += 32) {
+            seed = Mix(Load(bytes) ^ kOne, Load(bytes + 8) ^ seed);
+            other = Mix(Load(bytes + 16) ^ kThree, Load(bytes + 24) ^ other);
+        }
+        if (left > 16) {
+            seed = Mix(Load(bytes) ^ kOne, Load(bytes + 8) ^ seed);
+            bytes += 16;
+            left -= 16;
+        }
+        // The last 16 bytes, some of them hashed already when the line is not a multiple.
+        a = Load(bytes + left - 16);
+        b = Load(bytes + left - 8);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint64_t byte = static_cast<unsigned char>(bytes[i]);
+            if (i < 8)
+                a |= byte << (8 * i);
+            else
+                b |= byte << (8 * (i - 8));
+        }
+    }
     seed = Mix(a ^ kOne, b ^ seed);
-    const std::uint64_t key = Mix(seed ^ kTwo, line.size() ^ kOne);
+    const std::uint64_t key = Mix(seed ^ kTwo, other ^ size);
     return key == 0 ? 1 : key;
 }
 
@@ -63,6 +83,7 @@ RecordSink::RecordSink(CWexDoc& doc, std::string address, ReportedOncePerRun& re
         m_lines.resize(count);
         m_rawLines.resize(count);
         m_next.assign(count, 0);
+        m_inOrder.assign(count, 1);
         m_newCount.assign(count, 0);
         m_haveRemembered.assign(count, 0);
     }
@@ -117,8 +138,21 @@ bool RecordSink::SeenAsBefore(std::size_t word, std::uint64_t raw) {
         return false;
     m_found[word] = 1;
     ++m_next[word];
-    AddLine(word, entry.lines[next], raw);
+    if (!m_inOrder[word]) {
+        m_lines[word].push_back(entry.lines[next]);
+        m_rawLines[word].push_back(raw);
+    }
     return true;
+}
+
+void RecordSink::LeaveOrder(std::size_t word) {
+    if (!m_inOrder[word])
+        return;
+    m_inOrder[word] = 0;
+    const AlertState::Entry& entry = EntryFor(static_cast<int>(word));
+    const auto matched = static_cast<std::ptrdiff_t>(m_next[word]);
+    m_lines[word].assign(entry.lines.begin(), entry.lines.begin() + matched);
+    m_rawLines[word].assign(entry.rawLines.begin(), entry.rawLines.begin() + matched);
 }
 
 bool RecordSink::Seen(const Hit& hit) {
@@ -147,8 +181,8 @@ bool RecordSink::Take(const Hit& hit) {
     const std::uint64_t key = AlertState::LineKey(hit.LowerLine());
     if (entry.linesKnown) {
         if (next < entry.lines.size() && entry.lines[next] == key) {
+            AddLine(w, key, raw); // before the count: the lines matched in order so far
             ++m_next[w];
-            AddLine(w, key, raw);
             return false;
         }
         if (Remembered(hit.word, key)) {
@@ -197,6 +231,13 @@ void RecordSink::Finish(bool complete) {
 // page read in part only adds what it had. The oldest go first past the cap.
 void RecordSink::FinishLines(int word, bool complete) {
     const auto w = static_cast<std::size_t>(word);
+    if (m_inOrder[w] && m_next[w] != 0) {
+        const AlertState::Entry& entry = EntryFor(word);
+        if (complete && m_next[w] == entry.lines.size() && entry.present)
+            return; // the page as it was, read as it was
+    }
+    if (m_next[w] != 0)
+        LeaveOrder(w);
     const std::vector<std::uint64_t>& lines = m_lines[w];
     const std::vector<std::uint64_t>& raws = m_rawLines[w];
     if (!complete && lines.empty())

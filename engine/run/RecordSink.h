@@ -53,9 +53,13 @@ private:
     // then (its key as read is `raw`); it is then counted as seen.
     bool SeenAsBefore(std::size_t word, std::uint64_t raw);
     void AddLine(std::size_t word, std::uint64_t key, std::uint64_t raw) {
+        LeaveOrder(word);
         m_lines[word].push_back(key);
         m_rawLines[word].push_back(raw);
     }
+    // The page no longer brings the word's lines of last time in order, as they were read:
+    // m_lines and m_rawLines then start with those matched so far.
+    void LeaveOrder(std::size_t word);
     void FinishLines(int word, bool complete);
     void FinishPresence(int word, bool complete);
 
@@ -73,7 +77,10 @@ private:
     std::vector<char> m_found;                          // found on this page
     std::vector<std::vector<std::uint64_t>> m_lines;    // its lines, in page order
     std::vector<std::vector<std::uint64_t>> m_rawLines; // the key of each as read
-    std::vector<std::size_t> m_next;     // where its lines of last time are matched up to
+    std::vector<std::size_t> m_next; // where its lines of last time are matched up to
+    // The page's lines so far are the first m_next of last time, as read then: m_lines and
+    // m_rawLines are empty and stand for those.
+    std::vector<char> m_inOrder;
     std::vector<std::size_t> m_newCount; // its new lines announced on this page
     LineKeySet m_newKeys;                // the lines not remembered, of every word
     LineKeySet m_rememberedKeys;         // the state's lines of the words in it
