@@ -14,6 +14,7 @@
 #include "session/TestAlert.h"
 #include "session/UrlChannels.h"
 #include "tests/session/TestFrontEnd.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
@@ -25,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -305,46 +305,35 @@ public:
         file.write(settings.toUtf8());
         file.close();
         // Under timeout(1), so that a test program that dies leaves no broker behind for long.
-        m_broker.start(QStringLiteral("timeout"),
-                       {QStringLiteral("120"), program, QStringLiteral("-c"), config});
-        m_broker.waitForStarted();
-        m_ready = WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
-    }
-    ~Broker() {
-        // SIGTERM, which timeout(1) hands on to the program it runs.
-        for (QProcess* process : {&m_subscriber, &m_broker}) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(1000);
-        }
+        m_broker = std::make_unique<ChildProcess>(
+            "timeout",
+            std::vector<std::string>{"120", program.toStdString(), "-c", config.toStdString()});
+        m_ready =
+            m_broker->Started() && WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
     }
     bool Ready() const { return m_ready; }
     int Port() const { return m_port; }
 
     // Subscribes to `topic` for one message; true once the subscription stands.
     bool Subscribe(const QString& topic) {
-        m_subscriber.start(QStringLiteral("timeout"),
-                           {QStringLiteral("120"), QStringLiteral("mosquitto_sub"),
-                            QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                            QString::number(m_port), QStringLiteral("-t"), topic,
-                            QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-C"),
-                            QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("60")});
-        if (!m_subscriber.waitForStarted())
+        m_subscriber = std::make_unique<ChildProcess>(
+            "timeout", std::vector<std::string>{"120", "mosquitto_sub", "-h", "127.0.0.1", "-p",
+                                                std::to_string(m_port), "-t", topic.toStdString(),
+                                                "-q", "1", "-C", "1", "-W", "60"});
+        if (!m_subscriber->Started())
             return false;
         // No message tells when a subscription stands: give the client a moment to connect.
         RunEventsFor(500ms);
         return true;
     }
     QByteArray Received(std::chrono::milliseconds longest) {
-        WaitUntil([this] { return m_subscriber.state() == QProcess::NotRunning; }, longest);
-        return m_subscriber.readAllStandardOutput().trimmed();
+        return QByteArray::fromStdString(m_subscriber->Out(longest)).trimmed();
     }
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_broker;
-    QProcess m_subscriber;
+    std::unique_ptr<ChildProcess> m_broker;
+    std::unique_ptr<ChildProcess> m_subscriber;
     int m_port = 0;
     bool m_ready = false;
 };
