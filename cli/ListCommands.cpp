@@ -39,19 +39,26 @@ std::string ShellWord(const std::string& text) {
     return quoted + "'";
 }
 
-std::string Listing() {
+// A word with an option is listed with it, "  sold out (exclude)".
+std::string Listing(const WordOptions& wordOptions) {
     std::string text = "Data directory: " + DataDirectory::Path() + "\n";
-    const auto list = [&](const char* title, const char* file, const StringList& entries,
-                          int most) {
+    const auto list = [&](const char* title, const char* file, const StringList& entries, int most,
+                          const WordOptions* options) {
         text += std::string(title) + " (" + file + "), " + std::to_string(entries.GetCount()) +
                 " of at most " + std::to_string(most) + ":\n";
         if (entries.IsEmpty())
             text += "  (none)\n";
-        for (const std::string& entry : entries)
-            text += "  " + entry + "\n";
+        for (const std::string& entry : entries) {
+            text += "  " + entry;
+            const WordOption option = options ? options->Get(entry) : WordOption::None;
+            if (option != WordOption::None)
+                text += std::string(" (") + WordOptionNames::Name(option) + ")";
+            text += "\n";
+        }
     };
-    list("Web sites", SettingsFiles::kWebSites, g_webSites, Limits::kMaxSites);
-    list("Search words and phrases", SettingsFiles::kSearchWords, g_searchWords, Limits::kMaxWords);
+    list("Web sites", SettingsFiles::kWebSites, g_webSites, Limits::kMaxSites, nullptr);
+    list("Search words and phrases", SettingsFiles::kSearchWords, g_searchWords, Limits::kMaxWords,
+         &wordOptions);
     const int rate = g_searchRate.load();
     text += std::string("Search rate (") + SettingsFiles::kSearchRate + "): ";
     if (rate == 0)
@@ -141,7 +148,7 @@ int Run(const std::vector<CommandLine::ListStep>& steps, const std::string& prog
             continue;
         }
         if (step.op == Op::List) {
-            Print(out, Listing() + siteCommands.Listing());
+            Print(out, Listing(wordOptions) + siteCommands.Listing());
             continue;
         }
         if (step.op == Op::WordOption) {

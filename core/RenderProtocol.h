@@ -2,10 +2,14 @@
 #pragma once
 // How the worker and the page renderer (tarvolk-render, the helper program of the rendered
 // match mode) talk: the worker writes requests on the helper's standard input, one a line, one
-// at a time: `page ADDRESS`, or `login ADDRESS` for a page that carries the kept login; for each
-// the helper writes one header line on its standard output, and for a rendered page then
-// exactly LENGTH bytes of the page's visible text in UTF-8. Shared by the helper and the worker
-// that reads it; no code.
+// at a time: `page ADDRESS`, or `login ADDRESS` for a page that carries the kept login, each
+// after any number of `header NAME: VALUE` lines, the site's own headers for the requests to
+// the page's host. For each page the helper writes one header line on its standard output, and
+// for a rendered page then exactly LENGTH bytes of the page's visible text in UTF-8. Before the
+// header line of a rendered page come, one a line, `final ADDRESS` when the page ended at
+// another address than the one asked for (a redirect), and for a `login` page `cookie LINE`
+// for each cookie of the page's host as the browser left it (LINE as in the cookie file:
+// secrets, for the worker only). Shared by the helper and the worker that reads it; no code.
 //
 //   rendered STATUS LENGTH  the page loaded and settled; STATUS is its HTTP status (200 for a
 //                           local file)
@@ -26,6 +30,10 @@ inline constexpr const char* kBroken = "broken";
 
 inline constexpr const char* kPage = "page";
 inline constexpr const char* kLogin = "login";
+inline constexpr const char* kHeader = "header";
+
+inline constexpr const char* kFinal = "final";
+inline constexpr const char* kCookie = "cookie";
 
 inline constexpr const char* kLoadTimeout = "--load-timeout-ms";
 inline constexpr const char* kQuiet = "--quiet-ms";

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,18 @@ QList<QNetworkCookie> PageServer::KeptCookies(const char* file, const QUrl& url)
 }
 
 bool PageServer::Write(int output, const SettledPage::Outcome& outcome) {
-    QByteArray header(outcome.kind);
+    // One line each: an address or a cookie line holds no line break, whatever the page did.
+    const auto oneLine = [](const QByteArray& text) {
+        return !text.contains('\n') && !text.contains('\r');
+    };
+    QByteArray header;
+    if (!outcome.finalUrl.isEmpty() && oneLine(outcome.finalUrl))
+        header += QByteArray(RenderProtocol::kFinal) + ' ' + outcome.finalUrl + '\n';
+    for (const QByteArray& cookie : outcome.cookies) {
+        if (oneLine(cookie))
+            header += QByteArray(RenderProtocol::kCookie) + ' ' + cookie + '\n';
+    }
+    header += outcome.kind;
     header += ' ';
     for (const char c : outcome.detail) // one line, whatever the reason says
         header += (c == '\n' || c == '\r') ? ' ' : c;
@@ -96,6 +108,13 @@ void PageServer::Next() {
     m_pending.remove(0, lf + 1);
     const qsizetype space = request.indexOf(' ');
     const QByteArray kind = request.left(space);
+    if (kind == RenderProtocol::kHeader) {
+        m_headers.append(space < 0 ? QByteArray() : request.mid(space + 1));
+        Next();
+        return;
+    }
+    SettledPage::Options options = m_options;
+    options.headers = std::exchange(m_headers, {});
     const QUrl url(QString::fromUtf8(space < 0 ? QByteArray() : request.mid(space + 1)));
     if (!url.isValid() || (kind != RenderProtocol::kPage && kind != RenderProtocol::kLogin)) {
         SettledPage::Outcome invalid;
@@ -106,9 +125,10 @@ void PageServer::Next() {
         Next();
         return;
     }
-    SettledPage::Options options = m_options;
-    if (kind == RenderProtocol::kLogin)
+    if (kind == RenderProtocol::kLogin) {
         options.cookies = KeptCookies(m_cookieFile.constData(), url);
+        options.reportCookies = true;
+    }
     m_page = std::make_unique<SettledPage>(url, options);
     connect(m_page.get(), &SettledPage::Finished, this, &PageServer::OnFinished);
     m_page->Start();

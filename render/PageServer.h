@@ -43,7 +43,8 @@ private:
     const SettledPage::Options m_options;
     const QByteArray m_cookieFile; // empty: none
     QSocketNotifier m_readable;
-    QByteArray m_pending; // addresses read and not yet rendered
+    QByteArray m_pending;        // addresses read and not yet rendered
+    QList<QByteArray> m_headers; // for the next page
     bool m_inputEnded = false;
     std::unique_ptr<SettledPage> m_page;
 };

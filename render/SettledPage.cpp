@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "render/SettledPage.h"
 
+#include "core/CookieJar.h"
 #include "core/RenderProtocol.h"
 #include "render/SchemeGuard.h"
+#include "render/SiteHeaders.h"
 
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
@@ -146,6 +148,17 @@ SettledPage::SettledPage(const QUrl& url, const Options& options, QObject* paren
     m_profile->setUrlRequestInterceptor(m_guard);
     Refuse(m_profile->settings());
     m_page = new QuietPage(m_profile, *m_guard, this);
+    // After the profile's guard: a request it blocks never gets the site's headers.
+    m_siteHeaders = new SiteHeaders(url, options.headers, this);
+    if (!m_siteHeaders->IsEmpty())
+        m_page->setUrlRequestInterceptor(m_siteHeaders);
+    if (options.reportCookies) {
+        QWebEngineCookieStore* store = m_profile->cookieStore();
+        connect(store, &QWebEngineCookieStore::cookieAdded, this,
+                [this](const QNetworkCookie& cookie) { KeepCookie(cookie, true); });
+        connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+                [this](const QNetworkCookie& cookie) { KeepCookie(cookie, false); });
+    }
     // A page without a view is laid out at no width at all, and counts as hidden.
     m_view = std::make_unique<QWebEngineView>();
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -287,6 +300,10 @@ void SettledPage::TakeText() {
                                              QByteArray::number(m_options.maxBytes) + " bytes");
                                   return;
                               }
+                              if (const QUrl at = m_page->url(); at.isValid() && at != m_url)
+                                  m_outcome.finalUrl = at.toEncoded();
+                              if (m_options.reportCookies)
+                                  m_outcome.cookies = HostCookies();
                               Finish(RenderProtocol::kRendered, QByteArray::number(m_status), utf8);
                           });
 }
@@ -301,4 +318,33 @@ void SettledPage::Finish(const char* kind, const QByteArray& detail, const QByte
     m_outcome.detail = detail;
     m_outcome.text = text;
     Q_EMIT Finished();
+}
+
+void SettledPage::KeepCookie(const QNetworkCookie& cookie, bool added) {
+    m_cookies.removeIf([&](const QNetworkCookie& kept) { return kept.hasSameIdentifier(cookie); });
+    if (added)
+        m_cookies.append(cookie);
+}
+
+QList<QByteArray> SettledPage::HostCookies() const {
+    const std::string host = m_url.host().toLower().toStdString();
+    QList<QByteArray> lines;
+    for (const QNetworkCookie& from : m_cookies) {
+        Cookie cookie;
+        const QString domain = from.domain().isEmpty() ? m_url.host() : from.domain();
+        cookie.includeSubdomains = domain.startsWith(QLatin1Char('.'));
+        cookie.domain = domain.mid(cookie.includeSubdomains ? 1 : 0).toLower().toStdString();
+        cookie.path = from.path().isEmpty() ? "/" : from.path().toStdString();
+        cookie.secure = from.isSecure();
+        cookie.httpOnly = from.isHttpOnly();
+        cookie.expires = from.isSessionCookie() ? 0 : from.expirationDate().toSecsSinceEpoch();
+        cookie.name = from.name().toStdString();
+        cookie.value = from.value().toStdString();
+        // Only what the file can hold, and only the site's: other hosts' cookies stay the
+        // browser's.
+        const std::string line = cookie.ToLine();
+        if (cookie.SentTo(host) && Cookie::FromLine(line))
+            lines.append(QByteArray::fromStdString(line));
+    }
+    return lines;
 }

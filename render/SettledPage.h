@@ -24,6 +24,7 @@ class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 class SchemeGuard;
+class SiteHeaders;
 
 class SettledPage : public QObject {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
         qint64 maxBytes = qint64{256} << 20; // of text
         // Set in the profile's cookie store before the page loads (the kept login).
         QList<QNetworkCookie> cookies;
+        // "Name: value" lines set on the requests to the page's own host (SiteHeaders).
+        QList<QByteArray> headers;
+        // Whether the answer carries the cookies of the page's host as the page left them.
+        bool reportCookies = false;
     };
 
     // The size of the view the page is laid out in: a common desktop screen, so that what
@@ -48,6 +53,11 @@ public:
         const char* kind = nullptr;
         QByteArray detail;
         QByteArray text;
+        // Of a rendered page: the address it ended at when that is not the one asked for, and,
+        // when asked for, its host's cookies as lines of the cookie file (secrets: they go to
+        // the worker only).
+        QByteArray finalUrl;
+        QList<QByteArray> cookies;
     };
 
     SettledPage(const QUrl& url, const Options& options, QObject* parent = nullptr);
@@ -65,10 +75,13 @@ private:
     void Poll();
     void TakeText();
     void Finish(const char* kind, const QByteArray& detail, const QByteArray& text = {});
+    void KeepCookie(const QNetworkCookie& cookie, bool added);
+    QList<QByteArray> HostCookies() const;
 
     const QUrl m_url;
     const Options m_options;
     SchemeGuard* m_guard = nullptr;         // owned by this object
+    SiteHeaders* m_siteHeaders = nullptr;   // owned by this object
     QWebEngineProfile* m_profile = nullptr; // owned by this object, outlives the page
     QWebEnginePage* m_page = nullptr;       // deleted before the profile, after the view
     std::unique_ptr<QWebEngineView> m_view;
@@ -80,6 +93,7 @@ private:
     bool m_pollPending = false;
     bool m_taking = false;
     int m_status = 0;
-    unsigned m_generation = 0; // a new load makes the answers to earlier questions stale
+    unsigned m_generation = 0;       // a new load makes the answers to earlier questions stale
+    QList<QNetworkCookie> m_cookies; // what the page's store holds now
     Outcome m_outcome;
 };

@@ -48,9 +48,15 @@ constexpr bool kMayLimitData = true;
 
 // Writes the outcome and ends at once: the worker ends the rest of the browser's processes, and
 // nothing of an off-the-record page needs tidying up.
-[[noreturn]] void Answer(const char* kind, const QByteArray& detail, const QByteArray& text = {}) {
-    PageServer::Write(STDOUT_FILENO, {kind, detail, text});
+[[noreturn]] void Answer(const SettledPage::Outcome& outcome) {
+    PageServer::Write(STDOUT_FILENO, outcome);
     std::_Exit(0);
+}
+[[noreturn]] void Answer(const char* kind, const QByteArray& detail) {
+    SettledPage::Outcome outcome;
+    outcome.kind = kind;
+    outcome.detail = detail;
+    Answer(outcome);
 }
 
 std::optional<long long> Number(const char* text) {
@@ -151,11 +157,9 @@ int main(int argc, char** argv) {
         if (!url.isValid())
             Answer(RenderProtocol::kFailed, "not a valid address");
         options.cookies = PageServer::KeptCookies(cookieFile, url);
+        options.reportCookies = cookieFile != nullptr;
         SettledPage page(url, options);
-        QObject::connect(&page, &SettledPage::Finished, &app, [&page] {
-            const SettledPage::Outcome& outcome = page.Result();
-            Answer(outcome.kind, outcome.detail, outcome.text);
-        });
+        QObject::connect(&page, &SettledPage::Finished, &app, [&page] { Answer(page.Result()); });
         page.Start();
         return app.exec();
     }

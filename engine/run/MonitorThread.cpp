@@ -317,8 +317,13 @@ private:
             m_renderer = std::make_unique<PageRenderer>(m_config.renderHelper, limits,
                                                         m_config.sites.cookieFile);
         }
-        const PageRenderer::Outcome outcome =
-            m_renderer->Render(address, pageText.Lines(), &m_abort, m_turns.SendsLogin(address));
+        // The site's headers and its kept login, as a download would carry them.
+        std::string loginEntry;
+        const CPageFetcher::Request request = m_turns.RequestFor(address, loginEntry);
+        if (!loginEntry.empty())
+            RecordError(std::move(loginEntry), false);
+        const PageRenderer::Outcome outcome = m_renderer->Render(
+            address, pageText.Lines(), &m_abort, !request.cookies.empty(), request.headers);
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {
@@ -337,7 +342,11 @@ private:
             break;
         }
         check.bytes = pageText.Lines().EndedText().size();
-        Answered(outcome.status, {}, {}, false, {}, check);
+        Answered(outcome.status, {}, {}, !outcome.finalAddress.empty(), outcome.finalAddress,
+                 check);
+        m_turns.CookiesAfter(address, outcome.cookies, loginEntry);
+        if (!loginEntry.empty())
+            RecordError(std::move(loginEntry), false);
         Position(50);
         Position(70);
         PageHooks hooks(*this);

@@ -34,8 +34,11 @@ using Clock = std::chrono::steady_clock;
 
 // How often the wait for the helper looks at the abort.
 constexpr int kSliceMs = 100;
-// Room for the header line before the text.
+// Room for the header line before the text, and for each line before it (an address, a
+// cookie) ...
 constexpr std::size_t kHeaderBytes = 4096;
+// ... and for all of those together.
+constexpr std::size_t kLeadBytes = std::size_t{1} << 20;
 
 struct UrlFree {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -48,10 +51,13 @@ using Outcome = PageRenderer::Outcome;
 using Result = PageRenderer::Result;
 
 Outcome OpenFailed(std::string reason) {
-    return {Result::OpenFailed, 0, std::move(reason)};
+    return {Result::OpenFailed, 0, std::move(reason), {}, {}};
 }
 Outcome Failed(std::string reason) {
-    return {Result::Failed, 0, std::move(reason)};
+    return {Result::Failed, 0, std::move(reason), {}, {}};
+}
+Outcome Stopped() {
+    return {Result::Stopped, 0, {}, {}, {}};
 }
 
 // The rules of a download: http, https, or a local regular file; empty when the address may be
@@ -247,7 +253,8 @@ PageRenderer::PageRenderer(std::string helper, const Limits& limits, std::string
 PageRenderer::~PageRenderer() = default;
 
 PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore& lines,
-                                           FetchAbort* abort, bool login) {
+                                           FetchAbort* abort, bool login,
+                                           const std::vector<std::string>& headers) {
     if (std::string refusal = RefusalOf(address); !refusal.empty())
         return OpenFailed(std::move(refusal));
     if (m_helperPath.empty() || ::access(m_helperPath.c_str(), X_OK) != 0)
@@ -256,7 +263,7 @@ PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore
                       (m_helperPath.empty() ? "" : " (" + m_helperPath + ")"));
     if (abort && abort->IsAborted()) {
         m_helper.reset();
-        return {Result::Stopped, 0, {}};
+        return Stopped();
     }
 
     // A helper that has served its pages, or grown too big, makes room for a fresh one.
@@ -290,19 +297,27 @@ PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore
         }
     } guard{m_helper};
 
-    // A helper that is gone has said why, or says nothing below.
-    m_helper->Ask(std::string(login ? RenderProtocol::kLogin : RenderProtocol::kPage) + ' ' +
-                  address);
+    // A helper that is gone has said why, or says nothing below. A header with a line break
+    // would be a request of its own.
+    std::string request;
+    for (const std::string& header : headers) {
+        if (header.find_first_of("\r\n") == std::string::npos)
+            request += std::string(RenderProtocol::kHeader) + ' ' + header + '\n';
+    }
+    request += std::string(login ? RenderProtocol::kLogin : RenderProtocol::kPage) + ' ' + address;
+    m_helper->Ask(request);
     const auto bound = m_limits.loadTimeout + m_limits.settle + m_limits.grace;
     const auto deadline = Clock::now() + bound;
-    const std::size_t cap = kHeaderBytes + m_limits.maxTextBytes;
+    const std::size_t cap = kLeadBytes + kHeaderBytes + m_limits.maxTextBytes;
     std::string answer;
+    Outcome lead; // what the lines before the header line said
+    std::size_t headerStart = 0;
     std::size_t headerEnd = std::string::npos;
     std::size_t expected = 0; // the whole answer's length, once the header says it
     std::vector<char> block(64 * 1024);
     for (;;) {
         if (abort && abort->IsAborted())
-            return {Result::Stopped, 0, {}};
+            return Stopped();
         if (Clock::now() > deadline) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
             return Failed("the page renderer did not answer within " + std::to_string(seconds) +
@@ -319,14 +334,32 @@ PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore
             return Failed("its text is longer than " + std::to_string(m_limits.maxTextBytes) +
                           " bytes");
         answer.append(block.data(), static_cast<std::size_t>(got));
-        if (headerEnd == std::string::npos) {
-            headerEnd = answer.find('\n');
-            if (headerEnd == std::string::npos) {
-                if (answer.size() > kHeaderBytes)
+        while (headerEnd == std::string::npos) {
+            const std::size_t end = answer.find('\n', headerStart);
+            if (end == std::string::npos) {
+                if (answer.size() - headerStart > kHeaderBytes || headerStart > kLeadBytes)
                     return Failed("the page renderer's answer makes no sense");
-                continue;
+                break;
             }
-            const Header header = Split(std::string_view(answer).substr(0, headerEnd));
+            const Header line =
+                Split(std::string_view(answer).substr(headerStart, end - headerStart));
+            if (line.kind == RenderProtocol::kFinal) {
+                lead.finalAddress = line.detail;
+            } else if (line.kind == RenderProtocol::kCookie) {
+                lead.cookies.emplace_back(line.detail);
+            } else {
+                headerEnd = end;
+                break;
+            }
+            headerStart = end + 1;
+            if (headerStart > kLeadBytes)
+                return Failed("the page renderer's answer makes no sense");
+        }
+        if (headerEnd == std::string::npos)
+            continue;
+        if (expected == 0) {
+            const Header header =
+                Split(std::string_view(answer).substr(headerStart, headerEnd - headerStart));
             expected = headerEnd + 1;
             if (header.kind == RenderProtocol::kRendered) {
                 const std::size_t space = header.detail.find(' ');
@@ -344,14 +377,17 @@ PageRenderer::Outcome PageRenderer::Render(const std::string& address, LineStore
             break;
     }
 
-    const Header header = Split(std::string_view(answer).substr(0, headerEnd));
+    const Header header =
+        Split(std::string_view(answer).substr(headerStart, headerEnd - headerStart));
     const std::string detail(header.detail);
     guard.keep = true;
     if (header.kind == RenderProtocol::kRendered) {
         const std::string_view status = header.detail.substr(0, header.detail.find(' '));
         HtmlText::AppendTextLines(std::string_view(answer).substr(headerEnd + 1), lines);
         const std::optional<long long> number = NumberOf(status);
-        return {Result::Rendered, number && *number <= 999 ? static_cast<long>(*number) : 0, {}};
+        lead.result = Result::Rendered;
+        lead.status = number && *number <= 999 ? static_cast<long>(*number) : 0;
+        return lead;
     }
     if (header.kind == RenderProtocol::kFailed)
         return OpenFailed(detail);

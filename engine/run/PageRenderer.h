@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FetchAbort;
 class LineStore;
@@ -54,6 +55,10 @@ public:
         Result result = Result::Failed;
         long status = 0;    // the HTTP status of a rendered page (200 for a local file)
         std::string reason; // why it was not rendered
+        // Of a rendered page: the address it ended at (empty: the one asked for), and with the
+        // login the cookies of its host as the browser left them, as cookie file lines.
+        std::string finalAddress;
+        std::vector<std::string> cookies;
     };
 
     // Renders with the helper at `helper`; the helper starts with the first page. A
@@ -68,9 +73,10 @@ public:
     // the helper is asked) and adds the text lines of the page to `lines`: one line per line of
     // the visible text, white space runs made one space, empty lines dropped. `abort`, when
     // given, ends the render, and the helper, at once. With `login`, the browser sends the kept
-    // login's cookies for the page's host.
+    // login's cookies for the page's host. `headers` ("Name: value") go with the requests to
+    // the page's host.
     Outcome Render(const std::string& address, LineStore& lines, FetchAbort* abort,
-                   bool login = false);
+                   bool login = false, const std::vector<std::string>& headers = {});
 
 private:
     class Helper;

@@ -79,14 +79,6 @@ CPageFetcher::Request SiteTurns::RequestFor(const std::string& address, std::str
     return request;
 }
 
-bool SiteTurns::SendsLogin(const std::string& address) {
-    if (!m_settings.siteOptions.For(address).useLogin)
-        return false;
-    std::string entry;
-    const std::optional<CookieJar> jar = LoadJar(entry);
-    return jar && jar->HasFor(CookieJar::HostOf(address));
-}
-
 SiteTurns::Verdict SiteTurns::Answered(const std::string& address, long status,
                                        const std::string& retryAfter, bool redirected,
                                        const std::string& finalAddress, std::time_t now) {

@@ -55,9 +55,6 @@ public:
     // the cookies kept for its host (remembered for CookiesAfter). `entry` is set, once a run,
     // when the kept login cannot be read.
     CPageFetcher::Request RequestFor(const std::string& address, std::string& entry);
-    // Whether the kept login has cookies for the address and the site sends them (rendered mode
-    // hands the page renderer the file then).
-    bool SendsLogin(const std::string& address);
 
     // What the answer means for the site's next turns and its entries. `entry` is what goes into
     // the error list (empty: nothing); `replacesStatusEntry` says that it stands for the entry

@@ -117,18 +117,20 @@ TEST(CliListCommands, StepsOnOneFolder) {
              "tarvolk-cli: absent is not in the list" + kSaved,
              "",
              "shares\r\npasted\r\n"},
+            // The listing shows the options set so far, of sites and of words.
             {{"--add-site", "https://example.org/b", "--site-option", "https://example.org/b",
-              "mode=text", "--list"},
+              "mode=text", "--word-option", "pasted", "exclude", "--list"},
              0,
              "Added https://example.org/b to list\n"
              "Options of https://example.org/b: mode=text\n"
+             "pasted: exclude\n"
              "Data directory: " +
                  folder.string() +
                  "/\n"
                  "Web sites (websites.dat), 1 of at most 20:\n"
                  "  https://example.org/b\n"
                  "Search words and phrases (words.dat), 2 of at most 100:\n"
-                 "  shares\n  pasted\n"
+                 "  shares\n  pasted (exclude)\n"
                  "Search rate (settings.dat): none saved, 10 seconds are used\n"
                  "Options per site (site-options.conf):\n"
                  "  https://example.org/b: mode=text\n"

@@ -112,29 +112,35 @@ TEST_F(CliSites, EachSiteIsReadWithItsOwnOptions) {
     const bool render = TARVOLK_TEST_HAVE_RENDER;
     struct Row {
         std::string path;
-        std::string option; // KEY=VALUE, or none
+        std::vector<std::string> options; // KEY=VALUE
         std::string word;
         bool found;
     };
     std::vector<Row> rows = {
-        {"/markup?run-mode", "", "<b>market", true},
-        {"/markup?run-mode", "", "stock market", false},
-        {"/markup?text", "mode=text", "stock market", true},
-        {"/markup?text", "mode=text", "<b>market", false},
-        {"/language", "header=Accept-Language: de", "Aktienmarkt", true},
-        {"/agent?own", "header=User-Agent: probe/7", "agent probe/7", true},
-        {"/agent?default", "", "agent Tarvolk/", true},
+        {"/markup?run-mode", {}, "<b>market", true},
+        {"/markup?run-mode", {}, "stock market", false},
+        {"/markup?text", {"mode=text"}, "stock market", true},
+        {"/markup?text", {"mode=text"}, "<b>market", false},
+        {"/language", {"header=Accept-Language: de"}, "Aktienmarkt", true},
+        {"/agent?own", {"header=User-Agent: probe/7"}, "agent probe/7", true},
+        {"/agent?default", {}, "agent Tarvolk/", true},
     };
-    if (render)
-        rows.push_back({"/scripted", "mode=rendered", "written by a script", true});
+    if (render) {
+        rows.push_back({"/scripted", {"mode=rendered"}, "written by a script", true});
+        // The browser sends the site's headers too.
+        rows.push_back({"/language?rendered",
+                        {"mode=rendered", "header=Accept-Language: de"},
+                        "Aktienmarkt",
+                        true});
+    }
     std::string sites;
     std::string words;
     std::vector<std::string> options;
     for (const Row& row : rows) {
         if (sites.find(server.Url(row.path) + "\n") == std::string::npos) {
             sites += server.Url(row.path) + "\n";
-            if (!row.option.empty())
-                options.insert(options.end(), {"--site-option", server.Url(row.path), row.option});
+            for (const std::string& option : row.options)
+                options.insert(options.end(), {"--site-option", server.Url(row.path), option});
         }
         words += row.word + "\n";
     }
@@ -145,7 +151,7 @@ TEST_F(CliSites, EachSiteIsReadWithItsOwnOptions) {
     for (const Row& row : rows) {
         const std::string record = row.word + " found at " + server.Url(row.path) + " in";
         EXPECT_EQ(last.find(record) != std::string::npos, row.found)
-            << row.path << " " << row.option << " / " << row.word << "\n"
+            << row.path << " / " << row.word << "\n"
             << last;
     }
 }
@@ -188,45 +194,56 @@ TEST_F(CliSites, TheKeptLoginOpensAProtectedPageInEveryMode) {
             << mode << "\n"
             << last;
     EXPECT_EQ(last.find("stock report found at " + without), std::string::npos) << last;
-    // What the server set later is kept beside the session (the browser's cookies stay its own).
-    EXPECT_NE(data.Read("cookies.txt").find("\tseen\t"), std::string::npos);
-    EXPECT_NE(data.Read("cookies.txt").find("\tsession\t" + session), std::string::npos);
+    // What the server set later is kept beside the session in every mode.
+    const std::string kept = data.Read("cookies.txt");
+    for (const std::string& mode : modes)
+        EXPECT_NE(kept.find("\tseen_" + mode + "\t"), std::string::npos) << mode << "\n" << kept;
+    EXPECT_NE(kept.find("\tsession\t" + session), std::string::npos) << kept;
+    EXPECT_EQ(Count(kept, "\tsession\t"), 1) << kept;
     EXPECT_EQ(WhereIs(session), std::vector<std::string>{});
 
     ASSERT_EQ(Run({"--forget-login", site.Url("/")}), 0) << last;
-    EXPECT_EQ(last, "Removed 2 cookies kept for 127.0.0.1\n");
+    EXPECT_EQ(last,
+              "Removed " + std::to_string(1 + modes.size()) + " cookies kept for 127.0.0.1\n");
     EXPECT_EQ(data.Read("cookies.txt").find(session), std::string::npos);
 }
 
 // A page that turns into a login page leaves one entry, however many turns it stays so: by a
-// redirect to the sign-in form, or by a 403 after it worked.
+// redirect to the sign-in form, or by a 403 after it worked; in the browser as in a download.
 TEST_F(CliSites, AnExpiredLoginIsToldOnce) {
-    for (const char* path : {"/private", "/api"}) {
-        SCOPED_TRACE(path);
-        LoginSiteServer site;
-        data.Write("websites.dat", site.Url(path) + "\n");
-        data.Write("words.dat", "stock report\n");
-        const std::string session = site.Issue();
-        ImportSession(session);
-        CliProcess cli(Args({"--rate", "0"}));
-        for (int i = 0; i < 200 && site.Hits() < 2; ++i)
-            std::this_thread::sleep_for(10ms);
-        site.Expire();
-        const int atExpiry = site.Hits();
-        ASSERT_TRUE(cli.WaitForStderr("has expired", 10s)) << cli.Err();
-        for (int i = 0; i < 500 && site.Hits() < atExpiry + 5; ++i)
-            std::this_thread::sleep_for(10ms);
-        cli.Signal(SIGTERM);
-        cli.Wait(10s);
-        written += cli.Out() + cli.Err();
-        EXPECT_EQ(Count(cli.Err(), "error: The login for " + site.Url(path) +
-                                       " has expired: log in again with Web Pages > Log In... in "
-                                       "the window program, or import new cookies with "
-                                       "tarvolk-cli --import-cookies FILE\n"),
-                  1)
-            << cli.Err();
-        EXPECT_EQ(Count(cli.Err(), "HTTP 403"), 0) << cli.Err();
-        EXPECT_EQ(WhereIs(session), std::vector<std::string>{});
+    std::vector<std::string> modes = {"source"};
+    if (TARVOLK_TEST_HAVE_RENDER)
+        modes.push_back("rendered");
+    for (const std::string& mode : modes) {
+        for (const char* path : {"/private", "/api"}) {
+            SCOPED_TRACE(mode + " " + path);
+            LoginSiteServer site;
+            data.Write("websites.dat", site.Url(path) + "\n");
+            data.Write("words.dat", "stock report\n");
+            ASSERT_EQ(Run({"--site-option", site.Url(path), "mode=" + mode}), 0) << last;
+            const std::string session = site.Issue();
+            ImportSession(session);
+            CliProcess cli(Args({"--rate", "0"}), Environment());
+            for (int i = 0; i < 3000 && site.Hits() < 2; ++i)
+                std::this_thread::sleep_for(10ms);
+            site.Expire();
+            const int atExpiry = site.Hits();
+            ASSERT_TRUE(cli.WaitForStderr("has expired", 30s)) << cli.Err();
+            for (int i = 0; i < 3000 && site.Hits() < atExpiry + 4; ++i)
+                std::this_thread::sleep_for(10ms);
+            cli.Signal(SIGTERM);
+            cli.Wait(10s);
+            written += cli.Out() + cli.Err();
+            EXPECT_GE(site.Hits(), atExpiry + 3);
+            EXPECT_EQ(Count(cli.Err(), "error: The login for " + site.Url(path) +
+                                           " has expired: log in again with Web Pages > Log "
+                                           "In... in the window program, or import new cookies "
+                                           "with tarvolk-cli --import-cookies FILE\n"),
+                      1)
+                << cli.Err();
+            EXPECT_EQ(Count(cli.Err(), "HTTP 403"), 0) << cli.Err();
+            EXPECT_EQ(WhereIs(session), std::vector<std::string>{});
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // starttls_smtp_server.py) that demands STARTTLS and a login: one message per new record, a
 // wrong password and the test email, as a user would see them. The server's certificate comes
 // from an authority the test makes; the program trusts it through TARVOLK_TEST_CA_FILE.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/LoopbackListener.h"
@@ -33,61 +34,16 @@ const std::string kPassword = "correct horse";
 // The Python server as a child: ready once it printed READY; ends when its input closes.
 class SmtpServerProcess {
 public:
-    SmtpServerProcess(const std::string& folder, int port) {
-        int in[2];
-        int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[1]);
-            ::close(out[0]);
-            const std::string portText = std::to_string(port);
-            ::execl(TARVOLK_SYSTEM_PYTHON, TARVOLK_SYSTEM_PYTHON, TARVOLK_SMTP_SERVER_SCRIPT,
-                    folder.c_str(), portText.c_str(), kUser.c_str(), kPassword.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~SmtpServerProcess() {
-        if (m_in >= 0)
-            ::close(m_in);
-        if (m_pid > 0) {
-            for (int i = 0; i < 100 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(20ms);
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0)
-            ::close(m_out);
-    }
+    SmtpServerProcess(const std::string& folder, int port)
+        : m_child(TARVOLK_SYSTEM_PYTHON,
+                  {TARVOLK_SMTP_SERVER_SCRIPT, folder, std::to_string(port), kUser, kPassword}) {}
+    ~SmtpServerProcess() { m_child.EndInput(2s); }
     bool WaitReady(std::chrono::milliseconds longest) {
-        const auto end = std::chrono::steady_clock::now() + longest;
-        std::string seen;
-        while (seen.find("READY") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd fd{m_out, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                return false;
-            char buffer[256];
-            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            seen.append(buffer, static_cast<std::size_t>(n));
-        }
-        return true;
+        return m_child.WaitForOut("READY", longest);
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
+    ChildProcess m_child;
 };
 
 class RealSmtpServerTest : public ::testing::Test {

@@ -439,4 +439,40 @@ TEST_F(PageRendererTest, AHelperThatCrashesOrHangsCostsOnePage) {
     }
 }
 
+std::string HeaderOr(const httplib::Request& req, const char* name, const char* none) {
+    return req.has_header(name) ? req.get_header_value(name) : none;
+}
+
+// The site's headers go with the page's requests to its own host only, never to another host it
+// loads from; one that would carry a secret is not sent even when asked for.
+TEST_F(PageRendererTest, TheSitesHeadersGoToItsOwnHostOnly) {
+    LocalServer other([](httplib::Server& http) {
+        http.Get("/data", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Access-Control-Allow-Origin", "*");
+            res.set_content("other " + HeaderOr(req, "X-Probe", "without"), "text/plain");
+        });
+    });
+    // The other host is the same server by another name.
+    const std::string elsewhere = "http://localhost:" + std::to_string(other.Port()) + "/data";
+    LocalServer site([&](httplib::Server& http) {
+        http.Get("/page", [&](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("<p>own " + HeaderOr(req, "X-Probe", "without") + " cookie " +
+                                HeaderOr(req, "Cookie", "none") +
+                                "</p><p id=\"o\"></p><script>fetch('" + elsewhere +
+                                "').then(r => r.text()).then(t => { o.textContent = t; });"
+                                "</script>",
+                            "text/html");
+        });
+    });
+    LineStore lines;
+    PageRenderer renderer(TARVOLK_TEST_RENDER_HELPER, m_limits);
+    const auto outcome = renderer.Render(site.Url("/page"), lines, nullptr, false,
+                                         {"X-Probe: seven", "Cookie: planted=1"});
+    ASSERT_EQ(outcome.result, PageRenderer::Result::Rendered) << outcome.reason;
+    std::vector<std::string> text;
+    for (std::size_t i = 0; i < lines.LineCount(); ++i)
+        text.emplace_back(lines.Line(i));
+    EXPECT_EQ(text, (std::vector<std::string>{"own seven cookie none", "other without"}));
+}
+
 } // namespace

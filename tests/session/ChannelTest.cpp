@@ -14,6 +14,7 @@
 #include "session/TestAlert.h"
 #include "session/UrlChannels.h"
 #include "tests/session/TestFrontEnd.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
@@ -25,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -277,61 +277,63 @@ TEST(HttpChannelTest, TheSecureFormChecksTheCertificateAndItsName) {
 // The real broker, started on a free port, with a subscriber that takes one message.
 class Broker {
 public:
-    Broker() {
+    // With `user` and `password`, only that login is let in.
+    explicit Broker(const QString& user = {}, const QString& password = {}) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
         if (program.isEmpty() || !m_dir.isValid())
             return;
         m_port = ClosedPort(); // free a moment ago: the broker takes it
+        QString settings = QStringLiteral("listener %1 127.0.0.1\npersistence false\n").arg(m_port);
+        if (user.isEmpty()) {
+            settings += QStringLiteral("allow_anonymous true\n");
+        } else {
+            // The broker may drop to a user of its own, which must still read the file.
+            const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
+            if (QProcess::execute(
+                    QStringLiteral("mosquitto_passwd"),
+                    {QStringLiteral("-c"), QStringLiteral("-b"), passwords, user, password}) != 0)
+                return;
+            QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) |
+                                                    QFile::ReadOther | QFile::ExeOther);
+            QFile::setPermissions(passwords, QFile::permissions(passwords) | QFile::ReadOther);
+            settings += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords);
+        }
         const QString config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(
-            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                .arg(m_port)
-                .toUtf8());
+        file.write(settings.toUtf8());
         file.close();
         // Under timeout(1), so that a test program that dies leaves no broker behind for long.
-        m_broker.start(QStringLiteral("timeout"),
-                       {QStringLiteral("120"), program, QStringLiteral("-c"), config});
-        m_broker.waitForStarted();
-        m_ready = WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
-    }
-    ~Broker() {
-        // SIGTERM, which timeout(1) hands on to the program it runs.
-        for (QProcess* process : {&m_subscriber, &m_broker}) {
-            process->terminate();
-            if (!process->waitForFinished(5000))
-                process->kill();
-            process->waitForFinished(1000);
-        }
+        m_broker = std::make_unique<ChildProcess>(
+            "timeout",
+            std::vector<std::string>{"120", program.toStdString(), "-c", config.toStdString()});
+        m_ready =
+            m_broker->Started() && WaitUntil([this] { return AcceptsConnections(m_port); }, 10s);
     }
     bool Ready() const { return m_ready; }
     int Port() const { return m_port; }
 
     // Subscribes to `topic` for one message; true once the subscription stands.
     bool Subscribe(const QString& topic) {
-        m_subscriber.start(QStringLiteral("timeout"),
-                           {QStringLiteral("120"), QStringLiteral("mosquitto_sub"),
-                            QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                            QString::number(m_port), QStringLiteral("-t"), topic,
-                            QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-C"),
-                            QStringLiteral("1"), QStringLiteral("-W"), QStringLiteral("60")});
-        if (!m_subscriber.waitForStarted())
+        m_subscriber = std::make_unique<ChildProcess>(
+            "timeout", std::vector<std::string>{"120", "mosquitto_sub", "-h", "127.0.0.1", "-p",
+                                                std::to_string(m_port), "-t", topic.toStdString(),
+                                                "-q", "1", "-C", "1", "-W", "60"});
+        if (!m_subscriber->Started())
             return false;
         // No message tells when a subscription stands: give the client a moment to connect.
         RunEventsFor(500ms);
         return true;
     }
     QByteArray Received(std::chrono::milliseconds longest) {
-        WaitUntil([this] { return m_subscriber.state() == QProcess::NotRunning; }, longest);
-        return m_subscriber.readAllStandardOutput().trimmed();
+        return QByteArray::fromStdString(m_subscriber->Out(longest)).trimmed();
     }
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_broker;
-    QProcess m_subscriber;
+    std::unique_ptr<ChildProcess> m_broker;
+    std::unique_ptr<ChildProcess> m_subscriber;
     int m_port = 0;
     bool m_ready = false;
 };
@@ -352,6 +354,22 @@ TEST(MqttChannelTest, PublishesTheAlertToTheRealBroker) {
     const auto refused = Deliver("mqtt://127.0.0.1:" + std::to_string(ClosedPort()) + "/t");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->kind, DeliveryOutcome::Kind::TemporaryFailure) << refused->entry;
+}
+
+// A broker that refuses the login: one refused login, which the outbox holds its alerts for.
+TEST(MqttChannelTest, ARefusedLoginIsSaidAsSuch) {
+    Broker broker(QStringLiteral("home"), QStringLiteral("s3cret"));
+    if (!broker.Ready())
+        GTEST_SKIP() << "mosquitto is not installed";
+    const std::string at = "@127.0.0.1:" + std::to_string(broker.Port()) + "/tarvolk/alerts";
+    const auto right = Deliver("mqtt://home:s3cret" + at);
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->IsDelivered()) << right->entry;
+    const auto wrong = Deliver("mqtt://home:wrong" + at);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->kind, DeliveryOutcome::Kind::LoginRefused) << wrong->entry;
+    EXPECT_NE(wrong->entry.find("mqtt://home:***@"), std::string::npos) << wrong->entry;
+    EXPECT_EQ(wrong->entry.find("wrong"), std::string::npos) << wrong->entry;
 }
 
 TEST(AppriseChannelTest, HandsOtherSchemesToApprise) {

@@ -13,13 +13,12 @@
 #include "session/OutboxSender.h"
 #include "session/QuietHours.h"
 #include "tests/session/TestFrontEnd.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SettingsReset.h"
 #include "tests/support/TempDataDir.h"
 #include "tests/support/TestLoop.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -268,17 +267,10 @@ TEST_F(OutboxTest, AGreylistedMailIsTriedAgainAndDelivered) {
     TempDataDir mailDir; // the server's folder, not a data directory
     ::setenv("TARVOLK_DATA_DIR", data.Path().c_str(), 1);
     const int port = ClosedPort();
-    QProcess server;
-    server.start(QStringLiteral(TARVOLK_SYSTEM_PYTHON),
-                 {QStringLiteral(TARVOLK_GREYLISTING_SMTP_SERVER),
-                  QString::fromStdString(mailDir.Path().string()), QString::number(port)});
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            server.waitForReadyRead(10);
-            return server.readAllStandardOutput().contains("READY") || AcceptsConnections(port);
-        },
-        20s))
+    ChildProcess server(TARVOLK_SYSTEM_PYTHON, {TARVOLK_GREYLISTING_SMTP_SERVER,
+                                                mailDir.Path().string(), std::to_string(port)});
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(WaitUntil([&] { return AcceptsConnections(port); }, 20s))
         << "the aiosmtpd server did not start (is python3-aiosmtpd installed?)";
     data.Write("words.dat", "stock\r\n");
     data.Write("email.dat", "127.0.0.1:" + std::to_string(port) +
@@ -300,10 +292,7 @@ TEST_F(OutboxTest, AGreylistedMailIsTriedAgainAndDelivered) {
             << program.front.errors[0];
         EXPECT_EQ(program.Waiting(), 0u);
     }
-    server.closeWriteChannel();
-    server.waitForFinished(5000);
-    server.kill();
-    server.waitForFinished(5000);
+    server.EndInput(5s);
 }
 
 } // namespace

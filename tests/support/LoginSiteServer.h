@@ -3,7 +3,8 @@
 // A site behind a login on 127.0.0.1: /login serves a form whose POST (user "ada", password
 // "lovelace") sets a session cookie and leads to /private; /private, and /api (a 403 instead
 // of a redirect), need that cookie and send a page that holds "members stock report"; each
-// answer with a valid session also sets the cookie "seen" to the number of pages served. Expire()
+// answer with a valid session also sets the cookie "seen" (or "seen_KEY" for the address
+// PATH?KEY) to the number of pages served. Expire()
 // ends every session. The session's value is a secret a test looks for in the program's output.
 
 #include "tests/support/LocalServer.h"
@@ -42,21 +43,24 @@ public:
             });
             for (const char* path : {"/private", "/api"}) {
                 const bool redirect = std::string(path) == "/private";
-                http.Get(path, [this, redirect](const httplib::Request& req,
-                                                httplib::Response& res) {
-                    ++m_hits;
-                    if (!Valid(req)) {
-                        if (redirect) {
-                            res.status = 302;
-                            res.set_header("Location", "/login?next=/private");
-                        } else {
-                            res.status = 403;
+                http.Get(
+                    path, [this, redirect](const httplib::Request& req, httplib::Response& res) {
+                        ++m_hits;
+                        if (!Valid(req)) {
+                            if (redirect) {
+                                res.status = 302;
+                                res.set_header("Location", "/login?next=/private");
+                            } else {
+                                res.status = 403;
+                            }
+                            return;
                         }
-                        return;
-                    }
-                    res.set_header("Set-Cookie", "seen=" + std::to_string(++m_served) + "; Path=/");
-                    res.set_content(std::string("<p>") + kProtectedText + "</p>", "text/html");
-                });
+                        const std::string name =
+                            req.params.empty() ? "seen" : "seen_" + req.params.begin()->first;
+                        res.set_header("Set-Cookie",
+                                       name + "=" + std::to_string(++m_served) + "; Path=/");
+                        res.set_content(std::string("<p>") + kProtectedText + "</p>", "text/html");
+                    });
             }
         });
     }
