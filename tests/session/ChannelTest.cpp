@@ -289,9 +289,9 @@ public:
         } else {
             // The broker may drop to a user of its own, which must still read the file.
             const QString passwords = m_dir.filePath(QStringLiteral("passwords"));
-            if (QProcess::execute(
-                    QStringLiteral("mosquitto_passwd"),
-                    {QStringLiteral("-c"), QStringLiteral("-b"), passwords, user, password}) != 0)
+            ChildProcess make("mosquitto_passwd", {"-c", "-b", passwords.toStdString(),
+                                                   user.toStdString(), password.toStdString()});
+            if (make.ExitCode(20s) != 0)
                 return;
             QFile::setPermissions(m_dir.path(), QFile::permissions(m_dir.path()) |
                                                     QFile::ReadOther | QFile::ExeOther);

@@ -89,6 +89,15 @@ public:
         return true;
     }
 
+    // Waits at most `longest` for the child to end: its exit code, or -1 (still running, or
+    // ended by a signal).
+    int ExitCode(std::chrono::milliseconds longest) {
+        const auto until = std::chrono::steady_clock::now() + longest;
+        while (!Ended() && std::chrono::steady_clock::now() < until)
+            ::usleep(10000);
+        return m_reaped && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+    }
+
 private:
     // Reads until `done` holds (true), the output closes or `longest` has passed (false).
     template <typename Done> bool Read(std::chrono::milliseconds longest, Done done) {
@@ -112,7 +121,7 @@ private:
     bool Ended() {
         if (m_pid <= 0 || m_reaped)
             return true;
-        m_reaped = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        m_reaped = ::waitpid(m_pid, &m_status, WNOHANG) == m_pid;
         return m_reaped;
     }
     static void CloseFd(int& fd) {
@@ -123,6 +132,7 @@ private:
 
     pid_t m_pid = -1;
     bool m_reaped = false;
+    int m_status = 0;
     int m_inFd = -1;
     int m_outFd = -1;
     std::string m_out;
