@@ -37,6 +37,12 @@ void AppendAlternatives(const std::vector<std::string>& keys, std::string& patte
     pattern += ')';
 }
 
+// The library's block scan with two or more patterns can miss a match that ends in the last
+// few bytes of the block (depending on where the block lies in memory); so the keyed copy goes
+// on past the text with this many LFs, and matches that end in them are dropped. An LF ends
+// the text already, so the scan finds nothing more across the text's end than before.
+constexpr std::size_t kTailBytes = 64;
+
 // A run of units with one key each that is at least this long (in bytes) is a pattern enough:
 // the library matches plain literals fastest.
 constexpr std::size_t kEnoughLiteral = 8;
@@ -174,6 +180,8 @@ int LiteralScanner::OnMatch(unsigned int id, unsigned long long, unsigned long l
 // `end`: where the match ends in the text; its last byte belongs to the line that holds it (or
 // ends with it, for the LF: such a match is only a candidate, and the check rejects it).
 void LiteralScanner::Match(unsigned int key, std::size_t end) {
+    if (end > m_text.size())
+        return; // in the tail
     const std::size_t last = end - 1;
     if (last < m_lineStart || last > m_lineEnd) {
         const char* text = m_text.data();
@@ -195,15 +203,17 @@ void LiteralScanner::Scan(std::string_view text, std::vector<Found>& found) {
     found.clear();
     m_foundKeys.clear();
     if (m_database && !text.empty()) {
-        if (m_keyed.size() < text.size())
-            m_keyed.resize(text.size());
+        if (m_keyed.size() < text.size() + kTailBytes)
+            m_keyed.resize(text.size() + kTailBytes);
         KeyedSpelling::KeyText(text.data(), text.size(), m_keyed.data());
+        std::fill_n(m_keyed.begin() + static_cast<std::ptrdiff_t>(text.size()), kTailBytes, '\n');
         m_text = text;
         m_lineStart = 1;
         m_lineEnd = 0; // no line yet
         m_failure = nullptr;
-        hs_scan(m_database.get(), m_keyed.data(), static_cast<unsigned int>(text.size()), 0,
-                m_scratch.get(), &LiteralScanner::OnMatch, this);
+        hs_scan(m_database.get(), m_keyed.data(),
+                static_cast<unsigned int>(text.size() + kTailBytes), 0, m_scratch.get(),
+                &LiteralScanner::OnMatch, this);
         if (m_failure)
             std::rethrow_exception(std::exchange(m_failure, nullptr));
     }

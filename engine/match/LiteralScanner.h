@@ -77,6 +77,6 @@ private:
         std::uint32_t key;
     };
     std::vector<FoundKey> m_foundKeys;
-    std::vector<char> m_keyed; // the keyed copy of the text being scanned
+    std::vector<char> m_keyed; // the keyed copy of the text being scanned, and a tail of LFs
     std::exception_ptr m_failure;
 };

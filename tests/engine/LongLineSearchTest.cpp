@@ -109,9 +109,7 @@ TEST(LongLineSearch, AWordAtAWindowsEdgeGivesOneRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Five words: the keyed automaton's scan (see the note at the end of the file).
-        const Searched out = Search(LineWith(length, word, c.at),
-                                    {"other", "StockMarket", "third", "fourth", "fifth"});
+        const Searched out = Search(LineWith(length, word, c.at), {"other", "StockMarket"});
         EXPECT_EQ(out.read, CPageFetcher::ReadResult::End);
         ASSERT_EQ(out.records.size(), 1u);
         const std::string& record = out.records[0];
@@ -222,7 +220,3 @@ TEST(LongLineSearch, ACloseDuringALongLinesSearchEndsTheReadAtOnce) {
 }
 
 } // namespace
-
-// Note: with up to four words (the Vectorscan scan), a word within about 20 bytes of the end of
-// a line of 100 KB of one letter is not found (also below the long-line bound, so not from the
-// windows); the keyed and lowered scans find it. Left to the scanner's own tests.

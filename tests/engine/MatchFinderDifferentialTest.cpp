@@ -3,7 +3,7 @@
 // beeps and results in every download of every run. The texts mix ASCII, letters whose lower
 // and upper forms differ in byte length (İ, ı, ſ, K, Ⱥ), letters with no upper form, title-case
 // letters, digits, broken UTF-8, empty words, repeated and overlapping words, and words longer
-// than the scanner's automaton holds.
+// than the scanner's automaton holds, and long runs of one unit.
 #include "core/WexDoc.h"
 #include "engine/fetch/PageFetcher.h"
 #include "engine/match/PageSearch.h"
@@ -124,11 +124,28 @@ public:
         }
     }
 
-    // Mostly a few lines; sometimes more than the match finder scans at a time.
+    // Mostly a few lines; sometimes more than the match finder scans at a time, and sometimes
+    // a long run of one unit ending in a little text, where a scanner's skipping and the ends
+    // of its blocks show.
     Lines Page() {
         Lines lines;
         for (int n = Below(40) == 0 ? 2500 : Below(9); n > 0; --n)
             lines.push_back(Text(Below(3) == 0 ? 60 : 14));
+        if (Below(6) == 0) {
+            std::string run;
+            const std::string& unit =
+                kUnits[static_cast<std::size_t>(Below(static_cast<int>(kUnits.size())))];
+            for (int n = 16 + Below(4000); n > 0; --n)
+                run += unit;
+            // Ended by another line of the page, which the words are often pieces of; last
+            // on the page, often, so that the end of the run is the end of a scan's text.
+            run += lines.empty()
+                       ? Text(20)
+                       : lines[static_cast<std::size_t>(Below(static_cast<int>(lines.size())))];
+            const int at = Below(2) == 0 ? static_cast<int>(lines.size())
+                                         : Below(static_cast<int>(lines.size()) + 1);
+            lines.insert(lines.begin() + at, run);
+        }
         return lines;
     }
 
