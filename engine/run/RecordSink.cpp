@@ -155,6 +155,18 @@ void RecordSink::LeaveOrder(std::size_t word) {
     m_rawLines[word].assign(entry.rawLines.begin(), entry.rawLines.begin() + matched);
 }
 
+// The scan of a batch has pushed the words' lines of last time out of the cache: each is
+// fetched again while the first lines are looked at, not when its word's hit comes.
+void RecordSink::BeforeHits() {
+    if (m_rule != AlertRule::NewLines)
+        return;
+    for (std::size_t w = 0; w < m_entries.size(); ++w) {
+        const AlertState::Entry* entry = m_entries[w];
+        if (entry && m_next[w] < entry->rawLines.size())
+            __builtin_prefetch(entry->rawLines.data() + m_next[w]);
+    }
+}
+
 bool RecordSink::Seen(const Hit& hit) {
     if (m_rule != AlertRule::NewLines || !InRun(hit.site, hit.word) || hit.changedCopy)
         return false;
