@@ -150,8 +150,12 @@ bool PageSearch::SearchLine(std::string_view line, const CandidateScanner::Found
             w = (found++)->word;
             if (!IsSearched(w) || HitChangesNothing(w))
                 continue;
-            if (!IsExact(w) && (at = FindInWork(line, w)) == std::string::npos)
-                continue;
+            if (!IsExact(w)) {
+                if (SeenBefore(line, w))
+                    continue;
+                if ((at = FindInWork(line, w)) == std::string::npos)
+                    continue;
+            }
         } else {
             if (++w >= wordCount)
                 return true;
@@ -213,20 +217,39 @@ bool PageSearch::HitChangesNothing(int word) const {
     return !m_sink.Wants(m_site, word);
 }
 
-void PageSearch::OnHit(std::string_view line, int word, std::size_t at) {
+void PageSearch::Found() {
     m_result = 1;
     if (m_audible && m_beep && !(m_beepOnce && m_beeped)) {
         m_beeped = true;
         m_beep();
     }
-    if (!m_sink.Wants(m_site, word))
-        return;
+}
+
+Hit PageSearch::HitOf(std::string_view line, int word, std::size_t at) {
     Hit hit;
     hit.site = m_site;
     hit.word = word;
     hit.line = line;
-    hit.lowerLine = Lower(line);
+    hit.lowering = &m_lowering;
     hit.at = at;
+    hit.changedCopy = m_changed;
+    return hit;
+}
+
+// A line the sink has seen hold the word, read again as it was, holds it again: it need not be
+// lowered and searched to know that.
+bool PageSearch::SeenBefore(std::string_view line, int word) {
+    if (!m_sink.Wants(m_site, word) || !m_sink.Seen(HitOf(line, word, std::string::npos)))
+        return false;
+    Found();
+    return true;
+}
+
+void PageSearch::OnHit(std::string_view line, int word, std::size_t at) {
+    Found();
+    if (!m_sink.Wants(m_site, word))
+        return;
+    const Hit hit = HitOf(line, word, at);
     if (!m_sink.Take(hit))
         return;
     if (at == std::string::npos)

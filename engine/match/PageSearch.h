@@ -7,6 +7,7 @@
 // thread; the page text, the document and the sink must outlive it.
 
 #include "engine/match/CandidateScanner.h"
+#include "engine/match/HitSink.h"
 #include "engine/match/PageText.h"
 #include "engine/match/WordRules.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class CWexDoc;
-class HitSink;
 
 class PageSearch {
 public:
@@ -58,6 +58,11 @@ private:
     std::size_t FindInWork(std::string_view line, int word);
     // A hit of the word at `word` (at `at` in the working copy, npos when not looked for yet).
     void OnHit(std::string_view line, int word, std::size_t at);
+    // A candidate of the word at `word` in a line that the sink has seen hold it: counted as a
+    // hit, not confirmed.
+    bool SeenBefore(std::string_view line, int word);
+    void Found();
+    Hit HitOf(std::string_view line, int word, std::size_t at);
     // True when a hit of the word could change nothing: something was found already, no beep
     // is to be asked for, and the sink does not want the word's hits.
     bool HitChangesNothing(int word) const;
@@ -85,4 +90,17 @@ private:
     bool m_haveLower = false;      // m_lower holds the current line's lower-case form
     bool m_changed = false;        // a record has changed the working copy
     std::size_t m_foundLength = 0; // of what FindInWork found last
+
+    // Lowers the current line for the sink.
+    class Lowering final : public LineLowering {
+    public:
+        explicit Lowering(PageSearch& search) : m_search(search) {}
+        Lowering(const Lowering&) = delete;
+        Lowering& operator=(const Lowering&) = delete;
+        std::string_view LowerOf(std::string_view line) override { return m_search.Lower(line); }
+
+    private:
+        PageSearch& m_search;
+    };
+    Lowering m_lowering{*this};
 };

@@ -27,6 +27,9 @@ public:
         bool present = false;    // found in the last complete download
         bool linesKnown = false; // `lines` holds a download's lines (new-lines has checked)
         std::vector<std::uint64_t> lines; // LineKey of each line that held the word, oldest first
+        // The key of each of those lines as read (RecordSink's, never saved), 0 when not known:
+        // a line read as it was last time needs no lowering. Empty, or as long as `lines`.
+        std::vector<std::uint64_t> rawLines;
     };
 
     explicit AlertState(std::string path) : m_path(std::move(path)) {}

@@ -33,6 +33,7 @@ public:
                AlertRule rule = AlertRule::Once, AlertState* state = nullptr);
 
     bool Wants(int site, int word) const override;
+    bool Seen(const Hit& hit) override;
     bool Take(const Hit& hit) override;
     void Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) override;
 
@@ -48,6 +49,17 @@ private:
     AlertState::Entry& EntryFor(int word);
     // Whether the state remembers the line for the word (its lines are put in a set first).
     bool Remembered(int word, std::uint64_t key);
+    // Under new-lines: the line is the next of the word's lines of last time, as it was read
+    // then (its key as read is `raw`); it is then counted as seen.
+    bool SeenAsBefore(std::size_t word, std::uint64_t raw);
+    void AddLine(std::size_t word, std::uint64_t key, std::uint64_t raw) {
+        LeaveOrder(word);
+        m_lines[word].push_back(key);
+        m_rawLines[word].push_back(raw);
+    }
+    // The page no longer brings the word's lines of last time in order, as they were read:
+    // m_lines and m_rawLines then start with those matched so far.
+    void LeaveOrder(std::size_t word);
     void FinishLines(int word, bool complete);
     void FinishPresence(int word, bool complete);
 
@@ -62,9 +74,13 @@ private:
 
     // Per word of the run, for this page.
     std::vector<AlertState::Entry*> m_entries;
-    std::vector<char> m_found;                       // found on this page
-    std::vector<std::vector<std::uint64_t>> m_lines; // its lines, in page order
-    std::vector<std::size_t> m_next;     // where its lines of last time are matched up to
+    std::vector<char> m_found;                          // found on this page
+    std::vector<std::vector<std::uint64_t>> m_lines;    // its lines, in page order
+    std::vector<std::vector<std::uint64_t>> m_rawLines; // the key of each as read
+    std::vector<std::size_t> m_next; // where its lines of last time are matched up to
+    // The page's lines so far are the first m_next of last time, as read then: m_lines and
+    // m_rawLines are empty and stand for those.
+    std::vector<char> m_inOrder;
     std::vector<std::size_t> m_newCount; // its new lines announced on this page
     LineKeySet m_newKeys;                // the lines not remembered, of every word
     LineKeySet m_rememberedKeys;         // the state's lines of the words in it

@@ -43,6 +43,47 @@ TEST(AlertStateTest, LinesAreBoundedOldestFirstAndNoMoreAnnouncedThanKept) {
     EXPECT_EQ(Download(state, doc, 0, 1), 1);
 }
 
+// One run downloads a page again and again: lines read as they were last time are known
+// without being lowered, and a change of case, a move, a line gone and back or a second word
+// in a known line must still come out as when every line is lowered.
+TEST(AlertStateTest, ARunReadingAPageAgainAnnouncesOnlyItsNewLines) {
+    CWexDoc doc;
+    doc.AddWord("stock");
+    doc.AddWord("sale");
+    doc.SetAudibleAlert(0);
+    AlertState state({});
+    const struct {
+        std::vector<std::string> lines;
+        int records;
+    } downloads[] = {
+        {{"stock a", "stock b"}, 1},
+        {{"stock a", "stock b"}, 0},
+        {{"stock a", "stock b"}, 0},
+        {{"STOCK a", "stock b"}, 0},
+        {{"stock b", "stock a"}, 0},
+        {{"stock a", "stock b", "stock c"}, 1},
+        {{"stock a", "stock b", "stock c"}, 0},
+        {{"stock a", "stock c"}, 0},
+        {{"stock a", "stock b", "stock c"}, 1},
+        {{"stock a", "stock b", "stock c on sale"}, 2},
+        {{"stock a", "stock b", "stock c on sale"}, 0},
+        {{"stock a", "stock b", "Stock C on sale"}, 0},
+    };
+    int step = 0;
+    for (const auto& download : downloads) {
+        CPageText page;
+        for (const std::string& line : download.lines)
+            page.AddLine(line);
+        ReportedOncePerRun reported;
+        RecordSink sink(doc, "http://example.org/", reported, AlertRule::NewLines, &state);
+        const int before = doc.GetMatchCount();
+        page.FindMatches(doc, sink, {});
+        sink.Finish(true);
+        EXPECT_EQ(doc.GetMatchCount() - before, download.records) << "download " << step;
+        ++step;
+    }
+}
+
 TEST(AlertStateTest, TheFileIsReadBackAsItWasWritten) {
     TempDataDir data;
     const std::string path = data.File(AlertState::kFileName).string();
