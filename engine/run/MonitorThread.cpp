@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/run/MonitorThread.h"
 
+#include "core/AsciiCase.h"
 #include "core/Messages.h"
 #include "core/WexDoc.h"
 #include "engine/fetch/FetchAbort.h"
@@ -23,10 +24,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// The headers the page renderer sends to the site's own host: the site's, and the program's
+// User-Agent unless the site names another, so a rendered page is asked for as a download is.
+std::vector<std::string> WithUserAgent(const CPageFetcher::Request& request) {
+    std::vector<std::string> headers = request.headers;
+    constexpr std::string_view kName = "User-Agent";
+    const bool own = std::any_of(headers.begin(), headers.end(), [&](const std::string& header) {
+        return header.size() > kName.size() && header[kName.size()] == ':' &&
+               AsciiCase::Equal(std::string_view(header).substr(0, kName.size()), kName);
+    });
+    if (!own)
+        headers.push_back(
+            std::string(kName) + ": " +
+            (request.userAgent.empty() ? CPageFetcher::DefaultUserAgent() : request.userAgent));
+    return headers;
+}
 
 // How often a wait for the email sender looks whether the run is to end.
 constexpr std::chrono::milliseconds kAlertWaitSlice{100};
@@ -323,7 +341,7 @@ private:
         if (!loginEntry.empty())
             RecordError(std::move(loginEntry), false);
         const PageRenderer::Outcome outcome = m_renderer->Render(
-            address, pageText.Lines(), &m_abort, !request.cookies.empty(), request.headers);
+            address, pageText.Lines(), &m_abort, !request.cookies.empty(), WithUserAgent(request));
         Position(10);
         check.httpStatus = outcome.status;
         switch (outcome.result) {

@@ -132,6 +132,8 @@ TEST_F(CliSites, EachSiteIsReadWithItsOwnOptions) {
                         {"mode=rendered", "header=Accept-Language: de"},
                         "Aktienmarkt",
                         true});
+        // And names the program, as a download does.
+        rows.push_back({"/agent?rendered", {"mode=rendered"}, "agent Tarvolk/", true});
     }
     std::string sites;
     std::string words;
