@@ -214,8 +214,9 @@ bool RecordSink::Take(const Hit& hit) {
 
 void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) {
     std::size_t lineAt = 0;
+    std::size_t hitAt = 0;
     const int index = m_doc.AddMatch(
-        MatchRecord::Make(m_doc.GetWord(hit.word), m_address, work, at, length, &lineAt));
+        MatchRecord::Make(m_doc.GetWord(hit.word), m_address, work, at, length, &lineAt, &hitAt));
     m_reported.MarkReported(hit.site, hit.word);
     AddedRecord added;
     added.index = index;
@@ -223,6 +224,8 @@ void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, s
     added.address = m_address;
     added.line = MatchRecord::ShownLine(m_doc.GetMatch(index), lineAt);
     added.found = std::string(work.substr(std::min(at, work.size()), length));
+    if (hitAt >= lineAt && hitAt - lineAt < added.line.size())
+        added.hitOffset = static_cast<int>(hitAt - lineAt);
     m_added.push_back(std::move(added));
 }
 
