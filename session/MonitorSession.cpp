@@ -320,6 +320,7 @@ Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     }
     alert.site = record.address;
     alert.line = record.line;
+    alert.hitOffset = record.hitOffset;
     alert.gone = record.gone;
     alert.time = std::time(nullptr);
     alert.mode = MatchModes::Name(m_runMode);

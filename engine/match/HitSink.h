@@ -40,6 +40,8 @@ public:
     // Whether a hit of `word` on `site` could be taken now. Once a search has found something
     // and rung, the finder passes over the hits of a word that the sink does not want.
     virtual bool Wants(int site, int word) const = 0;
+    // The finder has scanned a batch of lines and is about to tell their hits.
+    virtual void BeforeHits() {}
     // Asked, before the finder confirms a candidate of a wanted word in a line (its `at` is
     // npos): true when the sink has seen this very line hold the word before in the run and
     // would not take the hit; it then counts as a hit found and not taken, unconfirmed.

@@ -20,7 +20,7 @@ std::size_t NextBoundary(std::string_view text, std::size_t at) {
 } // namespace
 
 std::string Make(const std::string& word, const std::string& address, std::string_view work,
-                 std::size_t at, std::size_t length, std::size_t* lineAt) {
+                 std::size_t at, std::size_t length, std::size_t* lineAt, std::size_t* hitAt) {
     // Records are valid UTF-8 (matching saw the page's bytes): the part of a long line is
     // chosen on the text as it will be shown, with U+FFFD for each invalid sequence.
     std::string record = utf8::MakeValid(word + kFoundAt + address + kInText);
@@ -56,6 +56,8 @@ std::string Make(const std::string& word, const std::string& address, std::strin
         work = shown;
     }
     if (record.size() + work.size() <= kLimit || record.size() + marks >= kLimit) {
+        if (hitAt)
+            *hitAt = record.size() + std::min(at, work.size());
         record.append(work); // fits, or no room for a part: the document cuts it
         return record;
     }
@@ -73,6 +75,8 @@ std::string Make(const std::string& word, const std::string& address, std::strin
     to = utf8::SafeCutPosition(work, to);
     if (from > 0 || cutBefore)
         record.append(kCutMark);
+    if (hitAt)
+        *hitAt = record.size() + (at > from ? at - from : 0);
     record.append(work.substr(from, to - from));
     if (to < work.size() || cutAfter)
         record.append(kCutMark);

@@ -16,9 +16,11 @@ inline constexpr const char* kInText = " in the following html text: ";
 inline constexpr std::string_view kCutMark = "\xe2\x80\xa6"; // …
 
 // `work`: the line's working copy, with the found text (`length` bytes from `at`) in capitals.
-// `lineAt`, when given, is where the line begins in the record.
+// `lineAt`, when given, is where the line begins in the record; `hitAt`, where the found text
+// begins in it.
 std::string Make(const std::string& word, const std::string& address, std::string_view work,
-                 std::size_t at, std::size_t length, std::size_t* lineAt = nullptr);
+                 std::size_t at, std::size_t length, std::size_t* lineAt = nullptr,
+                 std::size_t* hitAt = nullptr);
 
 // The line as a record shows it: what follows the word, the address and kInText, `lineAt` of
 // Make; the whole record when the document cut it before the line began.

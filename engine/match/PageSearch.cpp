@@ -107,6 +107,8 @@ bool PageSearch::Search(std::string_view text) {
         if (m_rules->AnyRegex())
             AddPatternCandidates(text);
     }
+    if (!m_found.empty())
+        m_sink.BeforeHits();
     // Lines in page order; a line without a word costs nothing more here.
     for (std::size_t first = 0; first < m_found.size();) {
         const std::size_t start = m_found[first].line;

@@ -13,6 +13,7 @@ struct AddedRecord {
     std::string address; // the site it was found on
     std::string line;    // the line as the record shows it, after " in the following html text: "
     std::string found;   // the text that was found, as the line shows it (in capitals)
+    int hitOffset = -1;  // where `found` begins in `line`, in bytes (-1: not in it)
     // An entry that the word is no longer found on the site (the appears rule), not a record of
     // a hit: it has no line.
     bool gone = false;

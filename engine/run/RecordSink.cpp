@@ -155,6 +155,18 @@ void RecordSink::LeaveOrder(std::size_t word) {
     m_rawLines[word].assign(entry.rawLines.begin(), entry.rawLines.begin() + matched);
 }
 
+// The scan of a batch has pushed the words' lines of last time out of the cache: each is
+// fetched again while the first lines are looked at, not when its word's hit comes.
+void RecordSink::BeforeHits() {
+    if (m_rule != AlertRule::NewLines)
+        return;
+    for (std::size_t w = 0; w < m_entries.size(); ++w) {
+        const AlertState::Entry* entry = m_entries[w];
+        if (entry && m_next[w] < entry->rawLines.size())
+            __builtin_prefetch(entry->rawLines.data() + m_next[w]);
+    }
+}
+
 bool RecordSink::Seen(const Hit& hit) {
     if (m_rule != AlertRule::NewLines || !InRun(hit.site, hit.word) || hit.changedCopy)
         return false;
@@ -202,8 +214,9 @@ bool RecordSink::Take(const Hit& hit) {
 
 void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) {
     std::size_t lineAt = 0;
+    std::size_t hitAt = 0;
     const int index = m_doc.AddMatch(
-        MatchRecord::Make(m_doc.GetWord(hit.word), m_address, work, at, length, &lineAt));
+        MatchRecord::Make(m_doc.GetWord(hit.word), m_address, work, at, length, &lineAt, &hitAt));
     m_reported.MarkReported(hit.site, hit.word);
     AddedRecord added;
     added.index = index;
@@ -211,6 +224,8 @@ void RecordSink::Record(const Hit& hit, std::string_view work, std::size_t at, s
     added.address = m_address;
     added.line = MatchRecord::ShownLine(m_doc.GetMatch(index), lineAt);
     added.found = std::string(work.substr(std::min(at, work.size()), length));
+    if (hitAt >= lineAt && hitAt - lineAt < added.line.size())
+        added.hitOffset = static_cast<int>(hitAt - lineAt);
     m_added.push_back(std::move(added));
 }
 

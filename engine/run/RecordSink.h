@@ -33,6 +33,7 @@ public:
                AlertRule rule = AlertRule::Once, AlertState* state = nullptr);
 
     bool Wants(int site, int word) const override;
+    void BeforeHits() override;
     bool Seen(const Hit& hit) override;
     bool Take(const Hit& hit) override;
     void Record(const Hit& hit, std::string_view work, std::size_t at, std::size_t length) override;
