@@ -60,9 +60,10 @@ void AppriseChannel::Send(const Alert& alert, Done done) {
         !started->config.flush()) {
         QTimer::singleShot(0, &started->timer, [this, started] {
             Finish(started, DeliveryOutcome::Failed(DeliveryOutcome::Kind::TemporaryFailure,
-                                                    Head() + "could not be handed to apprise "
-                                                             "(no temporary file); it will be "
-                                                             "tried again."));
+                                                    Head() +
+                                                        "could not be handed to apprise (no "
+                                                        "temporary file)" +
+                                                        std::string(DeliveryEntry::kTriedAgain)));
         });
         return;
     }
@@ -96,8 +97,8 @@ DeliveryOutcome AppriseChannel::Outcome(Run* run, int status, QProcess::ExitStat
         return DeliveryOutcome::Delivered();
     if (!run->timer.isActive())
         return DeliveryOutcome::Failed(DeliveryOutcome::Kind::TemporaryFailure,
-                                       Head() + "did not answer apprise in time; it will be "
-                                                "tried again.");
+                                       Head() + "did not answer apprise in time" +
+                                           std::string(DeliveryEntry::kTriedAgain));
     std::string said = m_url.Scrub(run->process.readAllStandardError().trimmed().toStdString());
     // Its last line says why, without the log's time stamp.
     if (const std::size_t newline = said.rfind('\n'); newline != std::string::npos)
@@ -110,7 +111,7 @@ DeliveryOutcome AppriseChannel::Outcome(Run* run, int status, QProcess::ExitStat
     return DeliveryOutcome::Failed(DeliveryOutcome::Kind::TemporaryFailure,
                                    Head() + "was not reached by apprise" +
                                        (said.empty() ? std::string() : " (" + said + ")") +
-                                       "; it will be tried again.");
+                                       std::string(DeliveryEntry::kTriedAgain));
 }
 
 void AppriseChannel::Finish(Run* run, const DeliveryOutcome& outcome) {

@@ -148,7 +148,32 @@ ChannelUrl::ChannelUrl(const std::string& text) : m_text(text) {
         m_problem = "quiet takes the hours as HH:MM-HH:MM (local time)";
         return;
     }
+    if (const std::optional<std::string> priority = Option(kPriority);
+        priority && Kind() == "ntfy" && !PriorityLevel(*priority)) {
+        m_problem = "priority takes 1 to 5, or min, low, default, high, max or urgent";
+        return;
+    }
+    if (const std::optional<std::string> escalate = Option(kEscalate)) {
+        const std::string value = AsciiCase::ToLower(*escalate);
+        if (value != "on" && value != "yes" && value != "1" && value != "off" && value != "no" &&
+            value != "0") {
+            m_problem = "escalate takes on or off";
+            return;
+        }
+    }
     m_valid = true;
+}
+
+std::optional<int> ChannelUrl::PriorityLevel(std::string_view text) {
+    const std::string name = AsciiCase::ToLower(text);
+    if (name.size() == 1 && name[0] >= '1' && name[0] <= '5')
+        return name[0] - '0';
+    constexpr std::array<std::pair<std::string_view, int>, 6> kNames = {
+        {{"min", 1}, {"low", 2}, {"default", 3}, {"high", 4}, {"max", 5}, {"urgent", 5}}};
+    for (const auto& [known, value] : kNames)
+        if (name == known)
+            return value;
+    return std::nullopt;
 }
 
 bool ChannelUrl::IsNative() const {

@@ -44,6 +44,9 @@ public:
     const std::string& Path() const { return m_path; } // decoded, with its leading "/"
     // The value of option `name` ("?name=value"), when the URL has it.
     std::optional<std::string> Option(const std::string& name) const;
+    // The level a `priority` names: 1 to 5, or min, low, default, high, max, urgent; nothing
+    // for any other text.
+    static std::optional<int> PriorityLevel(std::string_view text);
     // `?escalate=on` (or yes, 1): the channel takes only alarms nobody acknowledged.
     bool ForEscalation() const;
     // The options that are not the program's own, in their order: they belong to the peer.

@@ -6,4 +6,22 @@
 
 #include "mail/AlertOutcome.h"
 
+#include <string>
+#include <string_view>
+
 using DeliveryOutcome = AlertOutcome;
+
+namespace DeliveryEntry {
+
+// How the entry of a temporary failure ends: the outbox tries the alert again.
+inline constexpr std::string_view kTriedAgain = "; it will be tried again.";
+
+// The entry as a test of a channel shows it: a test alert is not kept, so nothing is tried
+// again and the entry does not say it will be.
+inline std::string WithoutRetry(std::string entry) {
+    if (entry.ends_with(kTriedAgain))
+        entry.replace(entry.size() - kTriedAgain.size(), kTriedAgain.size(), ".");
+    return entry;
+}
+
+} // namespace DeliveryEntry

@@ -113,8 +113,8 @@ DeliveryOutcome HttpChannel::Classify(const std::string& name, int status,
     if (status == 0) {
         if (IsPassingFailure(error))
             return DeliveryOutcome::Failed(Kind::TemporaryFailure,
-                                           head + "could not be reached (" + errorText +
-                                               "); it will be tried again.");
+                                           head + "could not be reached (" + errorText + ")" +
+                                               std::string(DeliveryEntry::kTriedAgain));
         return DeliveryOutcome::Failed(Kind::PermanentFailure,
                                        head + "could not be used (" + errorText + ").");
     }
@@ -122,7 +122,8 @@ DeliveryOutcome HttpChannel::Classify(const std::string& name, int status,
     if (status == 408 || status == 429 || status >= 500) {
         DeliveryOutcome outcome = DeliveryOutcome::Failed(
             Kind::TemporaryFailure,
-            head + "asked to try later (" + code + "); it will be tried again.", status);
+            head + "asked to try later (" + code + ")" + std::string(DeliveryEntry::kTriedAgain),
+            status);
         outcome.retryAfter = ParseRetryAfter(retryAfter);
         return outcome;
     }

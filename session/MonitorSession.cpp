@@ -212,6 +212,7 @@ bool MonitorSession::OnSearchStart(const StartOptions& options) {
                     [](WordOption option) { return option != WordOption::None; }))
         config.wordOptions = forWords;
     config.sites = SiteSettings::ForRun(saved);
+    m_runSiteOptions = config.sites.siteOptions;
     const bool rendered =
         m_runMode == MatchMode::Rendered || SiteSettings::AnySiteRendered(config.sites.siteOptions);
     if (rendered && config.renderHelper.empty())
@@ -323,7 +324,8 @@ Alert MonitorSession::AlertFor(const AddedRecord& record) const {
     alert.hitOffset = record.hitOffset;
     alert.gone = record.gone;
     alert.time = std::time(nullptr);
-    alert.mode = MatchModes::Name(m_runMode);
+    alert.mode = MatchModes::Name(
+        MatchModes::Parse(m_runSiteOptions.For(record.address).mode).value_or(m_runMode));
     alert.rule = AlertRules::Name(m_runRule);
     return alert;
 }

@@ -19,6 +19,7 @@
 
 #include "core/MonitorSignals.h"
 #include "core/Preferences.h"
+#include "core/SiteOptions.h"
 #include "engine/run/MonitorHost.h"
 #include "engine/run/MonitorThread.h"
 #include "engine/run/MonitorWorker.h"
@@ -184,6 +185,9 @@ private:
     std::string m_emailFileProblem; // why email.dat could not be read at start-up, if it could not
     MonitorRunConfig m_config;
     MatchMode m_runMode = MatchMode::Source;
+    // The run's options of single sites: an alert names the mode its page was read in. Written
+    // at the start, while no worker runs; read by the worker's RecordAdded.
+    SiteOptions m_runSiteOptions;
     AlertRule m_runRule = AlertRule::Once;
     std::unique_ptr<HistoryFile> m_history;
     AlertChannels m_channels;                      // main thread only

@@ -33,7 +33,7 @@ std::string Head(const std::string& name) {
 
 DeliveryOutcome Temporary(const std::string& name, const std::string& why) {
     return DeliveryOutcome::Failed(DeliveryOutcome::Kind::TemporaryFailure,
-                                   Head(name) + why + "; it will be tried again.");
+                                   Head(name) + why + std::string(DeliveryEntry::kTriedAgain));
 }
 
 DeliveryOutcome Permanent(const std::string& name, const std::string& why) {

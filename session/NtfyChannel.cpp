@@ -24,15 +24,7 @@ QString FromUtf8(const std::string& text) {
 int NtfyChannel::Priority(const std::optional<std::string>& option) {
     if (!option)
         return kDefaultPriority;
-    const std::string name = AsciiCase::ToLower(*option);
-    if (name.size() == 1 && name[0] >= '1' && name[0] <= '5')
-        return name[0] - '0';
-    constexpr std::array<std::pair<std::string_view, int>, 6> kNames = {
-        {{"min", 1}, {"low", 2}, {"default", 3}, {"high", 4}, {"max", 5}, {"urgent", 5}}};
-    for (const auto& [known, value] : kNames)
-        if (name == known)
-            return value;
-    return kDefaultPriority;
+    return ChannelUrl::PriorityLevel(*option).value_or(kDefaultPriority);
 }
 
 HttpChannel::Post NtfyChannel::Build(const Alert& alert) const {
@@ -40,7 +32,9 @@ HttpChannel::Post NtfyChannel::Build(const Alert& alert) const {
     object.insert(QStringLiteral("topic"), FromUtf8(Url().Path().substr(1)));
     object.insert(QStringLiteral("title"), FromUtf8(utf8::MakeValid(AlertText::Title(alert))));
     object.insert(QStringLiteral("message"), FromUtf8(AlertText::Excerpt(alert, kMessageLimit)));
-    if (!alert.site.empty())
+    // The site is the click target; a test alert names no page, and a push server refuses a
+    // click that is no address.
+    if (alert.site.find("://") != std::string::npos)
         object.insert(QStringLiteral("click"), FromUtf8(utf8::MakeValid(alert.site)));
     QJsonArray tags;
     const QString given = FromUtf8(Url().Option(ChannelUrl::kTags).value_or("mag"));

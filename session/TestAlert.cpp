@@ -33,6 +33,9 @@ bool TestAlert::Start(const std::string& url, std::string* problem) {
     if (m_channel)
         m_channel->Shutdown();
     m_channel = UrlChannels::Make(parsed);
-    m_channel->Send(Sample(), [this](const DeliveryOutcome& outcome) { Q_EMIT finished(outcome); });
+    m_channel->Send(Sample(), [this](DeliveryOutcome outcome) {
+        outcome.entry = DeliveryEntry::WithoutRetry(std::move(outcome.entry));
+        Q_EMIT finished(outcome);
+    });
     return true;
 }

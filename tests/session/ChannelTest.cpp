@@ -4,6 +4,7 @@
 // and a session run whose records go to the channels of channels.txt. Also what a URL shows
 // (secrets masked) and how a line is cut to a channel's size.
 #include "core/ChannelList.h"
+#include "core/SiteOptions.h"
 #include "core/WexDoc.h"
 #include "session/AlertText.h"
 #include "session/AppriseChannel.h"
@@ -102,9 +103,11 @@ TEST(ChannelUrlTest, ShowsEveryUrlWithItsSecretsMasked) {
 }
 
 TEST(ChannelUrlTest, RefusesWhatCannotBeAChannel) {
-    for (const char* url : {"", "127.0.0.1/hook", "json:///hook", "json://host:0/x",
-                            "json://host:70000/x", "ntfy://host", "ntfy://host/a/b", "mqtt://host/",
-                            "json://host/with space", "1json://host/x"}) {
+    for (const char* url :
+         {"", "127.0.0.1/hook", "json:///hook", "json://host:0/x", "json://host:70000/x",
+          "ntfy://host", "ntfy://host/a/b", "mqtt://host/", "json://host/with space",
+          "1json://host/x", "ntfy://host/topic?priority=9", "ntfy://host/topic?priority=loud",
+          "json://host/x?escalate=maybe"}) {
         const ChannelUrl parsed(url);
         EXPECT_FALSE(parsed.Valid()) << url;
         EXPECT_FALSE(parsed.Problem().empty()) << url;
@@ -410,6 +413,10 @@ TEST(ChannelSessionTest, EachRecordGoesToEveryListedChannel) {
     RecordingServer server;
     data.Write("websites.dat", server.Page() + "\r\n");
     data.Write("words.dat", "stock\r\nmarket\r\n");
+    // The site is read as text although the run reads source: its alerts say so.
+    SiteOptions siteOptions;
+    ASSERT_TRUE(siteOptions.Set(server.Page(), SiteOptions::kMode, "text"));
+    ASSERT_TRUE(siteOptions.Save());
     ChannelList channels;
     channels.Add(server.Url("json", "/hook"));
     channels.Add(server.Url("ntfy", "/phone"));
@@ -437,10 +444,16 @@ TEST(ChannelSessionTest, EachRecordGoesToEveryListedChannel) {
     EXPECT_NE(front.notices[0].find("ntfy://host.example/a/b cannot be used"), std::string::npos)
         << front.notices[0];
     std::vector<std::string> posted;
-    for (const Received& got : server.Taken())
+    for (const Received& got : server.Taken()) {
+        if (got.path == "/hook") {
+            EXPECT_EQ(ParseObject(got.body).value(QStringLiteral("mode")).toString(),
+                      QStringLiteral("text"))
+                << got.body;
+        }
         posted.push_back(
             got.path + " " +
             ParseObject(got.body).value(QStringLiteral("title")).toString().toStdString());
+    }
     std::sort(posted.begin(), posted.end());
     const std::string at = " found at " + server.Page();
     EXPECT_EQ(posted, (std::vector<std::string>{
@@ -469,6 +482,22 @@ TEST(TestAlertTest, SaysHowTheTestAlertEnded) {
     ASSERT_EQ(server.Count(), 1u);
     EXPECT_EQ(ParseObject(server.Taken()[0].body).value(QStringLiteral("line")).toString(),
               QString::fromLatin1(TestAlert::kLine));
+
+    // It names no page, so a push gets no click target.
+    outcome.reset();
+    ASSERT_TRUE(test.Start(server.Url("ntfy", "/alerts")));
+    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->IsDelivered());
+    ASSERT_EQ(server.Count(), 2u);
+    EXPECT_FALSE(ParseObject(server.Taken()[1].body).contains(QStringLiteral("click")));
+
+    // A test alert is not kept: its entry does not promise that it will be tried again.
+    outcome.reset();
+    ASSERT_TRUE(test.Start("json://127.0.0.1:" + std::to_string(ClosedPort()) + "/test"));
+    ASSERT_TRUE(WaitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->IsDelivered());
+    EXPECT_NE(outcome->entry.find("could not be reached"), std::string::npos) << outcome->entry;
+    EXPECT_EQ(outcome->entry.find("tried again"), std::string::npos) << outcome->entry;
 }
 
 } // namespace
