@@ -71,7 +71,7 @@ TEST(SiteOptions, SavesAndLoadsKeyedByTheAddressAsWritten) {
     EXPECT_EQ(loaded.For(kSite).Header("accept-language"), "Accept-Language: de");
     EXPECT_FALSE(loaded.For("http://example.org/b").useLogin);
     // Another spelling of the address is another address.
-    EXPECT_TRUE(loaded.For("http://EXAMPLE.org/b").IsDefault());
+    EXPECT_TRUE(loaded.For("http://example.org/B").IsDefault());
 }
 
 TEST(SiteOptions, LoadSkipsWhatItCannotRead) {
