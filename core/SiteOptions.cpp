@@ -55,6 +55,11 @@ std::string_view HeaderName(std::string_view header) {
 } // namespace
 
 std::optional<std::string> SiteOptionSet::Header(std::string_view name) const {
+    return HeaderIn(headers, name);
+}
+
+std::optional<std::string> SiteOptionSet::HeaderIn(const std::vector<std::string>& headers,
+                                                   std::string_view name) {
     for (const std::string& header : headers) {
         if (AsciiCase::Equal(HeaderName(header), name))
             return header;

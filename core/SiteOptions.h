@@ -21,6 +21,9 @@ struct SiteOptionSet {
     bool IsDefault() const { return mode.empty() && headers.empty() && useLogin; }
     // The header of that name (ASCII case ignored), as "Name: value", or none.
     std::optional<std::string> Header(std::string_view name) const;
+    // The same for any list of "Name: value" lines (a request's headers).
+    static std::optional<std::string> HeaderIn(const std::vector<std::string>& headers,
+                                               std::string_view name);
 };
 
 class SiteOptions {

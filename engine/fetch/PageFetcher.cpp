@@ -3,6 +3,7 @@
 
 #include "TarvolkVersion.h"
 #include "core/AsciiCase.h"
+#include "core/SiteOptions.h"
 #include "engine/charset/CharsetConverter.h"
 #include "engine/charset/EncodingLabels.h"
 #include "engine/charset/PageCharset.h"
@@ -355,11 +356,7 @@ public:
 
 private:
     bool HasHeader(std::string_view name) const {
-        return std::any_of(
-            m_request.headers.begin(), m_request.headers.end(), [name](const std::string& header) {
-                return header.size() > name.size() && header[name.size()] == ':' &&
-                       AsciiCase::Equal(std::string_view(header).substr(0, name.size()), name);
-            });
+        return SiteOptionSet::HeaderIn(m_request.headers, name).has_value();
     }
 
     static const std::string& DefaultAgent() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "engine/run/MonitorThread.h"
 
-#include "core/AsciiCase.h"
 #include "core/Messages.h"
+#include "core/SiteOptions.h"
 #include "core/WexDoc.h"
 #include "engine/fetch/FetchAbort.h"
 #include "engine/fetch/FetchMessages.h"
@@ -34,15 +34,10 @@ namespace {
 // User-Agent unless the site names another, so a rendered page is asked for as a download is.
 std::vector<std::string> WithUserAgent(const CPageFetcher::Request& request) {
     std::vector<std::string> headers = request.headers;
-    constexpr std::string_view kName = "User-Agent";
-    const bool own = std::any_of(headers.begin(), headers.end(), [&](const std::string& header) {
-        return header.size() > kName.size() && header[kName.size()] == ':' &&
-               AsciiCase::Equal(std::string_view(header).substr(0, kName.size()), kName);
-    });
-    if (!own)
-        headers.push_back(
-            std::string(kName) + ": " +
-            (request.userAgent.empty() ? CPageFetcher::DefaultUserAgent() : request.userAgent));
+    if (!SiteOptionSet::HeaderIn(headers, "User-Agent"))
+        headers.push_back("User-Agent: " + (request.userAgent.empty()
+                                                ? CPageFetcher::DefaultUserAgent()
+                                                : request.userAgent));
     return headers;
 }
 
